@@ -1,0 +1,79 @@
+#include "pricelist/LineFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pricelist {
+
+namespace {
+
+constexpr char EscapedCommaMark = '|';
+constexpr std::string_view LongArticleCaption = "Artikelnummer";
+constexpr std::string_view ShortArticleCaption = "Artikelnr.";
+constexpr std::size_t ArticleNumberField = 1;
+
+void dropLineFeeds(std::string &line)
+{
+    if (line.find('\n') != std::string::npos)
+        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+}
+
+void markEscapedCommas(std::string &line)
+{
+    const std::size_t firstBackslash = line.find('\\');
+    if (firstBackslash == std::string::npos)
+        return;
+
+    // Compacts in place: "\," shrinks to one byte, so the write position never passes the read one.
+    std::size_t write = firstBackslash;
+    for (std::size_t read = firstBackslash; read < line.size(); ++read, ++write) {
+        if (line[read] == '\\' && read + 1 < line.size() && line[read + 1] == ',') {
+            line[write] = EscapedCommaMark;
+            ++read;
+        } else {
+            line[write] = line[read];
+        }
+    }
+    line.resize(write);
+}
+
+} // namespace
+
+void replaceAll(std::string &text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return;
+    std::size_t position = text.find(from);
+    while (position != std::string::npos) {
+        text.replace(position, from.size(), to);
+        position = text.find(from, position + to.size());
+    }
+}
+
+void prepareLine(std::string &line)
+{
+    dropLineFeeds(line);
+    markEscapedCommas(line);
+}
+
+void parsePriceLine(std::string_view preparedLine, PriceRecord &record)
+{
+    record.clear();
+
+    std::size_t valueStart = 0;
+    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field) {
+        const std::size_t comma = preparedLine.find(',', valueStart);
+        if (comma == std::string_view::npos)
+            return; // text behind the last comma belongs to no value
+
+        std::string &value = record[field];
+        value.assign(preparedLine.substr(valueStart, comma - valueStart));
+        std::replace(value.begin(), value.end(), EscapedCommaMark, ',');
+        if (field == ArticleNumberField)
+            replaceAll(value, LongArticleCaption, ShortArticleCaption);
+
+        valueStart = comma + 1;
+    }
+}
+
+} // namespace pricelist

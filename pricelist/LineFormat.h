@@ -1,0 +1,26 @@
+#pragma once
+
+#include "pricelist/PriceRecord.h"
+
+#include <string>
+#include <string_view>
+
+namespace pricelist {
+
+// A price list line is a run of values, each ended by a comma: "Name,Nr,Text,...,".
+// A comma inside a value is written "\,"; a vertical bar also reads as a comma, and text
+// behind the last comma belongs to no value. Only the first eleven values are kept.
+
+// Replaces every occurrence of `from` in `text` by `to`, left to right, without overlap and
+// with exact case; the inserted text is not searched again.
+void replaceAll(std::string &text, std::string_view from, std::string_view to);
+
+// Readies a line for the parser: drops line feeds, then turns every "\," into the bar that
+// stands for an escaped comma until the parser turns it back.
+void prepareLine(std::string &line);
+
+// Splits a prepared line into `record`. Every field starts empty, so a value that this line
+// does not reach is empty rather than left over from an earlier line.
+void parsePriceLine(std::string_view preparedLine, PriceRecord &record);
+
+} // namespace pricelist

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace pricelist {
+
+enum class ReadStatus {
+    Line,      // a line was read (possibly empty)
+    EndOfFile, // nothing more to read
+    Error,     // the file could not be read further
+};
+
+// Where a price list's lines come from, one at a time.
+class LineSource
+{
+public:
+    virtual ~LineSource() = default;
+
+    // Reads the next whole line, however long, without its line feed.
+    virtual ReadStatus readLine(std::string &line) = 0;
+};
+
+// Raw bytes for the reader: a file descriptor in the program, memory in tests and fuzzing.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+
+    // Like read(2): the number of bytes read, 0 at the end, -1 on an error.
+    virtual ssize_t read(char *buffer, std::size_t size) = 0;
+};
+
+// Reads text the way the price lists were always written and read on Windows: carriage
+// returns vanish wherever they stand, a line ends after its line feed, and the first
+// byte 0x1A (Ctrl-Z) ends the file. A last line without a line feed still counts.
+class TextLineReader final : public LineSource
+{
+public:
+    explicit TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t bufferSize = 64 * 1024);
+
+    ReadStatus readLine(std::string &line) override;
+
+private:
+    bool refill();
+
+    std::unique_ptr<ByteSource> m_bytes;
+    std::vector<char> m_buffer;
+    std::size_t m_position = 0;
+    std::size_t m_end = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
+
+// Bytes of a string; for tests and the fuzzer.
+class MemoryByteSource final : public ByteSource
+{
+public:
+    explicit MemoryByteSource(std::string bytes) : m_bytes(std::move(bytes)) { }
+    ssize_t read(char *buffer, std::size_t size) override;
+
+private:
+    std::string m_bytes;
+    std::size_t m_position = 0;
+};
+
+// Opens a price list for reading. Only a regular file opens: a folder, a device or a pipe
+// gives nullptr like a missing or unreadable file, and opening never blocks.
+std::unique_ptr<LineSource> openPriceListFile(const std::string &path);
+
+} // namespace pricelist

@@ -1,0 +1,118 @@
+#include "pricelist/Loader.h"
+
+#include "pricelist/LineFormat.h"
+#include "pricelist/Messages.h"
+
+namespace pricelist {
+
+namespace {
+
+constexpr std::string_view EuroSuffix = " \x80 ";
+constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 3, 8, 9};
+constexpr int FirstPriceColumn = 4;
+constexpr int CaptionRow = 0;
+
+// The six cell texts of a record; prices of data rows carry the euro suffix.
+class RowBuilder
+{
+public:
+    RowTexts build(const PriceRecord &record, bool isCaptionRow)
+    {
+        RowTexts texts;
+        for (int column = 0; column < ColumnCount; ++column) {
+            const std::string &value = record[FieldOfColumn[static_cast<std::size_t>(column)]];
+            if (column < FirstPriceColumn || isCaptionRow || value.empty()) {
+                texts[static_cast<std::size_t>(column)] = value;
+                continue;
+            }
+            std::string &price = m_prices[static_cast<std::size_t>(column - FirstPriceColumn)];
+            price.assign(value).append(EuroSuffix);
+            texts[static_cast<std::size_t>(column)] = price;
+        }
+        return texts;
+    }
+
+private:
+    std::array<std::string, ColumnCount - FirstPriceColumn> m_prices;
+};
+
+} // namespace
+
+void fitColumnToCell(LoaderHost &host, int column, int row)
+{
+    const int needed = host.textWidth(host.cellText(column, row)) + 2 * CellTextMargin;
+    if (needed > host.columnWidth(column))
+        host.setColumnWidth(column, needed);
+}
+
+LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
+{
+    LoadOutcome outcome;
+    const std::optional<ChosenFile> chosen = host.choosePriceList();
+    if (!chosen)
+        return outcome;
+
+    std::unique_ptr<LineSource> file = host.openPriceList(chosen->path);
+    if (!file) {
+        outcome.result = LoadResult::CannotOpen;
+        host.showMessage(messages::cannotOpenText(chosen->displayName));
+        return outcome;
+    }
+
+    const std::uint64_t thisLoad = ++m_loadsOpened;
+    host.clearCells();
+    host.setRowCount(StartRowCount);
+    for (int column = 0; column < ColumnCount; ++column)
+        host.setColumnWidth(column, StartColumnWidths[static_cast<std::size_t>(column)]);
+
+    std::string line;
+    std::string progress;
+    RowBuilder rowBuilder;
+    int lastDataRow = CaptionRow;
+    ReadStatus status = ReadStatus::Line;
+    for (;;) {
+        host.processEvents();
+        // Whatever ran in there may have started a newer load or closed the window; the grid
+        // then belongs to someone else, so this load leaves without a further word.
+        if (m_loadsOpened != thisLoad || host.isClosed()) {
+            outcome.result = LoadResult::Abandoned;
+            return outcome;
+        }
+
+        status = file->readLine(line);
+        if (status != ReadStatus::Line)
+            break;
+
+        prepareLine(line);
+        parsePriceLine(line, record);
+        if (!record[0].empty()) {
+            const bool isCaptionLine = outcome.linesRead == 0;
+            const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
+            host.writeRow(row, rowBuilder.build(record, isCaptionLine));
+            for (int column = 0; column < FittedColumnCount; ++column)
+                fitColumnToCell(host, column, row);
+            if (!isCaptionLine) {
+                ++outcome.articles;
+                if (host.rowCount() < row + 1)
+                    host.setRowCount(row + 1);
+            }
+        }
+
+        messages::progressText(outcome.linesRead, progress);
+        host.setStatusText(progress);
+        ++outcome.linesRead;
+    }
+
+    if (status == ReadStatus::Error) {
+        outcome.result = LoadResult::ReadError;
+        host.setStatusText(messages::ReadErrorStatus);
+        host.showMessage(messages::readErrorText(chosen->displayName, outcome.articles));
+    } else {
+        outcome.result = LoadResult::Loaded;
+        host.setStatusText(messages::LoadedStatus);
+        host.showMessage(messages::loadedText(outcome.articles));
+    }
+    return outcome; // the file closes here, after the user has closed the message
+}
+
+} // namespace pricelist

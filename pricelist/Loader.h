@@ -1,0 +1,88 @@
+#pragma once
+
+#include "pricelist/LineReader.h"
+#include "pricelist/PriceRecord.h"
+#include "pricelist/PriceTable.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pricelist {
+
+// Column widths that every load starts from; the loader widens 0 to 4 to fit their texts.
+inline constexpr std::array<int, ColumnCount> StartColumnWidths = {200, 60, 270, 270, 100, 100};
+inline constexpr int FittedColumnCount = 5;
+// Cell text is drawn 2 pixels in from the left; the same room is kept on the right.
+inline constexpr int CellTextMargin = 2;
+// Rows of an empty grid: the caption row and one data row.
+inline constexpr int StartRowCount = 2;
+
+struct ChosenFile
+{
+    std::string path;        // bytes for open(2)
+    std::string displayName; // UTF-8, as the user should read it in messages
+};
+
+// What the loader needs of the window it fills. The window implements it with its widgets;
+// tests and benchmarks implement it with plain containers.
+class LoaderHost
+{
+public:
+    virtual ~LoaderHost() = default;
+
+    virtual std::optional<ChosenFile> choosePriceList() = 0;
+    virtual std::unique_ptr<LineSource> openPriceList(const std::string &path) { return openPriceListFile(path); }
+
+    virtual void clearCells() = 0;
+    virtual void writeRow(int row, const RowTexts &texts) = 0;
+    virtual std::string_view cellText(int column, int row) const = 0;
+    virtual int rowCount() const = 0;
+    virtual void setRowCount(int rowCount) = 0;
+    virtual int columnWidth(int column) const = 0;
+    virtual void setColumnWidth(int column, int width) = 0;
+    // Width in pixels of Windows-1252 text drawn in one line in the grid's font.
+    virtual int textWidth(std::string_view text) const = 0;
+
+    virtual void setStatusText(std::string_view text) = 0; // UTF-8
+    virtual void showMessage(std::string_view text) = 0;   // UTF-8; returns when the user closed it
+    // Lets the window handle what is pending; anything may run in there, even another load.
+    virtual void processEvents() = 0;
+    // True once the window has been closed: a running load then stops.
+    virtual bool isClosed() const = 0;
+};
+
+enum class LoadResult {
+    Cancelled,  // the user cancelled the file dialog
+    CannotOpen, // the chosen path is no readable regular file
+    Loaded,
+    ReadError,
+    Abandoned, // a newer load took over the grid, or the window was closed
+};
+
+struct LoadOutcome
+{
+    LoadResult result = LoadResult::Cancelled;
+    long long articles = 0;  // data rows filled
+    long long linesRead = 0; // caption line included
+};
+
+// Widens a column to show the whole text of one of its cells, margins included.
+void fitColumnToCell(LoaderHost &host, int column, int row);
+
+// Reads a price list into the host's grid, one line at a time, letting events run between
+// lines. One instance serves a window, so that a load started inside another one's event
+// handling can tell the older load to stop.
+class PriceListLoader
+{
+public:
+    LoadOutcome load(LoaderHost &host, PriceRecord &record);
+
+private:
+    std::uint64_t m_loadsOpened = 0;
+};
+
+} // namespace pricelist

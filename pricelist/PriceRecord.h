@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace pricelist {
+
+// One parsed line of a price list: eleven values, Windows-1252 bytes as in the file.
+// Field 0 names the article (an empty field 0 skips the line), 1 is the article number,
+// 2 and 3 are descriptions, 8 and 9 are prices; 4 to 7 and 10 are kept but never shown.
+struct PriceRecord
+{
+    static constexpr std::size_t FieldCount = 11;
+
+    std::array<std::string, FieldCount> fields;
+
+    std::string &operator[](std::size_t index) { return fields[index]; }
+    const std::string &operator[](std::size_t index) const { return fields[index]; }
+
+    void clear()
+    {
+        for (auto &field : fields)
+            field.clear(); // keeps the capacity, so parsing a million lines allocates almost nothing
+    }
+};
+
+} // namespace pricelist

@@ -1,0 +1,115 @@
+#include "pricelist/LineFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using pricelist::PriceRecord;
+
+namespace {
+
+// Fields 0 to 10 as the parser should leave them; missing trailing entries are empty.
+PriceRecord recordOf(std::vector<std::string> fields)
+{
+    PriceRecord record;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        record[i] = fields[i];
+    return record;
+}
+
+PriceRecord parseRaw(std::string line)
+{
+    pricelist::prepareLine(line);
+    PriceRecord record;
+    pricelist::parsePriceLine(line, record);
+    return record;
+}
+
+struct ParseCase
+{
+    const char *name;
+    std::string rawLine;
+    PriceRecord expected;
+};
+
+void PrintTo(const ParseCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class ParsePriceLine : public testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParsePriceLine, StoresTheFieldsTheLineReaches)
+{
+    EXPECT_EQ(parseRaw(GetParam().rawLine).fields, GetParam().expected.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineFormat, ParsePriceLine,
+    testing::Values(
+        ParseCase{"EmptyLine", "\n", recordOf({})},
+        ParseCase{"LineWithoutComma", "just some words\n", recordOf({})},
+        ParseCase{"TextAfterLastCommaIsDropped", "first,second,third", recordOf({"first", "second"})},
+        ParseCase{"LeadingCommaGivesEmptyFieldZero", ",A-1,Text,", recordOf({"", "A-1", "Text"})},
+        ParseCase{"OnlyElevenFieldsAreKept", "0,1,2,3,4,5,6,7,8,9,10,11,12,",
+                  recordOf({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"})},
+        ParseCase{"HiddenFieldsAreStoredToo", "a,b,c,d,e4,e5,e6,e7,p8,p9,e10,",
+                  recordOf({"a", "b", "c", "d", "e4", "e5", "e6", "e7", "p8", "p9", "e10"})},
+        ParseCase{"EscapedCommaStaysInValue", "x,,,,,,,,12\\,50,", recordOf({"x", "", "", "", "", "", "", "", "12,50"})},
+        ParseCase{"BarReadsAsComma", "x,,,,,,,,12|50,", recordOf({"x", "", "", "", "", "", "", "", "12,50"})},
+        ParseCase{"BackslashWithoutCommaStays", "C:\\Preise\\neu,a\\b,", recordOf({"C:\\Preise\\neu", "a\\b"})},
+        ParseCase{"DoubleBackslashThenCommaIsOneBackslashAndComma", "a\\\\,b,", recordOf({"a\\,b"})},
+        ParseCase{"BackslashAtLineEndStays", "a,b\\", recordOf({"a"})},
+        ParseCase{"SpacesAndQuotesStay", " \"Name\" ,  A-1 ,", recordOf({" \"Name\" ", "  A-1 "})},
+        ParseCase{"EmptyValuesAreAllowed", "a,,c,", recordOf({"a", "", "c"})},
+        ParseCase{"ArtikelnummerIsShortenedInFieldOne", "Name,Artikelnummer,Artikelnummer,",
+                  recordOf({"Name", "Artikelnr.", "Artikelnummer"})},
+        ParseCase{"ArtikelnummerInsideLongerTextEveryTime", "N,Alte ArtikelnummerArtikelnummer,",
+                  recordOf({"N", "Alte Artikelnr.Artikelnr."})},
+        ParseCase{"ArtikelnummerOtherCaseIsLeftAlone", "N,ARTIKELNUMMER artikelnummer,",
+                  recordOf({"N", "ARTIKELNUMMER artikelnummer"})},
+        ParseCase{"LineFeedsVanish", "a\nb,c\n,", recordOf({"ab", "c"})},
+        ParseCase{"EscapeAcrossRemovedLineFeed", "a\\\n,b,", recordOf({"a,b"})}),
+    [](const testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+
+TEST(ParsePriceLineState, EveryFieldStartsEmptyOnEachLine)
+{
+    PriceRecord record;
+    pricelist::parsePriceLine("Schraube,A-1,Text,Hinweis,e4,e5,e6,e7,1|00,2|00,e10,", record);
+    pricelist::parsePriceLine("Mutter,A-2,", record);
+    EXPECT_EQ(record.fields, recordOf({"Mutter", "A-2"}).fields);
+
+    pricelist::parsePriceLine("no comma here", record);
+    EXPECT_EQ(record.fields, recordOf({}).fields);
+}
+
+TEST(PrepareLine, MarksEscapedCommasAndDropsLineFeeds)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"12\\,50,\n", "12|50,"},
+        {"\\\\,", "\\|"},
+        {"\\,\\,", "||"},
+        {"\\", "\\"},
+        {"a\\b", "a\\b"},
+        {"\n\n", ""},
+    };
+    for (const auto &[raw, prepared] : cases) {
+        std::string line = raw;
+        pricelist::prepareLine(line);
+        EXPECT_EQ(line, prepared) << "for " << raw;
+    }
+}
+
+TEST(ReplaceAll, DoesNotSearchInsertedText)
+{
+    std::string text = "aaa";
+    pricelist::replaceAll(text, "a", "aa");
+    EXPECT_EQ(text, "aaaaaa");
+    pricelist::replaceAll(text, "aa", "b");
+    EXPECT_EQ(text, "bbb");
+}
+
+} // namespace

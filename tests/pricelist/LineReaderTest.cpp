@@ -1,0 +1,150 @@
+#include "pricelist/LineReader.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using pricelist::ReadStatus;
+
+namespace {
+
+std::vector<std::string> readAll(pricelist::LineSource &source, ReadStatus *finalStatus = nullptr)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    ReadStatus status;
+    while ((status = source.readLine(line)) == ReadStatus::Line)
+        lines.push_back(line);
+    if (finalStatus)
+        *finalStatus = status;
+    return lines;
+}
+
+std::vector<std::string> readMemory(const std::string &bytes, std::size_t bufferSize)
+{
+    pricelist::TextLineReader reader(std::make_unique<pricelist::MemoryByteSource>(bytes), bufferSize);
+    return readAll(reader);
+}
+
+struct TextModeCase
+{
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const TextModeCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class TextModeReading : public testing::TestWithParam<TextModeCase>
+{
+};
+
+// Every case is read through buffers of several sizes, so that a line feed, a carriage return
+// or the end mark falling on a buffer boundary is covered too.
+TEST_P(TextModeReading, GivesTheSameLinesForEveryBufferSize)
+{
+    for (const std::size_t bufferSize : {1u, 2u, 3u, 7u, 64u * 1024u})
+        EXPECT_EQ(readMemory(GetParam().bytes, bufferSize), GetParam().lines) << "buffer size " << bufferSize;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineReader, TextModeReading,
+    testing::Values(
+        TextModeCase{"EmptyFile", "", {}},
+        TextModeCase{"LastLineWithoutLineFeedCounts", "a,\nb,", {"a,", "b,"}},
+        TextModeCase{"FinalLineFeedAddsNoLine", "a,\nb,\n", {"a,", "b,"}},
+        TextModeCase{"EmptyLinesAreLines", "\n\na\n", {"", "", "a"}},
+        TextModeCase{"CarriageReturnsVanishEverywhere", "a\r\nb\rc\r\n\r\r\n", {"a", "bc", ""}},
+        TextModeCase{"TrailingCarriageReturnIsNoLine", "a\n\r", {"a"}},
+        TextModeCase{"CtrlZEndsTheFile", "a\nb\x1a"
+                                         "c\nd\n",
+                     {"a", "b"}},
+        TextModeCase{"CtrlZAtStartMeansEmpty", "\x1a"
+                                               "a\n",
+                     {}},
+        TextModeCase{"NulBytesAreOrdinary", std::string("a\0b,\n", 5), {std::string("a\0b,", 4)}},
+        TextModeCase{"LongLineIsOneLine", std::string(100000, 'x') + "\nend", {std::string(100000, 'x'), "end"}}),
+    [](const testing::TestParamInfo<TextModeCase> &info) { return std::string(info.param.name); });
+
+class FailingByteSource final : public pricelist::ByteSource
+{
+public:
+    explicit FailingByteSource(std::string bytesBeforeFailure) : m_bytes(std::move(bytesBeforeFailure)) { }
+    ssize_t read(char *buffer, std::size_t size) override
+    {
+        if (m_given)
+            return -1;
+        m_given = true;
+        const std::size_t count = std::min(size, m_bytes.size());
+        std::copy_n(m_bytes.data(), count, buffer);
+        return static_cast<ssize_t>(count);
+    }
+
+private:
+    std::string m_bytes;
+    bool m_given = false;
+};
+
+TEST(LineReader, ReportsAReadErrorAfterTheLinesBeforeIt)
+{
+    pricelist::TextLineReader reader(std::make_unique<FailingByteSource>("a\nb\npartial"));
+    ReadStatus finalStatus{};
+    EXPECT_EQ(readAll(reader, &finalStatus), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(finalStatus, ReadStatus::Error);
+}
+
+TEST(LineReader, ReadsFixtureFilesInTextMode)
+{
+    auto crlf = pricelist::openPriceListFile(testfiles::fixture("crlf.txt"));
+    ASSERT_TRUE(crlf);
+    const auto crlfLines = readAll(*crlf);
+    ASSERT_EQ(crlfLines.size(), 3u);
+    EXPECT_EQ(crlfLines[1], "Schraube,A-1,Text,,,,,,1\\,00,2\\,00,,");
+
+    auto ctrlZ = pricelist::openPriceListFile(testfiles::fixture("ctrl-z.txt"));
+    ASSERT_TRUE(ctrlZ);
+    const auto ctrlZLines = readAll(*ctrlZ);
+    ASSERT_EQ(ctrlZLines.size(), 3u);
+    EXPECT_EQ(ctrlZLines.back(), "Mutter,A-2");
+
+    auto longLine = pricelist::openPriceListFile(testfiles::fixture("long-line.txt"));
+    ASSERT_TRUE(longLine);
+    const auto longLines = readAll(*longLine);
+    ASSERT_EQ(longLines.size(), 3u);
+    EXPECT_EQ(longLines[1], "Lang," + std::string(3000, 'x') + ",Ende,,,,,,,1\\,00,,");
+}
+
+TEST(OpenPriceListFile, OpensOnlyRegularFiles)
+{
+    testfiles::ScratchDir scratch;
+    const std::string fifo = scratch.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    // A pipe with no writer would block a plain open(2) forever; it must be refused at once.
+    for (const std::string &path : {scratch.path("missing.txt"), scratch.path(""), fifo, std::string("/dev/zero"),
+                                    std::string("/dev/null")})
+        EXPECT_EQ(pricelist::openPriceListFile(path), nullptr) << path;
+
+    EXPECT_NE(pricelist::openPriceListFile(testfiles::fixture("basic.txt")), nullptr);
+}
+
+TEST(OpenPriceListFile, RefusesAFileWithoutReadPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file regardless of its permissions";
+    testfiles::ScratchDir scratch;
+    const std::string path = scratch.file("secret.txt", "a,\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(pricelist::openPriceListFile(path), nullptr);
+}
+
+} // namespace

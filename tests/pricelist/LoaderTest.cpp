@@ -1,0 +1,300 @@
+#include "pricelist/Loader.h"
+#include "pricelist/PlainTableHost.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using pricelist::ChosenFile;
+using pricelist::LoadResult;
+using pricelist::PlainTableHost;
+using pricelist::PriceListLoader;
+using pricelist::PriceRecord;
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+Row rowOf(const PlainTableHost &host, int row)
+{
+    Row cells;
+    for (int column = 0; column < pricelist::ColumnCount; ++column)
+        cells.emplace_back(host.table.cell(column, row));
+    return cells;
+}
+
+ChosenFile chosen(const std::string &path)
+{
+    return ChosenFile{path, path};
+}
+
+class Loading : public testing::Test
+{
+protected:
+    pricelist::LoadOutcome load(const std::string &path)
+    {
+        host.dialogAnswers.push_back(chosen(path));
+        return loader.load(host, record);
+    }
+
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+};
+
+const Row BasicCaptions = {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"};
+
+TEST_F(Loading, FillsCaptionsAndOneRowPerArticle)
+{
+    for (const char *name : {"basic.txt", "basic-no-final-newline.txt"}) {
+        SCOPED_TRACE(name);
+        host = PlainTableHost();
+        const auto outcome = load(testfiles::fixture(name));
+
+        EXPECT_EQ(outcome.result, LoadResult::Loaded);
+        EXPECT_EQ(rowOf(host, 0), BasicCaptions);
+        EXPECT_EQ(rowOf(host, 1), (Row{"Schraube M4", "A-100", "Edelstahl", "Packung 100", "4,95 \x80 ", "5,89 \x80 "}));
+        EXPECT_EQ(rowOf(host, 2), (Row{"Mutter M4", "A-101", "verzinkt", "", "2,10 \x80 ", "2,50 \x80 "}));
+        EXPECT_EQ(rowOf(host, 3), (Row{"D\xfc" "bel 6mm", "A-102", "Nylon", "", "", "1,99 \x80 "}));
+        EXPECT_EQ(host.table.rowCount(), 4);
+        ASSERT_GE(host.statusHistory.size(), 2u);
+        EXPECT_EQ(host.statusHistory[host.statusHistory.size() - 2], "Lese Datensatz [3] ein...");
+        EXPECT_EQ(host.statusText, "Daten wurden erfolgreich eingelesen. :-)");
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
+    }
+}
+
+TEST_F(Loading, ProgressCountsEveryLineReadAndPumpsBeforeEachRead)
+{
+    load(testfiles::fixture("passed-over.txt"));
+    const std::vector<std::string> expected = {
+        "Lese Datensatz [0] ein...", "Lese Datensatz [1] ein...", "Lese Datensatz [2] ein...",
+        "Lese Datensatz [3] ein...", "Lese Datensatz [4] ein...", "Lese Datensatz [5] ein...",
+        "Lese Datensatz [6] ein...", "Lese Datensatz [7] ein...", "Daten wurden erfolgreich eingelesen. :-)"};
+    EXPECT_EQ(host.statusHistory, expected);
+    EXPECT_EQ(host.pumps, 9); // eight lines and the read that finds the end
+}
+
+TEST_F(Loading, PassedOverLinesLeaveNoGapsAndAreNotCounted)
+{
+    // captions, ",kein Name,", "", article, "ohne Komma", ",noch einer,", article, "   "
+    const auto outcome = load(testfiles::fixture("passed-over.txt"));
+    EXPECT_EQ(outcome.articles, 2);
+    EXPECT_EQ(outcome.linesRead, 8);
+    EXPECT_EQ(rowOf(host, 1)[0], "Schraube M4");
+    EXPECT_EQ(rowOf(host, 2)[0], "Mutter M4");
+    EXPECT_EQ(rowOf(host, 3), Row(6));
+    EXPECT_EQ(host.table.rowCount(), 3);
+    EXPECT_EQ(host.messages.back(), "2 Daten wurden eingelesen!");
+}
+
+TEST_F(Loading, EmptyFileResetsWidthsAndShowsNothing)
+{
+    host.columnWidths = {1, 2, 3, 4, 5, 600};
+    const auto outcome = load(testfiles::fixture("empty.txt"));
+    EXPECT_EQ(outcome.result, LoadResult::Loaded);
+    EXPECT_EQ(host.columnWidths, (std::array<int, 6>{200, 60, 270, 270, 100, 100}));
+    EXPECT_EQ(rowOf(host, 0), Row(6));
+    EXPECT_EQ(host.table.rowCount(), 2);
+    EXPECT_EQ(host.statusText, "Daten wurden erfolgreich eingelesen. :-)");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"0 Daten wurden eingelesen!"}));
+}
+
+TEST_F(Loading, ShortLineShowsEmptyCellsNotThePreviousArticle)
+{
+    testfiles::ScratchDir scratch;
+    load(scratch.file("short.txt", "Name,Nr,A,B,,,,,P1,P2,\n"
+                                   "Teuer,T-1,lang,mehr,,,,,99\\,00,120\\,00,\n"
+                                   "Kurz,K-1,\n"));
+    EXPECT_EQ(rowOf(host, 2), (Row{"Kurz", "K-1", "", "", "", ""}));
+}
+
+TEST_F(Loading, FirstLineFillsRowZeroOnlyIfItHasAName)
+{
+    testfiles::ScratchDir scratch;
+    load(scratch.file("no-captions.txt", ",Nr,\nArtikel,A-1,,,,,,,1\\,00,,\n"));
+    EXPECT_EQ(rowOf(host, 0), Row(6));
+    EXPECT_EQ(rowOf(host, 1), (Row{"Artikel", "A-1", "", "", "1,00 \x80 ", ""}));
+    EXPECT_EQ(host.messages.back(), "1 Daten wurden eingelesen!");
+}
+
+TEST_F(Loading, KeepsTheFileFormatsQuirks)
+{
+    load(testfiles::fixture("crlf.txt"));
+    EXPECT_EQ(rowOf(host, 1), (Row{"Schraube", "A-1", "Text", "", "1,00 \x80 ", "2,00 \x80 "}));
+    EXPECT_EQ(host.table.rowCount(), 3);
+
+    load(testfiles::fixture("ctrl-z.txt"));
+    // "Mutter,A-2" and then Ctrl-Z: A-2 lacks its comma, and the line after the mark is never read
+    EXPECT_EQ(host.messages.back(), "2 Daten wurden eingelesen!");
+    EXPECT_EQ(rowOf(host, 2), (Row{"Mutter", "", "", "", "", ""}));
+
+    load(testfiles::fixture("bom.txt"));
+    EXPECT_EQ(rowOf(host, 0)[0], "\xef\xbb\xbf" "Bezeichnung");
+
+    load(testfiles::fixture("windows1252.txt"));
+    EXPECT_EQ(rowOf(host, 1)[0], "Gr\xf6\xdf" "e \x84L\x93");
+    EXPECT_EQ(rowOf(host, 1)[1], "A-\x80");
+
+    load(testfiles::fixture("long-line.txt"));
+    EXPECT_EQ(host.table.rowCount(), 3);
+    EXPECT_EQ(rowOf(host, 1)[1], std::string(3000, 'x'));
+    EXPECT_EQ(rowOf(host, 2)[0], "Mutter M4");
+}
+
+TEST_F(Loading, FitsColumnsZeroToFourWithMargins)
+{
+    testfiles::ScratchDir scratch;
+    const std::string wide(100, 'w'); // 700 pixels at 7 a byte
+    load(scratch.file("wide.txt", "N,Nr,C2,C3,,,,,P,Q,\n" + wide + "," + wide + ",kurz," + wide + ",,,,,123," + wide + ",\n"));
+    // column 4 is fitted to "123 € ", suffix included: 6 bytes, 42 + 4 pixels, narrower than 100
+    EXPECT_EQ(host.columnWidths, (std::array<int, 6>{704, 704, 270, 704, 100, 100}));
+
+    host.byteWidths.fill(20);
+    load(scratch.file("price.txt", "N,,,,,,,,P,Q,\nx,,,,,,,,1234,1234,\n"));
+    EXPECT_EQ(host.columnWidths[4], 7 * 20 + 4); // "1234 € "
+    EXPECT_EQ(host.columnWidths[5], 100);
+}
+
+TEST_F(Loading, EachLoadShowsExactlyItsOwnFile)
+{
+    load(testfiles::fixture("passed-over.txt"));
+    host.byteWidths.fill(50);
+    load(testfiles::fixture("basic.txt"));
+    host.byteWidths.fill(7);
+    load(testfiles::fixture("crlf.txt"));
+
+    EXPECT_EQ(rowOf(host, 0)[1], "Artikelnr.");
+    EXPECT_EQ(rowOf(host, 2)[0], "Mutter");
+    EXPECT_EQ(rowOf(host, 3), Row(6)); // the basic list's third article is gone
+    EXPECT_EQ(host.table.rowCount(), 3);
+    EXPECT_EQ(host.columnWidths[0], 200);
+}
+
+TEST_F(Loading, CancelledDialogChangesNothing)
+{
+    load(testfiles::fixture("basic.txt"));
+    const auto statusesBefore = host.statusHistory.size();
+    const auto widthsBefore = host.columnWidths;
+
+    const auto outcome = loader.load(host, record); // no answer left: the dialog is cancelled
+    EXPECT_EQ(outcome.result, LoadResult::Cancelled);
+    EXPECT_EQ(host.statusHistory.size(), statusesBefore);
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.columnWidths, widthsBefore);
+    EXPECT_EQ(host.table.rowCount(), 4);
+}
+
+TEST_F(Loading, UnopenablePathShowsOnlyItsMessage)
+{
+    load(testfiles::fixture("basic.txt"));
+    host.columnWidths[5] = 333;
+    const auto before = rowOf(host, 3);
+    testfiles::ScratchDir scratch;
+
+    for (const std::string &path : {scratch.path("fehlt.txt"), scratch.path("")}) {
+        host.messages.clear();
+        const auto outcome = load(path);
+        EXPECT_EQ(outcome.result, LoadResult::CannotOpen);
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"Kann die Datei: " + path + " nicht zum lesen öffnen! "}));
+    }
+    EXPECT_EQ(rowOf(host, 3), before);
+    EXPECT_EQ(host.columnWidths[5], 333);
+    EXPECT_EQ(host.statusText, "Daten wurden erfolgreich eingelesen. :-)");
+}
+
+class FailingAfterLines final : public pricelist::LineSource
+{
+public:
+    explicit FailingAfterLines(std::vector<std::string> lines) : m_lines(std::move(lines)) { }
+    pricelist::ReadStatus readLine(std::string &line) override
+    {
+        if (m_next == m_lines.size())
+            return pricelist::ReadStatus::Error;
+        line = m_lines[m_next++];
+        return pricelist::ReadStatus::Line;
+    }
+
+private:
+    std::vector<std::string> m_lines;
+    std::size_t m_next = 0;
+};
+
+class FailingHost final : public PlainTableHost
+{
+public:
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+    {
+        return std::make_unique<FailingAfterLines>(std::vector<std::string>{"N,Nr,", "a,1,", "b,2,"});
+    }
+};
+
+TEST(LoadingWithReadError, ReportsTheErrorAndKeepsTheRowsRead)
+{
+    FailingHost host;
+    PriceRecord record;
+    host.dialogAnswers.push_back(ChosenFile{"/x/liste.txt", "/x/liste.txt"});
+    const auto outcome = PriceListLoader().load(host, record);
+
+    EXPECT_EQ(outcome.result, LoadResult::ReadError);
+    EXPECT_EQ(rowOf(host, 2)[0], "b");
+    EXPECT_EQ(host.statusText, "Fehler beim Einlesen der Daten. :-(");
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Fehler beim Lesen der Datei: /x/liste.txt! 2 Daten wurden eingelesen."}));
+}
+
+TEST_F(Loading, NewerLoadTakesOverAndTheOlderStopsSilently)
+{
+    const std::string first = testfiles::fixture("passed-over.txt");
+    const std::string second = testfiles::fixture("basic.txt");
+    host.dialogAnswers = {chosen(first), chosen(second)};
+    bool startedSecond = false;
+    pricelist::LoadOutcome inner;
+    host.onProcessEvents = [&] {
+        if (host.pumps == 3 && !startedSecond) {
+            startedSecond = true;
+            inner = loader.load(host, record);
+        }
+    };
+
+    const auto outer = loader.load(host, record);
+    EXPECT_EQ(inner.result, LoadResult::Loaded);
+    EXPECT_EQ(outer.result, LoadResult::Abandoned);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
+    EXPECT_EQ(host.statusText, "Daten wurden erfolgreich eingelesen. :-)");
+    EXPECT_EQ(rowOf(host, 0), BasicCaptions);
+    EXPECT_EQ(rowOf(host, 3)[0], "D\xfc" "bel 6mm");
+    EXPECT_EQ(host.table.rowCount(), 4);
+}
+
+TEST_F(Loading, NestedLoadThatOpensNothingLeavesTheRunningOneGoing)
+{
+    testfiles::ScratchDir scratch;
+    host.dialogAnswers = {chosen(testfiles::fixture("basic.txt")), std::nullopt, chosen(scratch.path("fehlt"))};
+    host.onProcessEvents = [&] {
+        if (host.pumps == 2 || host.pumps == 3)
+            loader.load(host, record);
+    };
+
+    const auto outcome = loader.load(host, record);
+    EXPECT_EQ(outcome.result, LoadResult::Loaded);
+    EXPECT_EQ(host.messages.size(), 2u); // the missing file's message, then the count
+    EXPECT_EQ(host.messages.back(), "3 Daten wurden eingelesen!");
+}
+
+TEST_F(Loading, ClosingTheWindowStopsTheLoad)
+{
+    host.onProcessEvents = [&] {
+        if (host.pumps == 3)
+            host.closed = true;
+    };
+    const auto outcome = load(testfiles::fixture("basic.txt"));
+    EXPECT_EQ(outcome.result, LoadResult::Abandoned);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.statusText, "Lese Datensatz [1] ein...");
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#include "pricelist/Windows1252.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Windows1252, DecodesLettersAndSignsAsWindowsDoes)
+{
+    EXPECT_EQ(pricelist::decodeForScreen("9,99 \x80 "), u"9,99 \u20AC ");
+    EXPECT_EQ(pricelist::decodeForScreen("Gr\xf6\xdf" "e \x84L\x93 \x96 \xe4\xfc\xc4"),
+              u"Gr\u00f6\u00dfe \u201eL\u201c \u2013 \u00e4\u00fc\u00c4");
+    EXPECT_EQ(pricelist::decodeForScreen("\x8a\x9f\xff"), u"\u0160\u0178\u00ff");
+    // Unassigned bytes keep their value, as Windows maps them.
+    EXPECT_EQ(pricelist::decodeForScreen("\x81\x8d\x8f\x90\x9d"), u"\u0081\u008d\u008f\u0090\u009d");
+}
+
+TEST(Windows1252, MakesControlBytesVisibleWithoutDroppingAny)
+{
+    const std::string bytes("a\0b\x01\x1b\x7f", 6);
+    EXPECT_EQ(pricelist::decodeForScreen(bytes), u"a\u2400b\u2401\u241b\u2421");
+    EXPECT_EQ(pricelist::decodeForScreen("a\tb"), u"a b");
+}
+
+TEST(Windows1252, DecodesEveryByteToOneCharacter)
+{
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.push_back(static_cast<char>(byte));
+    const std::u16string screen = pricelist::decodeForScreen(all);
+    ASSERT_EQ(screen.size(), 256u);
+    for (int byte = 0; byte < 256; ++byte)
+        EXPECT_EQ(screen[static_cast<std::size_t>(byte)], pricelist::screenCharacter(static_cast<unsigned char>(byte)));
+}
+
+} // namespace
