@@ -379,9 +379,10 @@ def draw_logo():
                 colour = BLACK
             if inside_polygon(px, py, star):
                 colour = VIOLET
-                # shade the right-hand half of every point with a fine dither
-                tip_side = math.atan2(px - ecx, ecy - py) % (math.pi / 2)
-                if tip_side > math.pi / 4 and (x + y) % 2 == 0:
+                # every other 45-degree sector gets a fine dither, which
+                # cuts the points into light and dark facets
+                angle = math.atan2(px - ecx, ecy - py) % (math.pi / 2)
+                if angle > math.pi / 4 and (x + y) % 2 == 0:
                     colour = BLACK
             if polyline_distance(px, py, edges) <= 0.9:
                 colour = BLACK
@@ -465,8 +466,9 @@ GLYPH_LEGEND = {
     "o": OLIVE,
 }
 
-# A cut stone: lit from the upper left, a dark facet with a black spot
-# toward the lower right, black points at the four tips.
+# "Preisliste laden": a cut stone standing on one corner, lit from the upper
+# left, with a dark facet holding a black spot toward the lower right and a
+# black point at each of its four tips.
 GLYPH_LOAD = [
     ".......K........",
     "......gsg.......",
@@ -486,41 +488,44 @@ GLYPH_LOAD = [
     "................",
 ]
 
-# An open door with a red arrow leaving it.
+# "Beenden": an open door.  The leaf (light grey, dark grey edge, olive knob)
+# has swung inward and shows the blue doorway; a red arrow leaves through it
+# to the right and turns upward.
 GLYPH_EXIT = [
     "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
+    "............RR..",
+    ".KKKKKKKK..RRRR.",
+    ".KsBBBBBK.RRRRRR",
+    ".KssgBBBK...RR..",
+    ".KsssgBBK...RR..",
+    ".KsssgBBK...RR..",
+    ".KsssgBBK...RR..",
+    ".KsssgBBK...RR..",
+    ".KssogBRRRRRRR..",
+    ".KsssgBRRRRRRR..",
+    ".KsssgBBK.......",
+    ".KsssgBBK.......",
+    ".KssgBBBK.......",
+    ".KsBBBBBK.......",
+    ".KKKKKKKK.......",
 ]
 
-# An eye.
+# "Info": an eye with lashes and grey lids, a navy iris and a bright blue
+# highlight.
 GLYPH_INFO = [
     "................",
     "................",
     "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
-    "................",
+    "...K..K..K..K...",
+    "....K.K..K.K....",
+    "...KKKKKKKKKK...",
+    ".KKggggggggggKK.",
+    "KggggWnnnnWggggK",
+    "KWWWWnBBnnnWWWWK",
+    "KWWWWnBnnnnWWWWK",
+    ".KWWWnnnnnnWWWK.",
+    "..KggWnnnnWggK..",
+    "...KKKKKKKKKK...",
     "................",
     "................",
     "................",
