@@ -20,19 +20,24 @@ void dropLineFeeds(std::string &line)
 
 void markEscapedCommas(std::string &line)
 {
-    const std::size_t firstBackslash = line.find('\\');
-    if (firstBackslash == std::string::npos)
+    std::size_t read = line.find('\\');
+    if (read == std::string::npos)
         return;
 
-    // Compacts in place: "\," shrinks to one byte, so the write position never passes the read one.
-    std::size_t write = firstBackslash;
-    for (std::size_t read = firstBackslash; read < line.size(); ++read, ++write) {
-        if (line[read] == '\\' && read + 1 < line.size() && line[read + 1] == ',') {
-            line[write] = EscapedCommaMark;
-            ++read;
-        } else {
-            line[write] = line[read];
-        }
+    // Compacts in place: "\," shrinks to one byte, so the write position never passes the read
+    // one. The text between backslashes moves as a block; most lines have few of them.
+    char *const data = line.data();
+    const std::size_t size = line.size();
+    std::size_t write = read;
+    while (read < size) { // data[read] is a backslash here
+        const bool escapesComma = read + 1 < size && data[read + 1] == ',';
+        data[write++] = escapesComma ? EscapedCommaMark : '\\';
+        read += escapesComma ? 2 : 1;
+        const void *next = std::memchr(data + read, '\\', size - read);
+        const std::size_t stop = next ? static_cast<std::size_t>(static_cast<const char *>(next) - data) : size;
+        std::memmove(data + write, data + read, stop - read);
+        write += stop - read;
+        read = stop;
     }
     line.resize(write);
 }
@@ -68,7 +73,8 @@ void parsePriceLine(std::string_view preparedLine, PriceRecord &record)
 
         std::string &value = record[field];
         value.assign(preparedLine.substr(valueStart, comma - valueStart));
-        std::replace(value.begin(), value.end(), EscapedCommaMark, ',');
+        if (const std::size_t mark = value.find(EscapedCommaMark); mark != std::string::npos)
+            std::replace(value.begin() + static_cast<std::ptrdiff_t>(mark), value.end(), EscapedCommaMark, ',');
         if (field == ArticleNumberField)
             replaceAll(value, LongArticleCaption, ShortArticleCaption);
 

@@ -3,6 +3,8 @@
 #include "pricelist/LineFormat.h"
 #include "pricelist/Messages.h"
 
+#include <algorithm>
+
 namespace pricelist {
 
 namespace {
@@ -40,9 +42,10 @@ private:
 
 void fitColumnToCell(LoaderHost &host, int column, int row)
 {
-    const int needed = host.textWidth(host.cellText(column, row)) + 2 * CellTextMargin;
+    const long long needed =
+        std::min<long long>(host.textWidth(host.cellText(column, row)) + 2 * CellTextMargin, MaxColumnWidth);
     if (needed > host.columnWidth(column))
-        host.setColumnWidth(column, needed);
+        host.setColumnWidth(column, static_cast<int>(needed));
 }
 
 LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)

@@ -18,6 +18,9 @@ inline constexpr std::array<int, ColumnCount> StartColumnWidths = {200, 60, 270,
 inline constexpr int FittedColumnCount = 5;
 // Cell text is drawn 2 pixels in from the left; the same room is kept on the right.
 inline constexpr int CellTextMargin = 2;
+// No column grows wider than this, whatever a cell holds: far wider than any screen, and the
+// widest column a Qt header can hold.
+inline constexpr int MaxColumnWidth = 1'048'575;
 // Rows of an empty grid: the caption row and one data row.
 inline constexpr int StartRowCount = 2;
 
@@ -45,7 +48,7 @@ public:
     virtual int columnWidth(int column) const = 0;
     virtual void setColumnWidth(int column, int width) = 0;
     // Width in pixels of Windows-1252 text drawn in one line in the grid's font.
-    virtual int textWidth(std::string_view text) const = 0;
+    virtual long long textWidth(std::string_view text) const = 0;
 
     virtual void setStatusText(std::string_view text) = 0; // UTF-8
     virtual void showMessage(std::string_view text) = 0;   // UTF-8; returns when the user closed it
@@ -70,7 +73,8 @@ struct LoadOutcome
     long long linesRead = 0; // caption line included
 };
 
-// Widens a column to show the whole text of one of its cells, margins included.
+// Widens a column to show the whole text of one of its cells, margins included, up to
+// MaxColumnWidth.
 void fitColumnToCell(LoaderHost &host, int column, int row);
 
 // Reads a price list into the host's grid, one line at a time, letting events run between

@@ -30,9 +30,9 @@ void PlainTableHost::setColumnWidth(int column, int width)
     columnWidths.at(static_cast<std::size_t>(column)) = width;
 }
 
-int PlainTableHost::textWidth(std::string_view text) const
+long long PlainTableHost::textWidth(std::string_view text) const
 {
-    int width = 0;
+    long long width = 0;
     for (const char byte : text)
         width += byteWidths[static_cast<unsigned char>(byte)];
     return width;

@@ -41,7 +41,7 @@ public:
     void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
     int columnWidth(int column) const override;
     void setColumnWidth(int column, int width) override;
-    int textWidth(std::string_view text) const override;
+    long long textWidth(std::string_view text) const override;
     void setStatusText(std::string_view text) override;
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void processEvents() override;
