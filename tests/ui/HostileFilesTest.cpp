@@ -1,0 +1,298 @@
+// Files a supplier should never send, loaded through the real main window: each ends in the
+// usual message or a sound result, never in a crash, a hang or a garbled window.
+
+#include "Application.h"
+#include "ModalAnswerer.h"
+#include "PriceGridModel.h"
+#include "Unit1.h"
+
+#include "pricelist/Loader.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace {
+
+const QByteArray Captions = "Bezeichnung,Artikelnummer,Text,Hinweis,,,,,Preis,Brutto,\n";
+const QByteArray Article = "Schraube,A-1,Stahl,,,,,,1\\,00,2\\,00,\n";
+
+QByteArray articles(int count)
+{
+    QByteArray bytes = Captions;
+    for (int i = 0; i < count; ++i)
+        bytes += "Artikel " + QByteArray::number(i) + ",A-" + QByteArray::number(i) + ",Text,,,,,,1\\,00,,\n";
+    return bytes;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    return path;
+}
+
+struct LoadResult
+{
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    bool answered = false;
+};
+
+// Chooses `path` in the file dialog, runs `duringLoad` at the load's first event pump, and
+// returns the closing message.
+LoadResult loadThroughWindow(TForm1 &form, const QString &path, std::function<void()> duringLoad = {})
+{
+    ModalAnswerer answerer;
+    LoadResult result;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        typeIntoFileDialog(dialog, path);
+        if (dialog->isVisible()) { // the name was not taken: give up rather than wait
+            dialog->reject();
+            return;
+        }
+        if (duringLoad)
+            QTimer::singleShot(0, duringLoad);
+    });
+    answerer.thenMessage(&result.message, nullptr, &result.format);
+    form.LoadPreisliste->trigger();
+    result.answered = answerer.allAnswered();
+    return result;
+}
+
+QString cell(const TForm1 &form, int column, int gridRow)
+{
+    return gridRow == 0 ? form.gridModel()->headerData(column, Qt::Horizontal).toString()
+                        : form.gridModel()->index(PriceGridModel::modelRow(gridRow), column).data().toString();
+}
+
+} // namespace
+
+class HostileFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyFile();
+    void binaryFile();
+    void nulBytesStayVisible();
+    void hundredMegabytesWithoutLineBreak();
+    void tenMegabyteLineAmongArticles();
+    void twoThousandColumns();
+    void markupInCellsIsText();
+    void awkwardFileNamesLoad_data();
+    void awkwardFileNamesLoad();
+    void fileWithoutReadPermission();
+    void namedPipeDoesNotBlock();
+    void deviceIsNotOpened();
+    void fileTruncatedWhileLoading();
+    void fileDeletedWhileLoading();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+    QTemporaryDir m_dir;
+};
+
+void HostileFilesTest::init()
+{
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    m_form->setLoadPacing({std::chrono::microseconds(0), std::chrono::microseconds(0)});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void HostileFilesTest::cleanup()
+{
+    Form1 = nullptr;
+    m_form.reset();
+}
+
+void HostileFilesTest::emptyFile()
+{
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath("leer.txt"), {}));
+    QVERIFY(result.answered);
+    QCOMPARE(result.message, QStringLiteral("0 Daten wurden eingelesen!"));
+    QCOMPARE(m_form->gridModel()->rowCount(), 1);
+    QCOMPARE(cell(*m_form, 0, 0), QString());
+}
+
+void HostileFilesTest::binaryFile()
+{
+    std::mt19937 random(1234);
+    QByteArray bytes(256 * 1024, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random());
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath("binaer.bin"), bytes));
+    QVERIFY(result.answered);
+    QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen!")));
+    const int articles = result.message.section(' ', 0, 0).toInt();
+    QCOMPARE(m_form->gridModel()->rowCount(), std::max(1, articles));
+    // Every cell can be painted, whatever bytes it holds.
+    m_form->StringGrid1->scrollToBottom();
+    QVERIFY(!m_form->StringGrid1->viewport()->grab().isNull());
+}
+
+void HostileFilesTest::nulBytesStayVisible()
+{
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath("nul.txt"),
+                                                             Captions + QByteArray("Na\0me,A-\0\0,\n", 13)));
+    QCOMPARE(result.message, QStringLiteral("1 Daten wurden eingelesen!"));
+    QCOMPARE(cell(*m_form, 0, 1), QStringLiteral("Na\u2400me"));
+    QCOMPARE(cell(*m_form, 1, 1), QStringLiteral("A-\u2400\u2400"));
+}
+
+void HostileFilesTest::hundredMegabytesWithoutLineBreak()
+{
+    QByteArray value(1000, 'x');
+    value += ',';
+    QFile file(m_dir.filePath("ohne-umbruch.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 100 * 1000; ++i)
+        file.write(value);
+    file.close();
+
+    const auto result = loadThroughWindow(*m_form, file.fileName());
+    QVERIFY(result.answered);
+    QCOMPARE(result.message, QStringLiteral("0 Daten wurden eingelesen!"));
+    QCOMPARE(cell(*m_form, 0, 0), QString(1000, 'x'));
+    QCOMPARE(m_form->gridModel()->rowCount(), 1);
+}
+
+void HostileFilesTest::tenMegabyteLineAmongArticles()
+{
+    const QByteArray huge = "Riesig," + QByteArray(10 * 1024 * 1024, 'y') + ",kurz,\n";
+    const auto result =
+        loadThroughWindow(*m_form, writeFile(m_dir.filePath("riesig.txt"), Captions + Article + huge + Article));
+    QCOMPARE(result.message, QStringLiteral("3 Daten wurden eingelesen!"));
+    QCOMPARE(cell(*m_form, 0, 2), QStringLiteral("Riesig"));
+    QCOMPARE(cell(*m_form, 0, 3), QStringLiteral("Schraube"));
+    const int width = m_form->StringGrid1->columnWidth(1);
+    QCOMPARE(width, pricelist::MaxColumnWidth);
+
+    // Painting the huge cell draws only what can be seen, wherever the view stands.
+    PriceGridView *grid = m_form->StringGrid1;
+    grid->horizontalScrollBar()->setValue(grid->columnViewportPosition(1) + width / 2);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!grid->viewport()->grab().isNull());
+    qInfo("painting a 10 MB cell took %lld ms", timer.elapsed());
+}
+
+void HostileFilesTest::twoThousandColumns()
+{
+    QByteArray wide;
+    for (int i = 0; i < 2000; ++i)
+        wide += "v" + QByteArray::number(i) + ",";
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath("breit.txt"), wide + "\n" + wide + "\n"));
+    QCOMPARE(result.message, QStringLiteral("1 Daten wurden eingelesen!"));
+    QCOMPARE(m_form->gridModel()->columnCount(), 6);
+    const QStringList shown = {"v0", "v1", "v2", "v3", "v8 € ", "v9 € "};
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(cell(*m_form, column, 1), shown[column]);
+}
+
+void HostileFilesTest::markupInCellsIsText()
+{
+    const QByteArray markup = "<b>fett</b>,&amp;,<img src=x>,<a href='x'>y</a>,,,,,<i>1</i>,,\n";
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath("markup.txt"), markup + markup));
+    QCOMPARE(result.message, QStringLiteral("1 Daten wurden eingelesen!"));
+    QCOMPARE(cell(*m_form, 0, 0), QStringLiteral("<b>fett</b>"));
+    QCOMPARE(cell(*m_form, 2, 1), QStringLiteral("<img src=x>"));
+    QCOMPARE(cell(*m_form, 4, 1), QStringLiteral("<i>1</i> € "));
+    QCOMPARE(result.format, Qt::PlainText);
+}
+
+void HostileFilesTest::awkwardFileNamesLoad_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spaces") << QStringLiteral("Preise Herbst 2024.txt");
+    QTest::newRow("umlauts") << QStringLiteral("Preisänderungen für Größen.txt");
+    QTest::newRow("leading dash") << QStringLiteral("-preise.txt");
+    QTest::newRow("markup") << QStringLiteral("<b>preise&amp;<img src=x>.txt");
+    QTest::newRow("no dot") << QStringLiteral("preisliste");
+}
+
+void HostileFilesTest::awkwardFileNamesLoad()
+{
+    QFETCH(QString, name);
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath(name), Captions + Article + Article));
+    QCOMPARE(result.message, QStringLiteral("2 Daten wurden eingelesen!"));
+}
+
+void HostileFilesTest::fileWithoutReadPermission()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every file regardless of its permissions");
+    const QString path = writeFile(m_dir.filePath("geheim.txt"), Captions + Article);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const auto result = loadThroughWindow(*m_form, path);
+    QCOMPARE(result.message, "Kann die Datei: " + path + QStringLiteral(" nicht zum lesen öffnen! "));
+}
+
+void HostileFilesTest::namedPipeDoesNotBlock()
+{
+    const QString path = m_dir.filePath("rohr");
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const auto result = loadThroughWindow(*m_form, path);
+    QVERIFY(result.answered);
+    QCOMPARE(result.message, "Kann die Datei: " + path + QStringLiteral(" nicht zum lesen öffnen! "));
+}
+
+void HostileFilesTest::deviceIsNotOpened()
+{
+    const auto result = loadThroughWindow(*m_form, QStringLiteral("/dev/zero"));
+    QCOMPARE(result.message, QStringLiteral("Kann die Datei: /dev/zero nicht zum lesen öffnen! "));
+}
+
+void HostileFilesTest::fileTruncatedWhileLoading()
+{
+    const QString path = writeFile(m_dir.filePath("schrumpft.txt"), articles(50000));
+    int rowsAtCut = -1;
+    const auto result = loadThroughWindow(*m_form, path, [&] {
+        rowsAtCut = m_form->gridModel()->table().rowCount();
+        QFile::resize(path, 0);
+    });
+    QVERIFY(result.answered);
+    QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen!")));
+    const int articlesShown = result.message.section(' ', 0, 0).toInt();
+    QVERIFY(articlesShown < 50000);
+    // What was read before the cut stays on the screen.
+    QCOMPARE(m_form->gridModel()->rowCount(), std::max(1, articlesShown));
+    QVERIFY(m_form->gridModel()->rowCount() >= rowsAtCut - 1);
+}
+
+void HostileFilesTest::fileDeletedWhileLoading()
+{
+    const QString path = writeFile(m_dir.filePath("verschwindet.txt"), articles(5000));
+    const auto result = loadThroughWindow(*m_form, path, [&] { QFile::remove(path); });
+    QVERIFY(!QFile::exists(path));
+    // The open file is still there to be read to its end.
+    QCOMPARE(result.message, QStringLiteral("5000 Daten wurden eingelesen!"));
+}
+
+int main(int argc, char *argv[])
+{
+    ViewerApplication application(argc, argv);
+    setUpApplication(application);
+    HostileFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "HostileFilesTest.moc"

@@ -1,0 +1,672 @@
+#include "Application.h"
+#include "ErrorDisplay.h"
+#include "ModalAnswerer.h"
+#include "PriceGridModel.h"
+#include "TextWidths.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include "pricelist/Windows1252.h"
+
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(PRICELIST_TEST_DATA "/") + QLatin1String(name);
+}
+
+// Presses a key in the main window. The offscreen platform does not give the focus back to
+// the main window when a dialog closes, as a window manager would, so that is done first.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    Form1->activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == Form1);
+    QTest::keyClick(Form1, key, modifiers);
+}
+
+void answerWithFile(ModalAnswerer &answerer, const QString &path)
+{
+    answerer.then([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        typeIntoFileDialog(dialog, path);
+    });
+}
+
+void closeAboutBox()
+{
+    AboutBox->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+}
+
+void answerCancel(ModalAnswerer &answerer)
+{
+    answerer.then([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    return file.fileName();
+}
+
+// A list long enough that a load is still running when a test steps in.
+QByteArray longList(int articles)
+{
+    QByteArray bytes = "Bezeichnung,Artikelnummer,Text,,,,,,Preis,Brutto,\n";
+    for (int i = 0; i < articles; ++i)
+        bytes += "Artikel " + QByteArray::number(i) + ",A-" + QByteArray::number(i) + ",Text,,,,,,1\\,00,2\\,00,\n";
+    return bytes;
+}
+
+int colourDistance(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
+int countPixels(const QImage &image, const QRect &area, QColor colour)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += image.pixelColor(x, y).rgb() == colour.rgb();
+    return count;
+}
+
+// The pixel of an area that stands out most from its background: the core of the text's
+// strokes, whatever the antialiasing made of their edges.
+QColor strongestInk(const QImage &image, const QRect &area, QColor background)
+{
+    QColor strongest = background;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (colourDistance(image.pixelColor(x, y), background) > colourDistance(strongest, background))
+                strongest = image.pixelColor(x, y);
+    return strongest;
+}
+
+// The first pixel column of an area that holds anything but the background.
+int firstInkedColumn(const QImage &image, const QRect &area, QColor background)
+{
+    const QRect clipped = area.intersected(image.rect());
+    for (int x = clipped.left(); x <= clipped.right(); ++x)
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+            if (colourDistance(image.pixelColor(x, y), background) > 30)
+                return x;
+    return -1;
+}
+
+const QList<QColor> ColumnColours = {QColor(0, 0, 255),   QColor(0, 128, 0), QColor(0, 0, 128),
+                                     QColor(0, 128, 128), QColor(255, 0, 0), QColor(128, 128, 128)};
+
+// Which of the text colours a grid may use a pixel is nearest to.
+QColor nearestTextColour(QColor ink)
+{
+    QList<QColor> candidates = ColumnColours;
+    candidates << QColor(255, 255, 255) << QColor(0, 0, 0);
+    return *std::min_element(candidates.begin(), candidates.end(),
+                             [&](QColor a, QColor b) { return colourDistance(a, ink) < colourDistance(b, ink); });
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void designedWindow();
+    void shortcutsRunTheirActions();
+    void shortcutsDoNothingWhileAModalWindowIsOpen();
+    void accessKeysOpenMenusAndChooseItems();
+    void loadShowsTheListAndTheCount();
+    void loadTwiceShowsOnlyTheSecondList();
+    void cancelledDialogChangesNothing();
+    void unopenableChoicesShowOnlyTheirMessage_data();
+    void unopenableChoicesShowOnlyTheirMessage();
+    void typedFolderIsOpenedInTheDialogNotLoaded();
+    void dialogOffersTheLastChosenFile();
+    void fittedColumnsShowTheWholeText();
+    void cellsArePaintedInColumnColours();
+    void selectedRowsArePaintedWhite();
+    void infoDuringALoadPausesIt();
+    void secondLoadDuringALoadTakesOver();
+    void closingDuringALoadStopsIt();
+    // Last: an exception that has unwound through Qt's event delivery may leave it unsettled.
+    void escapingExceptionsAreShownAndTheProgramGoesOn();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TAboutBox> m_about;
+};
+
+void MainWindowTest::init()
+{
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    m_about = std::make_unique<TAboutBox>(m_form.get());
+    AboutBox = m_about.get();
+    // Events run before every line, so that a test can step into a short load.
+    m_form->setLoadPacing({std::chrono::microseconds(0), std::chrono::microseconds(0)});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void MainWindowTest::cleanup()
+{
+    AboutBox = nullptr;
+    m_about.reset();
+    Form1 = nullptr;
+    m_form.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
+}
+
+void MainWindowTest::designedWindow()
+{
+    TForm1 &form = *m_form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Morvaly | Preislisten Viewer by Tandrel 2003"));
+    QCOMPARE(form.width(), 411);
+    QCOMPARE(form.height() - form.MainMenu1->height(), 343);
+
+    QCOMPARE(form.Datei1->title().remove('&'), QStringLiteral("Datei"));
+    QCOMPARE(form.Info1->title().remove('&'), QStringLiteral("Info"));
+    const QList<QAction *> dateiItems = form.Datei1->actions();
+    QCOMPARE(dateiItems, (QList<QAction *>{form.LoadPreisliste, form.Exit}));
+    QCOMPARE(form.Info1->actions(), QList<QAction *>{form.Info});
+
+    struct Command
+    {
+        QAction *action;
+        QString caption;
+        QKeySequence shortcut;
+    };
+    for (const Command &command : {Command{form.LoadPreisliste, "Preisliste laden...", QKeySequence(Qt::Key_F1)},
+                                   Command{form.Exit, "Beenden", QKeySequence(Qt::Key_F12)},
+                                   Command{form.Info, "Info", QKeySequence(Qt::Key_F11)}}) {
+        QCOMPARE(command.action->text().remove('&'), command.caption);
+        QCOMPARE(command.action->shortcut(), command.shortcut);
+        QVERIFY(!command.action->icon().isNull());
+        QVERIFY(command.action->isEnabled());
+    }
+
+    PriceGridView *grid = form.StringGrid1;
+    QCOMPARE(grid->model()->columnCount(), 6);
+    QCOMPARE(grid->model()->rowCount(), 1); // the one empty data row below the captions
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(grid->columnWidth(column), 150);
+    QCOMPARE(grid->rowHeight(0), 24);
+    QVERIFY(grid->horizontalHeader()->isVisible());
+    QVERIFY(!grid->verticalHeader()->isVisible());
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!grid->tabKeyNavigation());
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QVERIFY(grid->selectionModel()->isRowSelected(0, {}));
+    QVERIFY(grid->horizontalScrollBar()->isVisible());
+    QVERIFY(grid->hasFocus());
+
+    // The grid keeps 8 pixels to the left and top, 10 to the right and 3 above the status bar.
+    const QRect gridRect(grid->mapTo(&form, QPoint(0, 0)), grid->size());
+    const QRect client = form.centralWidget()->geometry();
+    QCOMPARE(gridRect.left() - client.left(), 8);
+    QCOMPARE(gridRect.top() - client.top(), 8);
+    QCOMPARE(client.right() - gridRect.right(), 10);
+    QCOMPARE(form.StatusBar1->geometry().top() - gridRect.bottom() - 1, 3);
+    form.resize(form.width() + 100, form.height() + 50);
+    QTRY_COMPARE(form.StatusBar1->geometry().top() - grid->mapTo(&form, QPoint(0, 0)).y() - grid->height(), 3);
+    QCOMPARE(form.StatusBar1->width(), form.width());
+    QVERIFY(form.StatusBar1->isSizeGripEnabled());
+    QVERIFY(form.StatusBar1->currentMessage().isEmpty());
+
+    QCOMPARE(form.OpenDialog1->windowTitle(), QStringLiteral("Morvaly Preislist auswählen!"));
+    QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("Alle Dateien (*)")});
+    QCOMPARE(form.OpenDialog1->fileMode(), QFileDialog::AnyFile);
+    QVERIFY(form.OpenDialog1->testOption(QFileDialog::HideNameFilterDetails));
+
+    QVERIFY(QFontInfo(grid->font()).family().contains(QStringLiteral("DejaVu")));
+    for (const auto &record : form.priceRecord().fields)
+        QVERIFY(record.empty());
+}
+
+void MainWindowTest::shortcutsRunTheirActions()
+{
+    QSignalSpy loads(m_form->LoadPreisliste, &QAction::triggered);
+    QSignalSpy infos(m_form->Info, &QAction::triggered);
+    ModalAnswerer answerer;
+    bool aboutBoxShown = false;
+    answerCancel(answerer);
+    answerer.then([&](QWidget *modal) {
+        aboutBoxShown = modal == m_about.get();
+        closeAboutBox();
+    });
+
+    pressKey(Qt::Key_F1);
+    pressKey(Qt::Key_F11);
+    QCOMPARE(loads.count(), 1);
+    QCOMPARE(infos.count(), 1);
+    QVERIFY(aboutBoxShown);
+    QVERIFY(answerer.allAnswered());
+
+    pressKey(Qt::Key_F12);
+    QVERIFY(!m_form->isVisible());
+}
+
+void MainWindowTest::shortcutsDoNothingWhileAModalWindowIsOpen()
+{
+    QSignalSpy loads(m_form->LoadPreisliste, &QAction::triggered);
+    QSignalSpy exits(m_form->Exit, &QAction::triggered);
+    QSignalSpy infos(m_form->Info, &QAction::triggered);
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *) {
+        for (const Qt::Key key : {Qt::Key_F1, Qt::Key_F11, Qt::Key_F12}) {
+            QTest::keyClick(m_form.get(), key);
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        closeAboutBox();
+    });
+
+    m_form->Info->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(loads.count(), 0);
+    QCOMPARE(exits.count(), 0);
+    QCOMPARE(infos.count(), 1);
+    QVERIFY(m_form->isVisible());
+}
+
+void MainWindowTest::accessKeysOpenMenusAndChooseItems()
+{
+    QSignalSpy loads(m_form->LoadPreisliste, &QAction::triggered);
+    QSignalSpy infos(m_form->Info, &QAction::triggered);
+    QSignalSpy exits(m_form->Exit, &QAction::triggered);
+    ModalAnswerer answerer;
+    answerCancel(answerer);
+    answerer.then([&](QWidget *) { closeAboutBox(); });
+
+    pressKey(Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(m_form->Datei1->isVisible());
+    QTest::keyClick(m_form->Datei1, Qt::Key_P);
+    QTRY_COMPARE(loads.count(), 1);
+
+    pressKey(Qt::Key_I, Qt::AltModifier);
+    QTRY_VERIFY(m_form->Info1->isVisible());
+    QTest::keyClick(m_form->Info1, Qt::Key_I);
+    QTRY_COMPARE(infos.count(), 1);
+
+    pressKey(Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(m_form->Datei1->isVisible());
+    QTest::keyClick(m_form->Datei1, Qt::Key_B);
+    QTRY_COMPARE(exits.count(), 1);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(answerer.allAnswered());
+}
+
+void MainWindowTest::loadShowsTheListAndTheCount()
+{
+    ModalAnswerer answerer;
+    QString message, title;
+    Qt::TextFormat format = Qt::AutoText;
+    answerWithFile(answerer, fixture("basic.txt"));
+    answerer.thenMessage(&message, &title, &format);
+
+    pressKey(Qt::Key_F1);
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
+    QCOMPARE(title, QApplication::applicationName());
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
+
+    QAbstractItemModel *model = m_form->StringGrid1->model();
+    QCOMPARE(model->rowCount(), 3);
+    const QStringList captions = {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"};
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), captions[column]);
+    const QStringList lastRow = {QStringLiteral("Dübel 6mm"), "A-102", "Nylon", "", "", QStringLiteral("1,99 € ")};
+    for (int column = 0; column < 6; ++column)
+        QCOMPARE(model->index(2, column).data().toString(), lastRow[column]);
+    QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("4,95 € "));
+}
+
+void MainWindowTest::loadTwiceShowsOnlyTheSecondList()
+{
+    ModalAnswerer answerer;
+    QString first, second;
+    answerWithFile(answerer, fixture("basic.txt"));
+    answerer.thenMessage(&first);
+    answerWithFile(answerer, fixture("crlf.txt"));
+    answerer.thenMessage(&second);
+
+    m_form->LoadPreisliste->trigger();
+    m_form->StringGrid1->horizontalHeader()->resizeSection(5, 400);
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(second, QStringLiteral("2 Daten wurden eingelesen!"));
+    QAbstractItemModel *model = m_form->StringGrid1->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Mutter"));
+    QCOMPARE(m_form->StringGrid1->columnWidth(5), 100);
+}
+
+void MainWindowTest::cancelledDialogChangesNothing()
+{
+    ModalAnswerer answerer;
+    QString message;
+    answerWithFile(answerer, fixture("basic.txt"));
+    answerer.thenMessage(&message);
+    answerCancel(answerer);
+    m_form->LoadPreisliste->trigger();
+    const QString status = m_form->StatusBar1->currentMessage();
+    const int width = m_form->StringGrid1->columnWidth(2);
+
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(m_form->StatusBar1->currentMessage(), status);
+    QCOMPARE(m_form->StringGrid1->model()->rowCount(), 3);
+    QCOMPARE(m_form->StringGrid1->columnWidth(2), width);
+    QCOMPARE(m_form->lastLoadMessage(), QStringLiteral("3 Daten wurden eingelesen!"));
+}
+
+void MainWindowTest::unopenableChoicesShowOnlyTheirMessage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("fehlt.txt");
+    QTest::newRow("markup in the name stays text") << QStringLiteral("<b>fett</b> &amp; <img src=x>.txt");
+    QTest::newRow("umlauts, spaces and a leading dash") << QStringLiteral("-Preise für März.txt");
+}
+
+void MainWindowTest::unopenableChoicesShowOnlyTheirMessage()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    ModalAnswerer answerer;
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    answerWithFile(answerer, path);
+    answerer.thenMessage(&message, nullptr, &format);
+
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(message, "Kann die Datei: " + QDir::toNativeSeparators(path) + QStringLiteral(" nicht zum lesen öffnen! "));
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(m_form->StatusBar1->currentMessage().isEmpty());
+    QCOMPARE(m_form->StringGrid1->columnWidth(0), 150);
+}
+
+void MainWindowTest::typedFolderIsOpenedInTheDialogNotLoaded()
+{
+    QTemporaryDir dir;
+    ModalAnswerer answerer;
+    QString shownFolder;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        typeIntoFileDialog(dialog, dir.path());
+        shownFolder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(shownFolder, QDir(dir.path()).absolutePath());
+    QVERIFY(m_form->lastLoadMessage().isEmpty());
+    QVERIFY(m_form->StatusBar1->currentMessage().isEmpty());
+}
+
+void MainWindowTest::dialogOffersTheLastChosenFile()
+{
+    ModalAnswerer answerer;
+    QString message;
+    QStringList offered;
+    answerWithFile(answerer, fixture("crlf.txt"));
+    answerer.thenMessage(&message);
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        offered = dialog->selectedFiles();
+        dialog->reject();
+    });
+    m_form->LoadPreisliste->trigger();
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(offered, QStringList{QFileInfo(fixture("crlf.txt")).absoluteFilePath()});
+}
+
+void MainWindowTest::fittedColumnsShowTheWholeText()
+{
+    QTemporaryDir dir;
+    const QByteArray wide = "Sehr lange Bezeichnung mit \xc4rger \x84Zitat\x93 und W\xe4hrung \x80 WWWWWWWWWW";
+    const QString path = writeFile(dir, "wide.txt", "A,B,C,D,,,,,E,F,\n" + wide + ",kurz," + wide + ",x,,,,,123456789\\,00,"
+                                                        + wide + ",\n");
+    ModalAnswerer answerer;
+    QString message;
+    answerWithFile(answerer, path);
+    answerer.thenMessage(&message);
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+
+    const QFontMetricsF metrics(m_form->StringGrid1->font());
+    const QString wideText = QString::fromUtf16(pricelist::decodeForScreen(wide.toStdString()).c_str());
+    const auto painted = [&](const QString &text) { return int(std::ceil(metrics.horizontalAdvance(text))) + 4; };
+    QVERIFY(qAbs(m_form->StringGrid1->columnWidth(0) - painted(wideText)) <= 1);
+    QCOMPARE(m_form->StringGrid1->columnWidth(1), 60);
+    QVERIFY(qAbs(m_form->StringGrid1->columnWidth(2) - painted(wideText)) <= 1);
+    QCOMPARE(m_form->StringGrid1->columnWidth(3), 270);
+    QVERIFY(qAbs(m_form->StringGrid1->columnWidth(4) - std::max(100, painted(QStringLiteral("123456789,00 € ")))) <= 1);
+    QCOMPARE(m_form->StringGrid1->columnWidth(5), 100);
+}
+
+void MainWindowTest::cellsArePaintedInColumnColours()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "colours.txt", "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
+                                                       "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
+                                                       "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
+    ModalAnswerer answerer;
+    QString message;
+    answerWithFile(answerer, path);
+    answerer.thenMessage(&message);
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    PriceGridView *grid = m_form->StringGrid1;
+    grid->selectRow(0);
+    // Narrow columns bring all six into view.
+    for (int column = 0; column < 6; ++column)
+        grid->setColumnWidth(column, 60);
+
+    const QImage image = grid->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor base = grid->palette().color(QPalette::Active, QPalette::Base);
+    for (int column = 0; column < 6; ++column) {
+        const QRect cell = grid->visualRect(grid->model()->index(1, column));
+        const QRect pixels(cell.topLeft() * ratio, cell.size() * ratio);
+        const QColor ink = strongestInk(image, pixels, base);
+        QCOMPARE(nearestTextColour(ink), ColumnColours[column]);
+        QVERIFY2(colourDistance(ink, ColumnColours[column]) < 200, qPrintable(ink.name()));
+        // The text starts 2 pixels in from the cell's left edge.
+        QVERIFY(firstInkedColumn(image, pixels, base) >= pixels.left() + 2 * ratio);
+    }
+
+    // The caption row keeps the header's own look: no column colours there.
+    const QImage captions = grid->horizontalHeader()->grab().toImage();
+    const QColor captionInk = strongestInk(captions, captions.rect().adjusted(2, 2, -2, -2),
+                                           grid->horizontalHeader()->palette().color(QPalette::Button));
+    QCOMPARE(nearestTextColour(captionInk), QColor(0, 0, 0));
+}
+
+void MainWindowTest::selectedRowsArePaintedWhite()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "selected.txt", "A,B,C,D,,,,,E,F,\nHHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
+                                                        "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
+    ModalAnswerer answerer;
+    QString message;
+    answerWithFile(answerer, path);
+    answerer.thenMessage(&message);
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+
+    PriceGridView *grid = m_form->StringGrid1;
+    grid->selectRow(1);
+    for (int column = 0; column < 6; ++column)
+        grid->setColumnWidth(column, 60);
+    grid->clearFocus(); // the highlight and the white text stay without the focus
+    const QImage image = grid->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QColor highlight = grid->palette().color(QPalette::Active, QPalette::Highlight);
+    for (int column = 0; column < 6; ++column) {
+        const QRect cell = grid->visualRect(grid->model()->index(1, column));
+        const QRect pixels(cell.topLeft() * ratio, cell.size() * ratio);
+        QVERIFY(countPixels(image, pixels, highlight) > pixels.width() * pixels.height() / 2);
+        QCOMPARE(nearestTextColour(strongestInk(image, pixels, highlight)), QColor(255, 255, 255));
+    }
+
+    const QRect unselected = grid->visualRect(grid->model()->index(0, 0));
+    const QRect unselectedPixels(unselected.topLeft() * ratio, unselected.size() * ratio);
+    QCOMPARE(nearestTextColour(strongestInk(image, unselectedPixels, grid->palette().color(QPalette::Base))),
+             ColumnColours[0]);
+}
+
+class ThrowingObject : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Speicher <b>voll</b>");
+        return QObject::event(event);
+    }
+};
+
+void MainWindowTest::escapingExceptionsAreShownAndTheProgramGoesOn()
+{
+    ModalAnswerer answerer;
+    QString fromHandler, fromEvent, title;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    answerer.then([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        fromHandler = box->text();
+        title = box->windowTitle();
+        format = box->textFormat();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answerer.thenMessage(&fromEvent);
+
+    runGuarded(m_form.get(), [] { throw std::runtime_error("Fehler <i>im</i> Befehl"); });
+    ThrowingObject thrower;
+    QEvent event(QEvent::User);
+    QApplication::sendEvent(&thrower, &event);
+
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(fromHandler, QStringLiteral("Fehler <i>im</i> Befehl"));
+    QCOMPARE(title, QApplication::applicationName());
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(fromEvent, QStringLiteral("Speicher <b>voll</b>"));
+    QVERIFY(m_form->isVisible());
+}
+
+void MainWindowTest::infoDuringALoadPausesIt()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.txt", longList(3000));
+    ModalAnswerer answerer;
+    QString message;
+    int rowsWhenOpened = -1;
+    int rowsWhenClosed = -2;
+    answerer.then([&](QWidget *modal) {
+        typeIntoFileDialog(qobject_cast<QFileDialog *>(modal), path);
+        QTimer::singleShot(0, [&] { pressKey(Qt::Key_F11); });
+    });
+    answerer.then([&](QWidget *modal) {
+        QCOMPARE(modal, m_about.get());
+        rowsWhenOpened = m_form->gridModel()->table().rowCount();
+        QTimer::singleShot(50, [&] {
+            rowsWhenClosed = m_form->gridModel()->table().rowCount();
+            closeAboutBox();
+        });
+    });
+    answerer.thenMessage(&message);
+
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY(rowsWhenOpened < 3001);
+    QCOMPARE(rowsWhenClosed, rowsWhenOpened);
+    QCOMPARE(message, QStringLiteral("3000 Daten wurden eingelesen!"));
+    QCOMPARE(m_form->StringGrid1->model()->rowCount(), 3000);
+}
+
+void MainWindowTest::secondLoadDuringALoadTakesOver()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.txt", longList(3000));
+    ModalAnswerer answerer;
+    QString message, noFurtherMessage;
+    answerer.then([&](QWidget *modal) {
+        typeIntoFileDialog(qobject_cast<QFileDialog *>(modal), path);
+        QTimer::singleShot(0, [&] { pressKey(Qt::Key_F1); });
+    });
+    answerWithFile(answerer, fixture("basic.txt"));
+    answerer.thenMessage(&message);
+
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
+    QCOMPARE(m_form->lastLoadMessage(), message);
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
+    QCOMPARE(m_form->StringGrid1->model()->rowCount(), 3);
+    QCOMPARE(m_form->StringGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Artikelnr."));
+}
+
+void MainWindowTest::closingDuringALoadStopsIt()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.txt", longList(3000));
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        typeIntoFileDialog(qobject_cast<QFileDialog *>(modal), path);
+        QTimer::singleShot(0, [&] { pressKey(Qt::Key_F12); });
+    });
+
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_form->lastLoadMessage().isEmpty());
+    QVERIFY(m_form->gridModel()->table().rowCount() < 3001);
+    QVERIFY(!m_form->StatusBar1->currentMessage().startsWith(QStringLiteral("Daten wurden")));
+}
+
+int main(int argc, char *argv[])
+{
+    ViewerApplication application(argc, argv);
+    setUpApplication(application);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

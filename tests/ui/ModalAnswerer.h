@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+// Answers the modal windows a test opens, one after the other, from a timer that looks for
+// the active modal widget, as a user would. Whatever the answers see is recorded in the test's
+// own variables and asserted after the modal call has returned.
+class ModalAnswerer
+{
+public:
+    using Answer = std::function<void(QWidget *modal)>;
+
+    ModalAnswerer()
+    {
+        m_poll.setInterval(2);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { answerNext(); });
+        m_poll.start();
+    }
+
+    void then(Answer answer) { m_answers.push_back(std::move(answer)); }
+
+    // Closes a message box with OK and keeps its text.
+    void thenMessage(QString *text, QString *title = nullptr, Qt::TextFormat *format = nullptr)
+    {
+        then([=](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return;
+            *text = box->text();
+            if (title)
+                *title = box->windowTitle();
+            if (format)
+                *format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+
+    bool allAnswered() const { return m_answers.empty(); }
+
+private:
+    void answerNext()
+    {
+        if (m_lastAnswered && !m_lastAnswered->isVisible())
+            m_lastAnswered = nullptr;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || m_answers.empty() || modal == m_lastAnswered)
+            return;
+        m_lastAnswered = modal;
+        Answer answer = std::move(m_answers.front());
+        m_answers.pop_front();
+        answer(modal);
+        // The same dialog may come back later (the file dialog does); once it is gone,
+        // it may be answered again.
+        if (!modal->isVisible())
+            m_lastAnswered = nullptr;
+    }
+
+    QTimer m_poll;
+    std::deque<Answer> m_answers;
+    QPointer<QWidget> m_lastAnswered;
+};
+
+// Types a name into the dialog's file name field and confirms it, as a user would. Typing
+// takes back the file the dialog offered; without a window manager the field may lack the
+// focus that makes the dialog do that itself.
+inline void typeIntoFileDialog(QFileDialog *dialog, const QString &name)
+{
+    for (auto *view : dialog->findChildren<QAbstractItemView *>())
+        view->clearSelection();
+    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+    static_cast<QDialog *>(dialog)->accept();
+}

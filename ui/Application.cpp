@@ -1,0 +1,68 @@
+#include "Application.h"
+
+#include "ErrorDisplay.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QTranslator>
+
+namespace {
+
+// The desktop's style with two of the program's habits: menu items are reached by the first
+// letter of their caption but no letter is marked, and a message's text can be selected and
+// copied, by mouse or keyboard.
+class ViewerStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        switch (hint) {
+        case QStyle::SH_UnderlineShortcut:
+            return 0;
+        case QStyle::SH_MessageBox_TextInteractionFlags:
+            return Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        }
+    }
+};
+
+} // namespace
+
+void setUpApplication(QApplication &application)
+{
+    // The windows were laid out in "MS Sans Serif" and "Verdana". Liberation Sans keeps Arial's
+    // widths, close to MS Sans Serif; DejaVu Sans descends from Bitstream Vera, whose widths
+    // Verdana shares.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+
+    QApplication::setStyle(new ViewerStyle);
+
+    // Every text of the program is German, so Qt's own buttons ("OK", "Abbrechen") are too,
+    // whatever the desktop's language.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *qtTexts = new QTranslator(&application);
+    if (qtTexts->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"), translations))
+        QApplication::installTranslator(qtTexts);
+}
+
+ViewerApplication::ViewerApplication(int &argc, char **argv) : QApplication(argc, argv) { }
+
+bool ViewerApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        showErrorDisplay(activeWindow(), QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorDisplay(activeWindow(), QString());
+    }
+    return false;
+}

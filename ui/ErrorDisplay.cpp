@@ -1,0 +1,11 @@
+#include "ErrorDisplay.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void showErrorDisplay(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

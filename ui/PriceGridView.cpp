@@ -1,0 +1,92 @@
+#include "PriceGridView.h"
+
+#include "PriceGridModel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+class PriceCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PriceCellDelegate(PriceGridView *view) : QStyledItemDelegate(view), m_view(view) { }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        TGridDrawState state;
+        if (option.state & QStyle::State_Selected)
+            state |= GridDrawFlag::gdSelected;
+        if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus())
+            state |= GridDrawFlag::gdFocused;
+
+        // Selected rows keep the active highlight even while another window has the focus.
+        const QBrush background = state.testFlag(GridDrawFlag::gdSelected)
+                                      ? option.palette.brush(QPalette::Active, QPalette::Highlight)
+                                      : option.palette.brush(QPalette::Active, QPalette::Base);
+        painter->fillRect(option.rect, background);
+
+        if (const auto &drawCell = m_view->drawCellHandler()) {
+            painter->save();
+            drawCell(index.column(), PriceGridModel::gridRow(index.row()), option.rect, state, *painter);
+            painter->restore();
+        }
+
+        if (state.testFlag(GridDrawFlag::gdFocused)) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(m_view);
+            focus.rect = option.rect;
+            focus.backgroundColor = background.color();
+            m_view->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, m_view);
+        }
+    }
+
+private:
+    PriceGridView *m_view;
+};
+
+} // namespace
+
+PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new PriceCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(RowHeight);
+
+    QHeaderView *captions = horizontalHeader();
+    captions->setSectionResizeMode(QHeaderView::Interactive);
+    captions->setDefaultSectionSize(DefaultColumnWidth);
+    captions->setMinimumSectionSize(1);
+    captions->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    captions->setTextElideMode(Qt::ElideNone);
+    captions->setSectionsClickable(false);
+    captions->setHighlightSections(false);
+    captions->setStretchLastSection(false);
+    captions->setFixedHeight(RowHeight);
+}
+
+void PriceGridView::setPriceModel(PriceGridModel *model)
+{
+    m_model = model;
+    setModel(model);
+    selectFirstDataRow();
+}
+
+void PriceGridView::selectFirstDataRow()
+{
+    if (m_model && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0, 0));
+}

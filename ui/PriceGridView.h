@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFlags>
+#include <QTableView>
+
+#include <functional>
+
+class PriceGridModel;
+
+// The states a cell is painted in.
+enum class GridDrawFlag {
+    gdSelected = 0x1, // the cell's row is selected
+    gdFocused = 0x2,  // the cell is the current one and the grid has the keyboard focus
+    gdFixed = 0x4,    // the cell is a caption
+};
+Q_DECLARE_FLAGS(TGridDrawState, GridDrawFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
+
+// The price grid: whole-row selection, a caption row as the header, no editing. Every data
+// cell gets its background from the grid and its text from the draw-cell handler, so the
+// handler decides the text's colour.
+class PriceGridView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    // Column, grid row (1 and up), cell rectangle, state and painter; draws the cell's text.
+    using DrawCellHandler = std::function<void(int, int, const QRect &, TGridDrawState, QPainter &)>;
+
+    explicit PriceGridView(QWidget *parent = nullptr);
+
+    void setPriceModel(PriceGridModel *model);
+    PriceGridModel *priceModel() const { return m_model; }
+    void setDrawCellHandler(DrawCellHandler handler) { m_drawCell = std::move(handler); }
+    const DrawCellHandler &drawCellHandler() const { return m_drawCell; }
+
+    // Makes the first data row the current, highlighted row, as in a fresh grid.
+    void selectFirstDataRow();
+
+    // Typing a letter does not jump to a matching row: that would read every cell of a list
+    // that may have a million rows, and the grid never offered it.
+    void keyboardSearch(const QString &) override { }
+
+    static constexpr int DefaultColumnWidth = 150;
+    static constexpr int RowHeight = 24;
+
+private:
+    PriceGridModel *m_model = nullptr;
+    DrawCellHandler m_drawCell;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+// Pixel widths of Windows-1252 text in one font, from a table of the 256 bytes' advances.
+// Measuring five cells of every line with QFontMetrics would cost more than reading them;
+// the table costs one addition a byte. The font is meant to be laid out without kerning or
+// shaping (see gridFont()), so the sum of advances is the width the text is painted in.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font);
+
+    long long width(std::string_view windows1252) const;
+
+    // Where the character at `index` of `windows1252` starts, in 1/Scale pixels.
+    static constexpr int Scale = 64;
+    std::int64_t scaledAdvance(unsigned char byte) const { return m_scaledAdvances[byte]; }
+
+private:
+    std::array<std::int64_t, 256> m_scaledAdvances{};
+};
+
+// The font the price grid is drawn in, set up so that TextWidths measures what is painted.
+QFont gridFont(const QFont &designed);

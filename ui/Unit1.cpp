@@ -1,0 +1,269 @@
+#include "Unit1.h"
+
+#include "ErrorDisplay.h"
+#include "PriceGridModel.h"
+#include "Unit2.h"
+
+#include "pricelist/LineFormat.h"
+#include "pricelist/Windows1252.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <array>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Text colours of unselected data cells, column by column: blue, green, navy, teal, red, grey.
+const std::array<QColor, pricelist::ColumnCount> ColumnColours = {
+    QColor(0, 0, 255), QColor(0, 128, 0), QColor(0, 0, 128), QColor(0, 128, 128), QColor(255, 0, 0), QColor(128, 128, 128),
+};
+const QColor SelectedTextColour(255, 255, 255);
+constexpr int TextInset = pricelist::CellTextMargin;
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// The pictures are compiled into the windows' library; Qt only finds them once registered.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+// The loader's view of the window. Kept apart from TForm1's own interface so that the
+// window's public face stays the handlers and controls.
+class TForm1::GridHost final : public pricelist::LoaderHost
+{
+public:
+    explicit GridHost(TForm1 &form) : m_form(form) { }
+
+    std::optional<pricelist::ChosenFile> choosePriceList() override
+    {
+        QFileDialog &dialog = *m_form.OpenDialog1;
+        if (!m_form.m_lastChosenPath.isEmpty())
+            dialog.selectFile(m_form.m_lastChosenPath);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        m_form.m_lastChosenPath = dialog.selectedFiles().constFirst();
+        return pricelist::ChosenFile{QFile::encodeName(m_form.m_lastChosenPath).toStdString(),
+                                     QDir::toNativeSeparators(m_form.m_lastChosenPath).toStdString()};
+    }
+
+    void clearCells() override
+    {
+        m_form.m_model->clearCells();
+        m_form.StringGrid1->selectFirstDataRow();
+        m_form.m_statistics = {};
+        m_form.m_lastPumpEnd = Clock::now();
+    }
+
+    void writeRow(int row, const pricelist::RowTexts &texts) override { m_form.m_model->writeRow(row, texts); }
+    std::string_view cellText(int column, int row) const override { return m_form.m_model->table().cell(column, row); }
+    int rowCount() const override { return m_form.m_model->table().rowCount(); }
+    void setRowCount(int rowCount) override { m_form.m_model->setGridRowCount(rowCount); }
+    int columnWidth(int column) const override { return m_form.StringGrid1->horizontalHeader()->sectionSize(column); }
+    void setColumnWidth(int column, int width) override
+    {
+        m_form.StringGrid1->horizontalHeader()->resizeSection(column, width);
+    }
+    long long textWidth(std::string_view text) const override { return m_form.m_textWidths.width(text); }
+
+    void setStatusText(std::string_view text) override
+    {
+        m_form.m_pendingStatus.assign(text);
+        m_form.m_statusPending = true;
+    }
+
+    void showMessage(std::string_view text) override
+    {
+        m_form.bringScreenUpToDate();
+        m_form.showLoaderMessage(fromUtf8(text));
+    }
+
+    void processEvents() override { m_form.pumpEvents(); }
+    bool isClosed() const override { return m_form.m_closed; }
+
+private:
+    TForm1 &m_form;
+};
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent), m_host(std::make_unique<GridHost>(*this)), m_textWidths(QFont())
+{
+    initResources();
+    setupUi(this);
+    StringGrid1->setFont(gridFont(StringGrid1->font()));
+    m_textWidths = TextWidths(StringGrid1->font());
+
+    m_model = new PriceGridModel(this);
+    StringGrid1->setPriceModel(m_model);
+    StringGrid1->setDrawCellHandler([this](int column, int row, const QRect &rect, TGridDrawState state, QPainter &painter) {
+        StringGrid1DrawCell(StringGrid1, column, row, rect, state, painter);
+    });
+    StringGrid1->setFocus();
+
+    // The client area below the menu bar is 411 x 343 pixels.
+    resize(411, 343 + MainMenu1->sizeHint().height());
+    setUpOpenDialog();
+
+    connect(LoadPreisliste, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] { LoadPreislisteExecute(LoadPreisliste); });
+    });
+    connect(Exit, &QAction::triggered, this, [this] { runGuarded(this, [this] { ExitExecute(Exit); }); });
+    connect(Info, &QAction::triggered, this, [this] { runGuarded(this, [this] { InfoExecute(Info); }); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setUpOpenDialog()
+{
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Morvaly Preislist auswählen!"));
+    // Qt's own dialog, so that it looks and answers alike on every desktop and can be driven
+    // by the tests. AnyFile returns a typed name even if no such file exists; the loader then
+    // says that it cannot open it.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    // "*" rather than "*.*": on this system a name needs no dot.
+    OpenDialog1->setNameFilter(QStringLiteral("Alle Dateien (*)"));
+    OpenDialog1->setSizeGripEnabled(true);
+}
+
+void TForm1::ExitExecute(QObject *)
+{
+    close();
+}
+
+void TForm1::InfoExecute(QObject *)
+{
+    if (AboutBox)
+        AboutBox->exec();
+}
+
+void TForm1::LoadPreislisteExecute(QObject *)
+{
+    m_loader.load(*m_host, m_record);
+    bringScreenUpToDate();
+}
+
+void TForm1::ParsePriceLine(std::string_view preparedLine)
+{
+    pricelist::parsePriceLine(preparedLine, m_record);
+}
+
+void TForm1::FitColumnToCell(int ACol, int ARow)
+{
+    pricelist::fitColumnToCell(*m_host, ACol, ARow);
+}
+
+void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)
+{
+    if (ARow <= 0 || ACol < 0 || ACol >= pricelist::ColumnCount)
+        return;
+
+    const std::string_view text = m_model->table().cell(ACol, ARow);
+    if (text.empty())
+        return;
+
+    // Only the part of the text that can be seen is decoded and drawn: a cell may hold
+    // megabytes, in a column fitted to be millions of pixels wide.
+    const QRect visible = Rect.intersected(StringGrid1->viewport()->rect());
+    if (visible.isEmpty())
+        return;
+    const std::int64_t scale = TextWidths::Scale;
+    const std::int64_t visibleLeft = std::int64_t(visible.left()) * scale;
+    const std::int64_t visibleRight = std::int64_t(visible.right() + 1) * scale;
+    std::int64_t x = std::int64_t(Rect.left() + TextInset) * scale;
+    std::size_t first = 0;
+    while (first < text.size()) {
+        const std::int64_t advance = m_textWidths.scaledAdvance(static_cast<unsigned char>(text[first]));
+        if (x + advance > visibleLeft)
+            break;
+        x += advance;
+        ++first;
+    }
+    const std::int64_t firstX = x;
+    std::size_t last = first;
+    while (last < text.size() && x < visibleRight)
+        x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[last++]));
+
+    QString slice(static_cast<qsizetype>(last - first), Qt::Uninitialized);
+    for (std::size_t i = first; i < last; ++i)
+        slice[static_cast<qsizetype>(i - first)] = QChar(pricelist::screenCharacter(static_cast<unsigned char>(text[i])));
+
+    Canvas.setClipRect(visible, Qt::IntersectClip);
+    Canvas.setFont(StringGrid1->font());
+    Canvas.setPen(State.testFlag(GridDrawFlag::gdSelected) ? SelectedTextColour : ColumnColours[std::size_t(ACol)]);
+    const qreal baseline = Rect.top() + TextInset + QFontMetricsF(StringGrid1->font()).ascent();
+    Canvas.drawText(QPointF(qreal(firstX) / scale, baseline), slice);
+}
+
+void TForm1::bringScreenUpToDate()
+{
+    m_model->publish();
+    if (m_statusPending) {
+        StatusBar1->showMessage(fromUtf8(m_pendingStatus));
+        m_statusPending = false;
+    }
+}
+
+void TForm1::pumpEvents()
+{
+    const auto now = Clock::now();
+    if (now - m_lastPumpEnd < m_pacing.pumpInterval) {
+        ++m_statistics.skippedPumps;
+        return;
+    }
+    m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, now - m_lastPumpEnd);
+    if (now - m_lastRepaint >= m_pacing.repaintInterval) {
+        bringScreenUpToDate();
+        ++m_statistics.screenUpdates;
+        m_lastRepaint = now;
+    }
+    ++m_statistics.pumps;
+    QApplication::processEvents();
+    m_lastPumpEnd = Clock::now();
+}
+
+void TForm1::showLoaderMessage(const QString &text)
+{
+    m_lastMessage = text;
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A load running in the event handling sees this after its next pump and stops.
+    m_closed = true;
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    m_closed = false;
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QMainWindow::showEvent(event);
+}
