@@ -1,0 +1,228 @@
+// Loads generated price lists through the real main window on the offscreen platform, and
+// the same files through the reader alone into a plain table, and prints what each costs.
+//
+//   load_benchmark [--runs N] [LINES ...]      (default: 3 runs of 10000 100000 1000000)
+//
+// Every measurement runs in a process of its own, so that its peak resident memory is its own.
+
+#include "Application.h"
+#include "PriceGridModel.h"
+#include "PriceListGenerator.h"
+#include "Unit1.h"
+
+#include "pricelist/Loader.h"
+#include "pricelist/PlainTableHost.h"
+#include "pricelist/Windows1252.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps the decoding from being optimised away.
+volatile std::size_t decodedSink = 0;
+
+struct Measurement
+{
+    double seconds = 0;
+    double peakMegabytes = 0;
+    double longestGapMs = 0;
+    long long pumps = 0;
+    long long screenUpdates = 0;
+    long long articles = 0;
+};
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void printMeasurement(const Measurement &m)
+{
+    std::printf("%.6f %.1f %.3f %lld %lld %lld\n", m.seconds, m.peakMegabytes, m.longestGapMs, m.pumps,
+                m.screenUpdates, m.articles);
+}
+
+// The reader alone: read, prepare, parse, into the plain table, and every shown cell decoded.
+int measureCore(const std::string &path)
+{
+    pricelist::PlainTableHost host;
+    host.keepStatusHistory = false;
+    host.dialogAnswers.push_back(pricelist::ChosenFile{path, path});
+    pricelist::PriceRecord record;
+    pricelist::PriceListLoader loader;
+
+    const auto start = Clock::now();
+    const auto outcome = loader.load(host, record);
+    std::u16string screen;
+    std::size_t decoded = 0;
+    for (int row = 0; row < host.table.rowCount(); ++row)
+        for (int column = 0; column < pricelist::ColumnCount; ++column) {
+            pricelist::decodeForScreen(host.table.cell(column, row), screen);
+            decoded += screen.size();
+        }
+    const auto end = Clock::now();
+
+    Measurement m;
+    m.seconds = std::chrono::duration<double>(end - start).count();
+    m.peakMegabytes = peakResidentMegabytes();
+    m.articles = outcome.articles;
+    decodedSink = decoded;
+    printMeasurement(m);
+    return 0;
+}
+
+// The whole program's way: the file dialog answered, the load through TForm1 with its
+// pacing, until the closing message shows.
+int measureWindow(int argc, char **argv, const std::string &path)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ViewerApplication application(argc, argv);
+    setUpApplication(application);
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+
+    Clock::time_point start, end;
+    bool answeredDialog = false;
+    QTimer answerer;
+    answerer.setInterval(0);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && !answeredDialog) {
+            answeredDialog = true;
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+            start = Clock::now();
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            end = Clock::now();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answerer.start();
+    form.LoadPreislisteExecute(nullptr);
+
+    const LoadStatistics &statistics = form.loadStatistics();
+    Measurement m;
+    m.seconds = std::chrono::duration<double>(end - start).count();
+    m.peakMegabytes = peakResidentMegabytes();
+    m.longestGapMs = std::chrono::duration<double, std::milli>(statistics.longestGap).count();
+    m.pumps = statistics.pumps;
+    m.screenUpdates = statistics.screenUpdates;
+    m.articles = form.gridModel()->rowCount();
+    printMeasurement(m);
+    Form1 = nullptr;
+    return 0;
+}
+
+Measurement runChild(const char *self, const char *mode, const std::string &path)
+{
+    const std::string command = std::string("'") + self + "' " + mode + " '" + path + "' 2>/dev/null";
+    Measurement m;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return m;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld", &m.seconds, &m.peakMegabytes, &m.longestGapMs, &m.pumps,
+                        &m.screenUpdates, &m.articles) == 6)
+            break;
+    pclose(pipe);
+    return m;
+}
+
+template<typename Field>
+std::string spread(const std::vector<Measurement> &runs, Field field, const char *format)
+{
+    std::vector<double> values;
+    for (const auto &run : runs)
+        values.push_back(double(field(run)));
+    std::sort(values.begin(), values.end());
+    char text[128];
+    std::snprintf(text, sizeof text, (std::string(format) + " / " + format + " / " + format).c_str(), values.front(),
+                  values[values.size() / 2], values.back());
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--core")
+        return measureCore(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--window")
+        return measureWindow(argc, argv, argv[2]);
+
+    int runs = 3;
+    std::vector<long long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            sizes.push_back(std::atoll(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {10'000, 100'000, 1'000'000};
+
+    const auto folder = std::filesystem::temp_directory_path() / ("load-benchmark-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::printf("Figures are min / median / max of %d runs, each in a process of its own.\n\n", runs);
+    for (const long long lines : sizes) {
+        const std::string path = (folder / ("list-" + std::to_string(lines) + ".txt")).string();
+        pricelist::bench::writePriceList(path, lines);
+        const double megabytes = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+
+        std::vector<Measurement> window, core;
+        for (int run = 0; run < runs; ++run) {
+            core.push_back(runChild(argv[0], "--core", path));
+            window.push_back(runChild(argv[0], "--window", path));
+        }
+        auto seconds = [](const Measurement &m) { return m.seconds; };
+        auto perLine = [lines](const Measurement &m) { return m.seconds * 1e9 / double(lines); };
+        auto linesPerSecond = [lines](const Measurement &m) { return double(lines) / m.seconds; };
+        auto peak = [](const Measurement &m) { return m.peakMegabytes; };
+        std::vector<double> ratios;
+        for (int run = 0; run < runs; ++run)
+            ratios.push_back(window[std::size_t(run)].seconds / core[std::size_t(run)].seconds);
+        std::sort(ratios.begin(), ratios.end());
+
+        std::printf("== %lld lines, %.1f MB, %lld articles in the grid\n", lines, megabytes, window.front().articles);
+        std::printf("  window: %s s, %s lines/s, %s ns/line, peak RSS %s MB (%.2f x file)\n",
+                    spread(window, seconds, "%.3f").c_str(), spread(window, linesPerSecond, "%.0f").c_str(),
+                    spread(window, perLine, "%.0f").c_str(), spread(window, peak, "%.0f").c_str(),
+                    window[window.size() / 2].peakMegabytes / megabytes);
+        std::printf("  core:   %s s, %s lines/s, %s ns/line, peak RSS %s MB\n", spread(core, seconds, "%.3f").c_str(),
+                    spread(core, linesPerSecond, "%.0f").c_str(), spread(core, perLine, "%.0f").c_str(),
+                    spread(core, peak, "%.0f").c_str());
+        std::printf("  window/core: %.2f / %.2f / %.2f\n", ratios.front(), ratios[ratios.size() / 2], ratios.back());
+        std::printf("  longest gap between event pumps: %s ms; pumps %s; screen updates %s\n\n",
+                    spread(window, [](const Measurement &m) { return m.longestGapMs; }, "%.1f").c_str(),
+                    spread(window, [](const Measurement &m) { return m.pumps; }, "%.0f").c_str(),
+                    spread(window, [](const Measurement &m) { return m.screenUpdates; }, "%.0f").c_str());
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

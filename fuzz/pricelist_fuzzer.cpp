@@ -1,0 +1,427 @@
+// Feeds arbitrary bytes through the price list core and checks what must hold for any file.
+//
+// The first input byte is not part of the file: it picks the reader's buffer size, so that
+// line feeds, carriage returns, escapes and the end mark fall on every kind of buffer
+// boundary. (byte % 65) == 0 reads through 64 KiB as the program does; 1 to 64 read through
+// that many bytes. The rest of the input is the file.
+//
+// The file's lines and values are also worked out here by a plain byte-by-byte reading of the
+// format, and the reader, the parser and the loader's table must agree with it exactly.
+
+#include "pricelist/LineFormat.h"
+#include "pricelist/LineReader.h"
+#include "pricelist/Loader.h"
+#include "pricelist/Messages.h"
+#include "pricelist/PlainTableHost.h"
+#include "pricelist/PriceRecord.h"
+#include "pricelist/PriceTable.h"
+#include "pricelist/Windows1252.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using pricelist::ColumnCount;
+using pricelist::PriceRecord;
+
+[[noreturn]] void fail(const char *check, int line)
+{
+    std::fprintf(stderr, "pricelist_fuzzer.cpp:%d: check failed: %s\n", line, check);
+    std::abort();
+}
+
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
+            fail(#condition, __LINE__);                                                                      \
+    } while (false)
+
+constexpr std::size_t LargeBufferSize = 64 * 1024;
+constexpr std::string_view EuroSuffix = " \x80 ";
+constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 3, 8, 9};
+constexpr int FirstPriceColumn = 4;
+constexpr int FittedColumnCount = 5;
+constexpr int PlainTableByteWidth = 7; // PlainTableHost measures every byte this wide
+
+using Fields = std::array<std::string, PriceRecord::FieldCount>;
+
+std::size_t bufferSizeFor(std::uint8_t choice)
+{
+    const std::size_t size = choice % 65u;
+    return size == 0 ? LargeBufferSize : size;
+}
+
+bool contains(std::string_view text, char byte)
+{
+    return text.find(byte) != std::string_view::npos;
+}
+
+// ---- The format, read plainly --------------------------------------------------------------
+
+// The lines of a file: nothing from the first 0x1A on, carriage returns gone wherever they
+// stand, a line ends at its line feed, and a last line without one counts if anything is left.
+std::vector<std::string> expectedLines(std::string_view file)
+{
+    file = file.substr(0, file.find('\x1A'));
+    std::vector<std::string> lines;
+    std::string current;
+    for (const char byte : file) {
+        if (byte == '\r')
+            continue;
+        if (byte == '\n') {
+            lines.push_back(current);
+            current.clear();
+            continue;
+        }
+        current.push_back(byte);
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    return lines;
+}
+
+// Every occurrence of `from`, left to right and without overlap, replaced by `to`.
+std::string replacedEverywhere(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    std::size_t position = 0;
+    for (;;) {
+        const std::size_t hit = text.find(from, position);
+        if (hit == std::string_view::npos) {
+            out.append(text.substr(position));
+            return out;
+        }
+        out.append(text.substr(position, hit - position)).append(to);
+        position = hit + from.size();
+    }
+}
+
+// The values of a line (line feeds in it are dropped first): each value ends at a comma that
+// is not escaped as "\,"; an escaped comma and a vertical bar both stand for a comma inside
+// a value; text behind the last comma and values past the eleventh are lost.
+Fields expectedFields(std::string_view line)
+{
+    std::string text;
+    for (const char byte : line) {
+        if (byte != '\n')
+            text.push_back(byte);
+    }
+
+    Fields fields;
+    std::string value;
+    std::size_t field = 0;
+    for (std::size_t i = 0; i < text.size() && field < fields.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == ',') {
+            value.push_back(',');
+            ++i;
+        } else if (text[i] == ',') {
+            fields[field++] = value;
+            value.clear();
+        } else if (text[i] == '|') {
+            value.push_back(',');
+        } else {
+            value.push_back(text[i]);
+        }
+    }
+    fields[1] = replacedEverywhere(fields[1], "Artikelnummer", "Artikelnr.");
+    return fields;
+}
+
+// Escapes resolved as the cells show them: "\," and the bar both become commas.
+std::string withEscapesResolved(std::string_view line)
+{
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == ',') {
+            text.push_back(',');
+            ++i;
+        } else {
+            text.push_back(line[i] == '|' ? ',' : line[i]);
+        }
+    }
+    return text;
+}
+
+struct ExpectedLine
+{
+    std::string text;
+    Fields fields;
+    // The line's text in which every cell from it must be found, once as written and once with
+    // the article number caption shortened as column 1 shows it.
+    std::string resolved;
+    std::string resolvedShortened;
+};
+
+std::vector<ExpectedLine> expectedLinesOf(std::string_view file)
+{
+    std::vector<ExpectedLine> expected;
+    for (std::string &line : expectedLines(file)) {
+        ExpectedLine entry;
+        entry.fields = expectedFields(line);
+        entry.resolved = withEscapesResolved(line);
+        entry.resolvedShortened = replacedEverywhere(entry.resolved, "Artikelnummer", "Artikelnr.");
+        entry.text = std::move(line);
+        expected.push_back(std::move(entry));
+    }
+    return expected;
+}
+
+// ---- Reader, parser and screen text ----------------------------------------------------------
+
+std::vector<std::string> readAllLines(const std::string &file, std::size_t bufferSize)
+{
+    pricelist::TextLineReader reader(std::make_unique<pricelist::MemoryByteSource>(file), bufferSize);
+    std::vector<std::string> lines;
+    std::string line = "left over from before";
+    pricelist::ReadStatus status;
+    while ((status = reader.readLine(line)) == pricelist::ReadStatus::Line) {
+        lines.push_back(line);
+        line.append("garbage the reader must clear");
+    }
+    CHECK(status == pricelist::ReadStatus::EndOfFile);
+    // The end stays the end.
+    CHECK(reader.readLine(line) == pricelist::ReadStatus::EndOfFile);
+    CHECK(line.empty());
+    return lines;
+}
+
+void checkScreenText(std::string_view bytes)
+{
+    static std::u16string screen; // reused, as the window reuses it: longer or shorter than before
+    pricelist::decodeForScreen(bytes, screen);
+    CHECK(screen.size() == bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const char16_t character = screen[i];
+        CHECK(character == pricelist::screenCharacter(byte));
+        // Nothing invisible or moving: no control character reaches the screen.
+        CHECK(character >= 0x20 && character != 0x7F);
+        if (byte >= 0xA0 || (byte >= 0x20 && byte < 0x7F))
+            CHECK(character == byte);
+    }
+    CHECK(pricelist::decodeForScreen(bytes) == screen);
+}
+
+void checkLineFormat(const std::vector<ExpectedLine> &lines)
+{
+    PriceRecord record;
+    // Values of an earlier line must not survive into a shorter one.
+    for (auto &field : record.fields)
+        field = "stale value";
+    for (const ExpectedLine &expected : lines) {
+        std::string line = expected.text;
+        pricelist::prepareLine(line);
+        CHECK(line.size() <= expected.text.size());
+        CHECK(!contains(line, '\n'));
+        pricelist::parsePriceLine(line, record);
+        for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field) {
+            CHECK(record[field] == expected.fields[field]);
+            CHECK(!contains(record[field], '\r') && !contains(record[field], '\n'));
+            checkScreenText(record[field]);
+        }
+    }
+}
+
+// prepareLine and replaceAll also take text that never came through the reader.
+void checkTextFunctions(const std::string &file)
+{
+    std::string prepared = file;
+    pricelist::prepareLine(prepared);
+    CHECK(!contains(prepared, '\n'));
+    PriceRecord record;
+    pricelist::parsePriceLine(prepared, record);
+    const Fields expected = expectedFields(file);
+    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+        CHECK(record[field] == expected[field]);
+
+    // The first bytes give a pattern and its replacement, the rest is the text.
+    const std::size_t fromSize = std::min<std::size_t>(file.size(), 3);
+    const std::size_t toSize = std::min<std::size_t>(file.size() - fromSize, 4);
+    const std::string_view from = std::string_view(file).substr(0, fromSize);
+    const std::string_view to = std::string_view(file).substr(fromSize, toSize);
+    std::string text = file.substr(fromSize + toSize);
+    const std::string want = replacedEverywhere(text, from, to);
+    pricelist::replaceAll(text, from, to);
+    CHECK(text == want);
+}
+
+// ---- The loader --------------------------------------------------------------------------
+
+// The plain table whose "file" is the fuzz input, read through the chosen buffer size.
+class MemoryFileHost final : public pricelist::PlainTableHost
+{
+public:
+    MemoryFileHost(std::string file, std::size_t bufferSize) : m_file(std::move(file)), m_bufferSize(bufferSize)
+    {
+        keepStatusHistory = false;
+    }
+
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+    {
+        return std::make_unique<pricelist::TextLineReader>(std::make_unique<pricelist::MemoryByteSource>(m_file),
+                                                           m_bufferSize);
+    }
+
+private:
+    std::string m_file;
+    std::size_t m_bufferSize;
+};
+
+// The table the loader must leave: the caption row if the first line names something, then
+// one row for each later line that does, with the euro suffix on its non-empty prices.
+struct ExpectedTable
+{
+    std::vector<std::array<std::string, ColumnCount>> rows;
+    std::vector<const ExpectedLine *> sources; // the line each row comes from
+};
+
+ExpectedTable expectedTable(const std::vector<ExpectedLine> &lines)
+{
+    ExpectedTable table;
+    table.rows.resize(1);
+    table.sources.resize(1, nullptr);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Fields &fields = lines[index].fields;
+        if (fields[0].empty())
+            continue;
+        std::array<std::string, ColumnCount> row;
+        for (int column = 0; column < ColumnCount; ++column) {
+            std::string text = fields[FieldOfColumn[static_cast<std::size_t>(column)]];
+            if (index > 0 && column >= FirstPriceColumn && !text.empty())
+                text.append(EuroSuffix);
+            row[static_cast<std::size_t>(column)] = std::move(text);
+        }
+        if (index == 0) {
+            table.rows[0] = std::move(row);
+            table.sources[0] = &lines[0];
+        } else {
+            table.rows.push_back(std::move(row));
+            table.sources.push_back(&lines[index]);
+        }
+    }
+    return table;
+}
+
+void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &outcome,
+                      const std::vector<ExpectedLine> &lines, const ExpectedTable &expected)
+{
+    CHECK(outcome.result == pricelist::LoadResult::Loaded);
+    CHECK(outcome.linesRead == static_cast<long long>(lines.size()));
+    const long long articles = static_cast<long long>(expected.rows.size()) - 1;
+    CHECK(outcome.articles == articles);
+
+    const int rowCount = host.rowCount();
+    CHECK(rowCount >= pricelist::StartRowCount);
+    CHECK(rowCount == std::max<long long>(pricelist::StartRowCount, articles + 1));
+
+    // Every article has its row, named, from row 1 on, without gaps.
+    long long namedDataRows = 0;
+    for (int row = 1; row < rowCount; ++row)
+        namedDataRows += !host.cellText(0, row).empty();
+    CHECK(namedDataRows == outcome.articles);
+
+    std::array<int, ColumnCount> fittedWidths = pricelist::StartColumnWidths;
+    // Rows past the count must be empty too: nothing is stored beyond the last article.
+    for (int row = 0; row < rowCount + 3; ++row) {
+        const auto index = static_cast<std::size_t>(row);
+        const bool filledRow = index < expected.rows.size() && expected.sources[index] != nullptr;
+        for (int column = 0; column < ColumnCount; ++column) {
+            const std::string_view cell = host.cellText(column, row);
+            CHECK(cell == host.table.cell(column, row));
+            CHECK(cell == (filledRow ? std::string_view(expected.rows[index][static_cast<std::size_t>(column)]) : ""));
+            CHECK(!contains(cell, '\r') && !contains(cell, '\n') && !contains(cell, '\x1A'));
+            checkScreenText(cell);
+            if (row > 0 && column == 0)
+                CHECK(filledRow == !cell.empty()); // an article row always names its article
+
+            // Cell texts come from their line of the file; only the price suffix is the loader's own.
+            std::string_view data = cell;
+            if (row > 0 && column >= FirstPriceColumn && !cell.empty()) {
+                CHECK(cell.size() > EuroSuffix.size() && cell.substr(cell.size() - EuroSuffix.size()) == EuroSuffix);
+                data.remove_suffix(EuroSuffix.size());
+            }
+            if (!data.empty()) {
+                CHECK(filledRow);
+                const ExpectedLine &source = *expected.sources[index];
+                CHECK(source.resolved.find(data) != std::string::npos
+                      || source.resolvedShortened.find(data) != std::string::npos);
+            }
+
+            if (column < FittedColumnCount) {
+                const long long needed = std::min<long long>(
+                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * pricelist::CellTextMargin,
+                    pricelist::MaxColumnWidth);
+                int &fitted = fittedWidths[static_cast<std::size_t>(column)];
+                fitted = std::max(fitted, static_cast<int>(needed));
+            }
+        }
+    }
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int width = host.columnWidth(column);
+        CHECK(width >= pricelist::StartColumnWidths[static_cast<std::size_t>(column)]);
+        CHECK(width <= std::max(pricelist::MaxColumnWidth, pricelist::StartColumnWidths[static_cast<std::size_t>(column)]));
+        CHECK(width == fittedWidths[static_cast<std::size_t>(column)]);
+    }
+
+    CHECK(host.statusText == pricelist::messages::LoadedStatus);
+    CHECK(!host.messages.empty() && host.messages.back() == pricelist::messages::loadedText(articles));
+}
+
+void checkLoader(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines)
+{
+    MemoryFileHost host(file, bufferSize);
+    // A window's second load of the same file must not be disturbed by what the first one left.
+    host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
+    host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
+    const ExpectedTable expected = expectedTable(lines);
+
+    pricelist::PriceListLoader loader;
+    PriceRecord record;
+    for (int load = 1; load <= 2; ++load) {
+        const long long pumpsBefore = host.pumps;
+        const pricelist::LoadOutcome outcome = loader.load(host, record);
+        checkLoadedTable(host, outcome, lines, expected);
+        CHECK(host.pumps - pumpsBefore == static_cast<long long>(lines.size()) + 1);
+        CHECK(host.messages.size() == static_cast<std::size_t>(load));
+    }
+    // The dialog has no more answers: cancelling leaves the table as it is.
+    const int rowCount = host.rowCount();
+    CHECK(loader.load(host, record).result == pricelist::LoadResult::Cancelled);
+    CHECK(host.rowCount() == rowCount);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::size_t bufferSize = bufferSizeFor(data[0]);
+    const std::string file(reinterpret_cast<const char *>(data) + 1, size - 1);
+
+    const std::vector<ExpectedLine> lines = expectedLinesOf(file);
+    for (const std::size_t readerBuffer : {bufferSize, LargeBufferSize}) {
+        const std::vector<std::string> read = readAllLines(file, readerBuffer);
+        CHECK(read.size() == lines.size());
+        for (std::size_t index = 0; index < read.size(); ++index) {
+            CHECK(read[index] == lines[index].text);
+            CHECK(!contains(read[index], '\r') && !contains(read[index], '\n') && !contains(read[index], '\x1A'));
+        }
+    }
+
+    checkLineFormat(lines);
+    checkTextFunctions(file);
+    checkLoader(file, bufferSize, lines);
+    return 0;
+}
