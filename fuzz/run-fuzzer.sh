@@ -65,7 +65,9 @@ status=0
     -timeout=10 \
     -rss_limit_mb=2048 \
     -print_final_stats=1 \
-    -artifact_prefix="$findings/" || status=$?
+    -artifact_prefix="$findings/" >"$build_dir/fuzz.log" 2>&1 || status=$?
+# The whole run's progress is in the log; its end says what happened.
+tail -n 25 "$build_dir/fuzz.log"
 
 if [[ $status -ne 0 || -n $(ls -A "$findings") ]]; then
     echo "FAILED: the fuzzer found a problem (exit status $status); inputs kept in $findings" >&2

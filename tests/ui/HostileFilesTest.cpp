@@ -44,35 +44,6 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-struct LoadResult
-{
-    QString message;
-    Qt::TextFormat format = Qt::AutoText;
-    bool answered = false;
-};
-
-// Chooses `path` in the file dialog, runs `duringLoad` at the load's first event pump, and
-// returns the closing message.
-LoadResult loadThroughWindow(TForm1 &form, const QString &path, std::function<void()> duringLoad = {})
-{
-    ModalAnswerer answerer;
-    LoadResult result;
-    answerer.then([&](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        typeIntoFileDialog(dialog, path);
-        if (dialog->isVisible()) { // the name was not taken: give up rather than wait
-            dialog->reject();
-            return;
-        }
-        if (duringLoad)
-            QTimer::singleShot(0, duringLoad);
-    });
-    answerer.thenMessage(&result.message, nullptr, &result.format);
-    form.LoadPreisliste->trigger();
-    result.answered = answerer.allAnswered();
-    return result;
-}
-
 QString cell(const TForm1 &form, int column, int gridRow)
 {
     return gridRow == 0 ? form.gridModel()->headerData(column, Qt::Horizontal).toString()

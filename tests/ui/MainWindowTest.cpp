@@ -329,17 +329,11 @@ void MainWindowTest::accessKeysOpenMenusAndChooseItems()
 
 void MainWindowTest::loadShowsTheListAndTheCount()
 {
-    ModalAnswerer answerer;
-    QString message, title;
-    Qt::TextFormat format = Qt::AutoText;
-    answerWithFile(answerer, fixture("basic.txt"));
-    answerer.thenMessage(&message, &title, &format);
-
-    pressKey(Qt::Key_F1);
-    QVERIFY(answerer.allAnswered());
-    QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
-    QCOMPARE(title, QApplication::applicationName());
-    QCOMPARE(format, Qt::PlainText);
+    const LoadResult result = loadThroughWindow(*m_form, fixture("basic.txt"));
+    QVERIFY(result.answered);
+    QCOMPARE(result.message, QStringLiteral("3 Daten wurden eingelesen!"));
+    QCOMPARE(result.title, QApplication::applicationName());
+    QCOMPARE(result.format, Qt::PlainText);
     QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
 
     QAbstractItemModel *model = m_form->StringGrid1->model();
@@ -461,12 +455,7 @@ void MainWindowTest::fittedColumnsShowTheWholeText()
     const QByteArray wide = "Sehr lange Bezeichnung mit \xc4rger \x84Zitat\x93 und W\xe4hrung \x80 WWWWWWWWWW";
     const QString path = writeFile(dir, "wide.txt", "A,B,C,D,,,,,E,F,\n" + wide + ",kurz," + wide + ",x,,,,,123456789\\,00,"
                                                         + wide + ",\n");
-    ModalAnswerer answerer;
-    QString message;
-    answerWithFile(answerer, path);
-    answerer.thenMessage(&message);
-    m_form->LoadPreisliste->trigger();
-    QVERIFY(answerer.allAnswered());
+    QVERIFY(loadThroughWindow(*m_form, path).answered);
 
     const QFontMetricsF metrics(m_form->StringGrid1->font());
     const QString wideText = QString::fromUtf16(pricelist::decodeForScreen(wide.toStdString()).c_str());
@@ -485,12 +474,7 @@ void MainWindowTest::cellsArePaintedInColumnColours()
     const QString path = writeFile(dir, "colours.txt", "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
                                                        "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
                                                        "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
-    ModalAnswerer answerer;
-    QString message;
-    answerWithFile(answerer, path);
-    answerer.thenMessage(&message);
-    m_form->LoadPreisliste->trigger();
-    QVERIFY(answerer.allAnswered());
+    QVERIFY(loadThroughWindow(*m_form, path).answered);
     PriceGridView *grid = m_form->StringGrid1;
     grid->selectRow(0);
     // Narrow columns bring all six into view.
@@ -522,12 +506,7 @@ void MainWindowTest::selectedRowsArePaintedWhite()
     QTemporaryDir dir;
     const QString path = writeFile(dir, "selected.txt", "A,B,C,D,,,,,E,F,\nHHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
                                                         "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
-    ModalAnswerer answerer;
-    QString message;
-    answerWithFile(answerer, path);
-    answerer.thenMessage(&message);
-    m_form->LoadPreisliste->trigger();
-    QVERIFY(answerer.allAnswered());
+    QVERIFY(loadThroughWindow(*m_form, path).answered);
 
     PriceGridView *grid = m_form->StringGrid1;
     grid->selectRow(1);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Unit1.h"
+
 #include <deque>
 #include <functional>
 
@@ -80,4 +82,36 @@ inline void typeIntoFileDialog(QFileDialog *dialog, const QString &name)
         view->clearSelection();
     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
     static_cast<QDialog *>(dialog)->accept();
+}
+
+struct LoadResult
+{
+    QString message; // the closing message
+    QString title;
+    Qt::TextFormat format = Qt::AutoText;
+    bool answered = false; // the dialog and the message both came, and were answered
+};
+
+// Chooses `path` in the file dialog, runs `duringLoad` at the load's first event pump, and
+// returns the closing message.
+inline LoadResult loadThroughWindow(TForm1 &form, const QString &path, std::function<void()> duringLoad = {})
+{
+    ModalAnswerer answerer;
+    LoadResult result;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return;
+        typeIntoFileDialog(dialog, path);
+        if (dialog->isVisible()) { // the name was not taken: give up rather than wait
+            dialog->reject();
+            return;
+        }
+        if (duringLoad)
+            QTimer::singleShot(0, duringLoad);
+    });
+    answerer.thenMessage(&result.message, &result.title, &result.format);
+    form.LoadPreisliste->trigger();
+    result.answered = answerer.allAnswered();
+    return result;
 }
