@@ -13,6 +13,8 @@ and it (re)writes, next to this script:
     glyph-load.png  16 x 16 menu glyph "Preisliste laden"
     glyph-exit.png  16 x 16 menu glyph "Beenden"
     glyph-info.png  16 x 16 menu glyph "Info"
+    glyph-*@2x.png  the glyphs at 32 x 32 for screens scaled to 200 %: every
+                    pixel doubled, so they stay crisp instead of blurred
 
 Only the Python standard library is used; the BMP, ICO and PNG bytes are
 put together by hand.  The output is deterministic, so running the script
@@ -75,6 +77,14 @@ class Canvas:
 
     def get(self, x, y):
         return self.pixels[y][x]
+
+    def doubled(self):
+        """The same picture at twice the size, each pixel as a 2 x 2 block."""
+        big = Canvas(self.width * 2, self.height * 2)
+        for y in range(big.height):
+            for x in range(big.width):
+                big.pixels[y][x] = self.pixels[y // 2][x // 2]
+        return big
 
     def rect(self, x0, y0, x1, y1, colour):
         """Filled rectangle, both corners inclusive."""
@@ -550,6 +560,9 @@ QRC = """<!DOCTYPE RCC>
         <file>glyph-load.png</file>
         <file>glyph-exit.png</file>
         <file>glyph-info.png</file>
+        <file>glyph-load@2x.png</file>
+        <file>glyph-exit@2x.png</file>
+        <file>glyph-info@2x.png</file>
     </qresource>
 </RCC>
 """
@@ -566,9 +579,10 @@ def main():
     write_png(out("mainicon.png"), icon, alpha=False)
     write_ico4(out("mainicon.ico"), icon, PALETTE16)
 
-    write_png(out("glyph-load.png"), draw_glyph(GLYPH_LOAD), alpha=True)
-    write_png(out("glyph-exit.png"), draw_glyph(GLYPH_EXIT), alpha=True)
-    write_png(out("glyph-info.png"), draw_glyph(GLYPH_INFO), alpha=True)
+    for name, rows in (("load", GLYPH_LOAD), ("exit", GLYPH_EXIT), ("info", GLYPH_INFO)):
+        glyph = draw_glyph(rows)
+        write_png(out("glyph-%s.png" % name), glyph, alpha=True)
+        write_png(out("glyph-%s@2x.png" % name), glyph.doubled(), alpha=True)
 
     with open(out("resources.qrc"), "w", newline="\n") as f:
         f.write(QRC)
