@@ -1,6 +1,8 @@
 #include "pricelist/PriceTable.h"
 
 #include <cassert>
+#include <limits>
+#include <stdexcept>
 
 namespace pricelist {
 
@@ -27,6 +29,9 @@ void PriceTable::setRow(int row, const RowTexts &texts)
     std::size_t total = 0;
     for (const auto text : texts)
         total += text.size();
+    // Offsets are 32 bits to keep a million rows small; a row of 4 GiB is refused, not cut.
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("Eine Zeile der Preisliste ist zu lang.");
 
     std::string bytes;
     bytes.reserve(total); // exactly one allocation of exactly the row's size
