@@ -206,8 +206,8 @@ void checkScreenText(std::string_view bytes)
         const char16_t character = screen[i];
         CHECK(character == pricelist::screenCharacter(byte));
         // Nothing invisible or moving: no control character reaches the screen.
-        CHECK(character >= 0x20 && character != 0x7F);
-        if (byte >= 0xA0 || (byte >= 0x20 && byte < 0x7F))
+        CHECK(character >= 0x20 && !(character >= 0x7F && character < 0xA0) && character != 0xAD);
+        if ((byte >= 0xA0 && byte != 0xAD) || (byte >= 0x20 && byte < 0x7F))
             CHECK(character == byte);
     }
     CHECK(pricelist::decodeForScreen(bytes) == screen);

@@ -48,11 +48,20 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
 {
     if (from.empty())
         return;
-    std::size_t position = text.find(from);
-    while (position != std::string::npos) {
-        text.replace(position, from.size(), to);
-        position = text.find(from, position + to.size());
+    std::size_t hit = text.find(from);
+    if (hit == std::string::npos)
+        return;
+    // Built anew in one pass: replacing in place would move the rest of the text at every
+    // hit, and a value of megabytes full of hits would take minutes.
+    std::string replaced;
+    replaced.reserve(text.size());
+    std::size_t position = 0;
+    for (; hit != std::string::npos; hit = text.find(from, position)) {
+        replaced.append(text, position, hit - position).append(to);
+        position = hit + from.size();
     }
+    replaced.append(text, position);
+    text.swap(replaced);
 }
 
 void prepareLine(std::string &line)

@@ -6,7 +6,7 @@ namespace pricelist {
 
 namespace {
 
-// Bytes 0x80 to 0x9F; the rest of the code page is Latin-1.
+// Bytes 0x80 to 0x9F; the five the code page leaves unassigned keep their own value here.
 constexpr std::array<char16_t, 32> HighControlRange = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -14,6 +14,8 @@ constexpr std::array<char16_t, 32> HighControlRange = {
 };
 
 constexpr char16_t ControlPictures = 0x2400;
+constexpr char16_t ReplacementCharacter = 0xFFFD;
+constexpr unsigned char SoftHyphen = 0xAD;
 constexpr char16_t DeletePicture = 0x2421;
 
 constexpr char16_t computeScreenCharacter(unsigned char byte)
@@ -24,8 +26,12 @@ constexpr char16_t computeScreenCharacter(unsigned char byte)
         return static_cast<char16_t>(ControlPictures + byte);
     if (byte == 0x7F)
         return DeletePicture;
-    if (byte >= 0x80 && byte < 0xA0)
-        return HighControlRange[byte - 0x80];
+    if (byte == SoftHyphen)
+        return u'-'; // a soft hyphen is drawn only where a line breaks, and a cell never breaks
+    if (byte >= 0x80 && byte < 0xA0) {
+        const char16_t mapped = HighControlRange[byte - 0x80];
+        return mapped < 0xA0 ? ReplacementCharacter : mapped; // unassigned: shown, not dropped
+    }
     return byte;
 }
 
@@ -46,11 +52,16 @@ char16_t screenCharacter(unsigned char byte)
     return ScreenTable[byte];
 }
 
+void decodeForScreen(std::string_view text, char16_t *out)
+{
+    for (const char byte : text)
+        *out++ = ScreenTable[static_cast<unsigned char>(byte)];
+}
+
 void decodeForScreen(std::string_view text, std::u16string &out)
 {
     out.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out[i] = ScreenTable[static_cast<unsigned char>(text[i])];
+    decodeForScreen(text, out.data());
 }
 
 std::u16string decodeForScreen(std::string_view text)

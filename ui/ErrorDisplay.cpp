@@ -9,3 +9,8 @@ void showErrorDisplay(QWidget *parent, const QString &message)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+QString outOfMemoryMessage()
+{
+    return QStringLiteral("Nicht genug Arbeitsspeicher.");
+}

@@ -81,8 +81,7 @@ QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength)
 {
     const std::string_view bytes = m_table.cell(column, gridRow).substr(0, maxLength);
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(pricelist::screenCharacter(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])));
+    pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
 

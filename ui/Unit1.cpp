@@ -5,6 +5,7 @@
 #include "Unit2.h"
 
 #include "pricelist/LineFormat.h"
+#include "pricelist/Messages.h"
 #include "pricelist/Windows1252.h"
 
 #include <QApplication>
@@ -159,7 +160,14 @@ void TForm1::InfoExecute(QObject *)
 
 void TForm1::LoadPreislisteExecute(QObject *)
 {
-    m_loader.load(*m_host, m_record);
+    try {
+        m_loader.load(*m_host, m_record);
+    } catch (...) {
+        // What was read before the failure stays and shows, under the error display.
+        m_host->setStatusText(pricelist::messages::ReadErrorStatus);
+        bringScreenUpToDate();
+        throw;
+    }
     bringScreenUpToDate();
 }
 
@@ -205,8 +213,7 @@ void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rec
         x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[last++]));
 
     QString slice(static_cast<qsizetype>(last - first), Qt::Uninitialized);
-    for (std::size_t i = first; i < last; ++i)
-        slice[static_cast<qsizetype>(i - first)] = QChar(pricelist::screenCharacter(static_cast<unsigned char>(text[i])));
+    pricelist::decodeForScreen(text.substr(first, last - first), reinterpret_cast<char16_t *>(slice.data()));
 
     Canvas.setClipRect(visible, Qt::IntersectClip);
     Canvas.setFont(StringGrid1->font());

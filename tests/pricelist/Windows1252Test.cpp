@@ -10,8 +10,9 @@ TEST(Windows1252, DecodesLettersAndSignsAsWindowsDoes)
     EXPECT_EQ(pricelist::decodeForScreen("Gr\xf6\xdf" "e \x84L\x93 \x96 \xe4\xfc\xc4"),
               u"Gr\u00f6\u00dfe \u201eL\u201c \u2013 \u00e4\u00fc\u00c4");
     EXPECT_EQ(pricelist::decodeForScreen("\x8a\x9f\xff"), u"\u0160\u0178\u00ff");
-    // Unassigned bytes keep their value, as Windows maps them.
-    EXPECT_EQ(pricelist::decodeForScreen("\x81\x8d\x8f\x90\x9d"), u"\u0081\u008d\u008f\u0090\u009d");
+    // Bytes that a font would draw as nothing still show.
+    EXPECT_EQ(pricelist::decodeForScreen("\x81\x8d\x8f\x90\x9d"), u"\ufffd\ufffd\ufffd\ufffd\ufffd");
+    EXPECT_EQ(pricelist::decodeForScreen("Fu\xad" "ball"), u"Fu-ball");
 }
 
 TEST(Windows1252, MakesControlBytesVisibleWithoutDroppingAny)

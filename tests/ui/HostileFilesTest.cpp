@@ -8,6 +8,8 @@
 
 #include "pricelist/Loader.h"
 
+#include <QStatusBar>
+
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -74,6 +76,8 @@ private slots:
     void deviceIsNotOpened();
     void fileTruncatedWhileLoading();
     void fileDeletedWhileLoading();
+    void readErrorKeepsWhatWasRead();
+    void megabytesOfArticleNumberCaptions();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -236,17 +240,26 @@ void HostileFilesTest::fileTruncatedWhileLoading()
 {
     const QString path = writeFile(m_dir.filePath("schrumpft.txt"), articles(50000));
     int rowsAtCut = -1;
-    const auto result = loadThroughWindow(*m_form, path, [&] {
+    QTimer cutter;
+    cutter.setInterval(0);
+    // Cut once the reader is well past its first buffer, so that rows are on the screen.
+    QObject::connect(&cutter, &QTimer::timeout, [&] {
+        if (m_form->gridModel()->table().rowCount() <= 5000)
+            return;
         rowsAtCut = m_form->gridModel()->table().rowCount();
         QFile::resize(path, 0);
+        cutter.stop();
     });
+    const auto result = loadThroughWindow(*m_form, path, [&] { cutter.start(); });
     QVERIFY(result.answered);
+    QVERIFY(rowsAtCut > 5000);
     QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen!")));
     const int articlesShown = result.message.section(' ', 0, 0).toInt();
     QVERIFY(articlesShown < 50000);
     // What was read before the cut stays on the screen.
-    QCOMPARE(m_form->gridModel()->rowCount(), std::max(1, articlesShown));
-    QVERIFY(m_form->gridModel()->rowCount() >= rowsAtCut - 1);
+    QVERIFY(articlesShown >= rowsAtCut - 1);
+    QCOMPARE(m_form->gridModel()->rowCount(), articlesShown);
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
 }
 
 void HostileFilesTest::fileDeletedWhileLoading()
@@ -256,6 +269,29 @@ void HostileFilesTest::fileDeletedWhileLoading()
     QVERIFY(!QFile::exists(path));
     // The open file is still there to be read to its end.
     QCOMPARE(result.message, QStringLiteral("5000 Daten wurden eingelesen!"));
+}
+
+void HostileFilesTest::readErrorKeepsWhatWasRead()
+{
+    // A regular file whose first read fails: the kernel refuses to read page 0 of the memory.
+    const QString path = QStringLiteral("/proc/self/mem");
+    const auto result = loadThroughWindow(*m_form, path);
+    QVERIFY(result.answered);
+    QCOMPARE(result.message, QStringLiteral("Fehler beim Lesen der Datei: /proc/self/mem! 0 Daten wurden eingelesen."));
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Fehler beim Einlesen der Daten. :-("));
+}
+
+void HostileFilesTest::megabytesOfArticleNumberCaptions()
+{
+    QByteArray numbers;
+    for (int i = 0; i < 300000; ++i)
+        numbers += "Artikelnummer";
+    const auto result = loadThroughWindow(*m_form, writeFile(m_dir.filePath("nummern.txt"),
+                                                             Captions + "Viele," + numbers + ",\n"));
+    QCOMPARE(result.message, QStringLiteral("1 Daten wurden eingelesen!"));
+    const QString shortened = m_form->gridModel()->index(0, 1).data().toString();
+    QVERIFY(shortened.startsWith(QStringLiteral("Artikelnr.Artikelnr.")));
+    QCOMPARE(m_form->gridModel()->table().cell(1, 1).size(), std::size_t(300000) * 10);
 }
 
 int main(int argc, char *argv[])

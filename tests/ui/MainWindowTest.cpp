@@ -155,7 +155,7 @@ private slots:
     void infoDuringALoadPausesIt();
     void secondLoadDuringALoadTakesOver();
     void closingDuringALoadStopsIt();
-    // Last: an exception that has unwound through Qt's event delivery may leave it unsettled.
+    void longLoadKeepsTheWindowLiveAndCountingUp();
     void escapingExceptionsAreShownAndTheProgramGoesOn();
 
 private:
@@ -638,6 +638,36 @@ void MainWindowTest::closingDuringALoadStopsIt()
     QVERIFY(m_form->lastLoadMessage().isEmpty());
     QVERIFY(m_form->gridModel()->table().rowCount() < 3001);
     QVERIFY(!m_form->StatusBar1->currentMessage().startsWith(QStringLiteral("Daten wurden")));
+}
+
+void MainWindowTest::longLoadKeepsTheWindowLiveAndCountingUp()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "lang.txt", longList(200000));
+    m_form->setLoadPacing(LoadPacing{}); // as in the program: events every few ms, repaints at screen pace
+    QStringList progressSeen;
+    QList<int> rowsSeen;
+    int ticks = 0;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ++ticks;
+        const QString status = m_form->StatusBar1->currentMessage();
+        if (status.startsWith(QStringLiteral("Lese Datensatz [")) && !progressSeen.contains(status))
+            progressSeen << status;
+        rowsSeen << m_form->StringGrid1->model()->rowCount();
+    });
+
+    const LoadResult result = loadThroughWindow(*m_form, path, [&] { watcher.start(); });
+    watcher.stop();
+    QVERIFY(result.answered);
+    QCOMPARE(result.message, QStringLiteral("200000 Daten wurden eingelesen!"));
+    // Timers ran during the load, the status text counted up, and the grid grew as it went.
+    QVERIFY2(ticks > 5, qPrintable(QString::number(ticks)));
+    QVERIFY(progressSeen.size() > 2);
+    QVERIFY(std::is_sorted(rowsSeen.begin(), rowsSeen.end()));
+    QVERIFY(std::any_of(rowsSeen.begin(), rowsSeen.end(), [](int rows) { return rows > 1 && rows < 200000; }));
+    QCOMPARE(m_form->StringGrid1->model()->rowCount(), 200000);
 }
 
 int main(int argc, char *argv[])
