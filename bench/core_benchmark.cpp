@@ -106,7 +106,7 @@ double peakResidentMiB()
 void reportFigures(benchmark::State &state, const GeneratedList &list)
 {
     // Google Benchmark prints bytes_per_second in binary units (M = MiB); bytes_per_second_SI
-    // is the same rate in decimal ones (M = MB), the unit our goals are set in.
+    // is the same rate in decimal ones (M = MB), the unit bench/README.md gives its figures in.
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * list.bytes);
     state.counters["bytes_per_second_SI"] = benchmark::Counter(
         static_cast<double>(list.bytes), benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);

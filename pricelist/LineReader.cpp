@@ -78,19 +78,17 @@ bool TextLineReader::refill()
 ReadStatus TextLineReader::readLine(std::string &line)
 {
     line.clear();
-    bool readAnything = false;
     for (;;) {
         if (m_position == m_end && !refill()) {
             if (m_failed)
                 return ReadStatus::Error;
-            return readAnything && !line.empty() ? ReadStatus::Line : ReadStatus::EndOfFile;
+            return line.empty() ? ReadStatus::EndOfFile : ReadStatus::Line;
         }
         const char *begin = m_buffer.data() + m_position;
         const std::size_t available = m_end - m_position;
         const auto *lineFeed = static_cast<const char *>(std::memchr(begin, '\n', available));
         const std::size_t taken = lineFeed ? static_cast<std::size_t>(lineFeed - begin) : available;
         appendWithoutCarriageReturns(line, begin, taken);
-        readAnything = true;
         m_position += taken;
         if (lineFeed) {
             ++m_position;
@@ -109,13 +107,19 @@ ssize_t MemoryByteSource::read(char *buffer, std::size_t size)
 
 std::unique_ptr<LineSource> openPriceListFile(const std::string &path)
 {
-    // O_NONBLOCK keeps the open of a named pipe from waiting for a writer; a pipe is
-    // refused right after, and for a regular file the flag changes nothing.
+    // Looked at before it is opened: opening a device can already do something (rewind a
+    // tape, arm a watchdog), and opening a pipe would wait for a writer.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return nullptr;
+    // O_NONBLOCK still, in case the name is swapped for a pipe in between; then the
+    // descriptor is checked to be the file that was looked at.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0)
         return nullptr;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != before.st_dev
+        || opened.st_ino != before.st_ino) {
         ::close(descriptor);
         return nullptr;
     }

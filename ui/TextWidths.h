@@ -17,7 +17,7 @@ public:
 
     long long width(std::string_view windows1252) const;
 
-    // Where the character at `index` of `windows1252` starts, in 1/Scale pixels.
+    // The advance of one byte's character, in 1/Scale pixels.
     static constexpr int Scale = 64;
     std::int64_t scaledAdvance(unsigned char byte) const { return m_scaledAdvances[byte]; }
 

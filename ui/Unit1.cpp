@@ -72,6 +72,7 @@ public:
         m_form.StringGrid1->selectFirstDataRow();
         m_form.m_statistics = {};
         m_form.m_lastPumpEnd = Clock::now();
+        m_form.m_repaintDelay = {};
     }
 
     void writeRow(int row, const pricelist::RowTexts &texts) override { m_form.m_model->writeRow(row, texts); }
@@ -234,12 +235,11 @@ void TForm1::bringScreenUpToDate()
 void TForm1::pumpEvents()
 {
     const auto now = Clock::now();
-    if (now - m_lastPumpEnd < m_pacing.pumpInterval) {
-        ++m_statistics.skippedPumps;
+    if (now - m_lastPumpEnd < m_pacing.pumpInterval)
         return;
-    }
     m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, now - m_lastPumpEnd);
-    if (now - m_lastRepaint >= m_pacing.repaintInterval) {
+    const bool repaint = now - m_lastRepaint >= std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
+    if (repaint) {
         bringScreenUpToDate();
         ++m_statistics.screenUpdates;
         m_lastRepaint = now;
@@ -247,6 +247,8 @@ void TForm1::pumpEvents()
     ++m_statistics.pumps;
     QApplication::processEvents();
     m_lastPumpEnd = Clock::now();
+    if (repaint)
+        m_repaintDelay = 4 * (m_lastPumpEnd - now);
 }
 
 void TForm1::showLoaderMessage(const QString &text)

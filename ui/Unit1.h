@@ -31,7 +31,6 @@ struct LoadPacing
 struct LoadStatistics
 {
     long long pumps = 0;       // times events were handled
-    long long skippedPumps = 0; // times there was nothing due
     long long screenUpdates = 0; // times grid and status bar were brought up to date
     std::chrono::nanoseconds longestGap{0}; // longest time the window handled no events
 };
@@ -91,8 +90,10 @@ private:
     LoadStatistics m_statistics;
     std::chrono::steady_clock::time_point m_lastPumpEnd{};
     std::chrono::steady_clock::time_point m_lastRepaint{};
+    // Grows when bringing the screen up to date gets slow, so that it never takes more than
+    // a fifth of the load's time, however many rows the grid has.
+    std::chrono::steady_clock::duration m_repaintDelay{};
 
-    // Held last so that it is released first, before the window's controls.
     pricelist::PriceRecord m_record;
 };
 

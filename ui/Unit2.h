@@ -38,5 +38,6 @@ private:
     std::optional<QPoint> closedAt;
 };
 
-// Created by the program's entry routine, owned by the main window.
+// Created and owned by the program's entry routine; the main window is its parent, so that it
+// first opens centred over it.
 extern TAboutBox *AboutBox;
