@@ -13,6 +13,7 @@
 class TextWidths
 {
 public:
+    TextWidths() = default; // every byte zero wide, until measured in a font
     explicit TextWidths(const QFont &font);
 
     long long width(std::string_view windows1252) const;

@@ -106,7 +106,7 @@ private:
 };
 
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), m_host(std::make_unique<GridHost>(*this)), m_textWidths(QFont())
+    : QMainWindow(parent), m_host(std::make_unique<GridHost>(*this))
 {
     initResources();
     setupUi(this);

@@ -22,15 +22,19 @@ TEST(Windows1252, MakesControlBytesVisibleWithoutDroppingAny)
     EXPECT_EQ(pricelist::decodeForScreen("a\tb"), u"a b");
 }
 
-TEST(Windows1252, DecodesEveryByteToOneCharacter)
+TEST(Windows1252, ShowsEveryByteAsOneCharacterThatTakesRoom)
 {
     std::string all;
     for (int byte = 0; byte < 256; ++byte)
         all.push_back(static_cast<char>(byte));
     const std::u16string screen = pricelist::decodeForScreen(all);
     ASSERT_EQ(screen.size(), 256u);
-    for (int byte = 0; byte < 256; ++byte)
-        EXPECT_EQ(screen[static_cast<std::size_t>(byte)], pricelist::screenCharacter(static_cast<unsigned char>(byte)));
+    for (int byte = 0; byte < 256; ++byte) {
+        const char16_t character = screen[static_cast<std::size_t>(byte)];
+        // No control character, C0 or C1, and no soft hyphen: fonts draw those as nothing.
+        EXPECT_FALSE(character < 0x20 || (character >= 0x7F && character < 0xA0) || character == 0xAD)
+            << "byte " << byte;
+    }
 }
 
 } // namespace

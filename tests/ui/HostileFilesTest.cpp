@@ -119,7 +119,7 @@ void HostileFilesTest::binaryFile()
     QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen!")));
     const int articles = result.message.section(' ', 0, 0).toInt();
     QCOMPARE(m_form->gridModel()->rowCount(), std::max(1, articles));
-    // Every cell can be painted, whatever bytes it holds.
+    // Every cell can be painted, whatever bytes it holds (the sanitizers watch this).
     m_form->StringGrid1->scrollToBottom();
     QVERIFY(!m_form->StringGrid1->viewport()->grab().isNull());
 }
@@ -161,13 +161,19 @@ void HostileFilesTest::tenMegabyteLineAmongArticles()
     const int width = m_form->StringGrid1->columnWidth(1);
     QCOMPARE(width, pricelist::MaxColumnWidth);
 
-    // Painting the huge cell draws only what can be seen, wherever the view stands.
+    // Painting the huge cell draws what can be seen, wherever the view stands in it.
     PriceGridView *grid = m_form->StringGrid1;
-    grid->horizontalScrollBar()->setValue(grid->columnViewportPosition(1) + width / 2);
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!grid->viewport()->grab().isNull());
-    qInfo("painting a 10 MB cell took %lld ms", timer.elapsed());
+    grid->horizontalScrollBar()->setValue(grid->columnViewportPosition(1) + grid->horizontalScrollBar()->value()
+                                          + width / 2);
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1)).intersected(grid->viewport()->rect());
+    QVERIFY(!cell.isEmpty());
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRgb base = grid->palette().color(QPalette::Base).rgb();
+    int inked = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            inked += image.pixel(x, y) != base;
+    QVERIFY(inked > cell.width());
 }
 
 void HostileFilesTest::twoThousandColumns()

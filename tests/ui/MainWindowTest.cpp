@@ -150,6 +150,7 @@ private slots:
     void typedFolderIsOpenedInTheDialogNotLoaded();
     void dialogOffersTheLastChosenFile();
     void fittedColumnsShowTheWholeText();
+    void widthTableAgreesWithPaintedText();
     void cellsArePaintedInColumnColours();
     void selectedRowsArePaintedWhite();
     void infoDuringALoadPausesIt();
@@ -466,6 +467,22 @@ void MainWindowTest::fittedColumnsShowTheWholeText()
     QCOMPARE(m_form->StringGrid1->columnWidth(3), 270);
     QVERIFY(qAbs(m_form->StringGrid1->columnWidth(4) - std::max(100, painted(QStringLiteral("123456789,00 € ")))) <= 1);
     QCOMPARE(m_form->StringGrid1->columnWidth(5), 100);
+}
+
+void MainWindowTest::widthTableAgreesWithPaintedText()
+{
+    const QFont font = m_form->StringGrid1->font();
+    const TextWidths widths(font);
+    const QFontMetricsF metrics(font);
+    for (int byte = 0; byte < 256; ++byte) {
+        // Inside a word, where the painter lays the character out as part of the whole text.
+        const std::string bytes = std::string("Wa") + char(byte) + "aW";
+        const QString text = QString::fromStdU16String(pricelist::decodeForScreen(bytes));
+        const qreal painted = metrics.horizontalAdvance(text);
+        QVERIFY2(qAbs(widths.width(bytes) - painted) <= 1.0,
+                 qPrintable(QStringLiteral("byte %1: %2 against %3").arg(byte).arg(widths.width(bytes)).arg(painted)));
+        QVERIFY2(painted > metrics.horizontalAdvance(QStringLiteral("WaaW")), qPrintable(QString::number(byte)));
+    }
 }
 
 void MainWindowTest::cellsArePaintedInColumnColours()
