@@ -150,6 +150,7 @@ private slots:
     void typedFolderIsOpenedInTheDialogNotLoaded();
     void dialogOffersTheLastChosenFile();
     void fittedColumnsShowTheWholeText();
+    void gridSelectsWholeRowsAndEditsNothing();
     void widthTableAgreesWithPaintedText();
     void cellsArePaintedInColumnColours();
     void selectedRowsArePaintedWhite();
@@ -467,6 +468,35 @@ void MainWindowTest::fittedColumnsShowTheWholeText()
     QCOMPARE(m_form->StringGrid1->columnWidth(3), 270);
     QVERIFY(qAbs(m_form->StringGrid1->columnWidth(4) - std::max(100, painted(QStringLiteral("123456789,00 € ")))) <= 1);
     QCOMPARE(m_form->StringGrid1->columnWidth(5), 100);
+}
+
+void MainWindowTest::gridSelectsWholeRowsAndEditsNothing()
+{
+    QVERIFY(loadThroughWindow(*m_form, fixture("basic.txt")).answered);
+    PriceGridView *grid = m_form->StringGrid1;
+    QAbstractItemModel *model = grid->model();
+    const auto centre = [&](int row, int column) { return grid->visualRect(model->index(row, column)).center(); };
+    const auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(1, 2));
+    QCOMPARE(selectedRows(), QList<int>{1});
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(2, 0));
+    QCOMPARE(selectedRows(), (QList<int>{1, 2}));
+    QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(selectedRows(), (QList<int>{0, 1}));
+
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre(0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClicks(grid, "x");
+    QVERIFY(!grid->findChild<QLineEdit *>());
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("A-100"));
 }
 
 void MainWindowTest::widthTableAgreesWithPaintedText()
