@@ -161,9 +161,27 @@ private slots:
     void escapingExceptionsAreShownAndTheProgramGoesOn();
 
 private:
+    PriceGridView *showTwoRowsOfText();
+
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TAboutBox> m_about;
 };
+
+// Loads captions and two rows of text into the grid, with all six columns in view; nullptr
+// if the load did not go through.
+PriceGridView *MainWindowTest::showTwoRowsOfText()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "colours.txt", "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
+                                                       "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
+                                                       "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
+    if (!loadThroughWindow(*m_form, path).answered)
+        return nullptr;
+    PriceGridView *grid = m_form->StringGrid1;
+    for (int column = 0; column < 6; ++column)
+        grid->setColumnWidth(column, 60);
+    return grid;
+}
 
 void MainWindowTest::init()
 {
@@ -517,16 +535,9 @@ void MainWindowTest::widthTableAgreesWithPaintedText()
 
 void MainWindowTest::cellsArePaintedInColumnColours()
 {
-    QTemporaryDir dir;
-    const QString path = writeFile(dir, "colours.txt", "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
-                                                       "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
-                                                       "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
-    QVERIFY(loadThroughWindow(*m_form, path).answered);
-    PriceGridView *grid = m_form->StringGrid1;
+    PriceGridView *grid = showTwoRowsOfText();
+    QVERIFY(grid);
     grid->selectRow(0);
-    // Narrow columns bring all six into view.
-    for (int column = 0; column < 6; ++column)
-        grid->setColumnWidth(column, 60);
 
     const QImage image = grid->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
@@ -550,15 +561,9 @@ void MainWindowTest::cellsArePaintedInColumnColours()
 
 void MainWindowTest::selectedRowsArePaintedWhite()
 {
-    QTemporaryDir dir;
-    const QString path = writeFile(dir, "selected.txt", "A,B,C,D,,,,,E,F,\nHHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n"
-                                                        "HHHH,HHHH,HHHH,HHHH,,,,,HHHH,HHHH,\n");
-    QVERIFY(loadThroughWindow(*m_form, path).answered);
-
-    PriceGridView *grid = m_form->StringGrid1;
+    PriceGridView *grid = showTwoRowsOfText();
+    QVERIFY(grid);
     grid->selectRow(1);
-    for (int column = 0; column < 6; ++column)
-        grid->setColumnWidth(column, 60);
     grid->clearFocus(); // the highlight and the white text stay without the focus
     const QImage image = grid->viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
