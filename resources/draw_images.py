@@ -13,6 +13,9 @@ and it (re)writes, next to this script:
     glyph-load.png  16 x 16 menu glyph "Preisliste laden"
     glyph-exit.png  16 x 16 menu glyph "Beenden"
     glyph-info.png  16 x 16 menu glyph "Info"
+    glyph-find.png, glyph-find-next.png, glyph-find-previous.png,
+    glyph-copy.png, glyph-select-all.png
+                    16 x 16 menu glyphs of the "Bearbeiten" menu
     glyph-*@2x.png  the glyphs at 32 x 32 for screens scaled to 200 %: every
                     pixel doubled, so they stay crisp instead of blurred
 
@@ -542,6 +545,110 @@ GLYPH_INFO = [
 ]
 
 
+# "Suchen": a magnifying glass, a black rim around a light lens with a white
+# glint, and an olive handle toward the lower right.
+GLYPH_FIND = [
+    "................",
+    "....KKKKK.......",
+    "...KsWWssK......",
+    "..KsWWsssgK.....",
+    "..KWWssssgK.....",
+    "..KWsssssgK.....",
+    "..KssssssgK.....",
+    "..KsssssggK.....",
+    "...KgggggK......",
+    "....KKKKKoo.....",
+    "..........ooo...",
+    "...........ooo..",
+    "............ooo.",
+    ".............oo.",
+    "................",
+    "................",
+]
+
+# "Weitersuchen": the glass, with a blue arrow pointing down beside it.
+GLYPH_FIND_NEXT = [
+    "................",
+    "...KKKKK........",
+    "..KsWWssK....BB.",
+    ".KsWWsssgK...BB.",
+    ".KWWssssgK...BB.",
+    ".KWsssssgK...BB.",
+    ".KssssssgK...BB.",
+    ".KsssssggK...BB.",
+    "..KgggggK..BBBBB",
+    "...KKKKKoo..BBB.",
+    ".........ooo.B..",
+    "..........ooo...",
+    "...........ooo..",
+    "............oo..",
+    "................",
+    "................",
+]
+
+# "Rückwärts suchen": the glass, with a blue arrow pointing up beside it.
+GLYPH_FIND_PREVIOUS = [
+    "................",
+    "...KKKKK.....B..",
+    "..KsWWssK...BBB.",
+    ".KsWWsssgK.BBBBB",
+    ".KWWssssgK...BB.",
+    ".KWsssssgK...BB.",
+    ".KssssssgK...BB.",
+    ".KsssssggK...BB.",
+    "..KgggggK....BB.",
+    "...KKKKKoo...BB.",
+    ".........ooo....",
+    "..........ooo...",
+    "...........ooo..",
+    "............oo..",
+    "................",
+    "................",
+]
+
+# "Kopieren": two sheets of paper with lines of navy text, the front one
+# overlapping the back one toward the lower right.
+GLYPH_COPY = [
+    "................",
+    "KKKKKKK.........",
+    "KWWWWWK.........",
+    "KWnnnWK.........",
+    "KWWWWWKKKKKKK...",
+    "KWnnnWKWWWWWKK..",
+    "KWWWWWKWnnnWKWK.",
+    "KWnnnWKWWWWWKKKK",
+    "KWWWWWKWnnnnnnWK",
+    "KKKKKKKWWWWWWWWK",
+    "......KWnnnnnnWK",
+    "......KWWWWWWWWK",
+    "......KWnnnnnnWK",
+    "......KWWWWWWWWK",
+    "......KKKKKKKKKK",
+    "................",
+]
+
+# "Alles auswählen": a sheet whose lines of text are all highlighted in navy,
+# inside a dotted selection frame.
+GLYPH_SELECT_ALL = [
+    "K.K.K.K.K.K.K.K.",
+    "................",
+    "K.KKKKKKKKKKK..K",
+    "..KWWWWWWWWWK...",
+    "K.KnnnnnnnnnK..K",
+    "..KWWWWWWWWWK...",
+    "K.KnnnnnnnnnK..K",
+    "..KWWWWWWWWWK...",
+    "K.KnnnnnnnnnK..K",
+    "..KWWWWWWWWWK...",
+    "K.KnnnnnnnnnK..K",
+    "..KWWWWWWWWWK...",
+    "K.KKKKKKKKKKK..K",
+    "................",
+    "K.K.K.K.K.K.K.K.",
+    "................",
+]
+
+
 def draw_glyph(rows):
     assert len(rows) == 16 and all(len(r) == 16 for r in rows)
     img = Canvas(16, 16, CLEAR)
@@ -563,6 +670,16 @@ QRC = """<!DOCTYPE RCC>
         <file>glyph-load@2x.png</file>
         <file>glyph-exit@2x.png</file>
         <file>glyph-info@2x.png</file>
+        <file>glyph-find.png</file>
+        <file>glyph-find-next.png</file>
+        <file>glyph-find-previous.png</file>
+        <file>glyph-copy.png</file>
+        <file>glyph-select-all.png</file>
+        <file>glyph-find@2x.png</file>
+        <file>glyph-find-next@2x.png</file>
+        <file>glyph-find-previous@2x.png</file>
+        <file>glyph-copy@2x.png</file>
+        <file>glyph-select-all@2x.png</file>
     </qresource>
 </RCC>
 """
@@ -579,7 +696,10 @@ def main():
     write_png(out("mainicon.png"), icon, alpha=False)
     write_ico4(out("mainicon.ico"), icon, PALETTE16)
 
-    for name, rows in (("load", GLYPH_LOAD), ("exit", GLYPH_EXIT), ("info", GLYPH_INFO)):
+    for name, rows in (("load", GLYPH_LOAD), ("exit", GLYPH_EXIT), ("info", GLYPH_INFO),
+                       ("find", GLYPH_FIND), ("find-next", GLYPH_FIND_NEXT),
+                       ("find-previous", GLYPH_FIND_PREVIOUS), ("copy", GLYPH_COPY),
+                       ("select-all", GLYPH_SELECT_ALL)):
         glyph = draw_glyph(rows)
         write_png(out("glyph-%s.png" % name), glyph, alpha=True)
         write_png(out("glyph-%s@2x.png" % name), glyph.doubled(), alpha=True)
