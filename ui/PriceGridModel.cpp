@@ -35,6 +35,7 @@ void PriceGridModel::setGridRowCount(int gridRowCount)
 void PriceGridModel::clearCells()
 {
     beginResetModel();
+    m_order.reset();
     m_table.clearCells();
     m_table.setRowCount(pricelist::StartRowCount);
     m_publishedGridRows = m_table.rowCount();
@@ -44,15 +45,22 @@ void PriceGridModel::clearCells()
 
 void PriceGridModel::publish()
 {
+    // A list is read in file order; an explicit order is only ever set on a complete list,
+    // and the next load goes back to file order before it writes.
     const int gridRows = std::max(m_table.rowCount(), 1);
+    const bool fileOrder = m_order.isFileOrder();
     if (gridRows > m_publishedGridRows) {
-        beginInsertRows({}, modelRow(m_publishedGridRows), modelRow(gridRows - 1));
+        if (fileOrder)
+            beginInsertRows({}, m_publishedGridRows - 1, gridRows - 2);
         m_publishedGridRows = gridRows;
-        endInsertRows();
+        if (fileOrder)
+            endInsertRows();
     } else if (gridRows < m_publishedGridRows) {
-        beginRemoveRows({}, modelRow(gridRows), modelRow(m_publishedGridRows - 1));
+        if (fileOrder)
+            beginRemoveRows({}, gridRows - 1, m_publishedGridRows - 2);
         m_publishedGridRows = gridRows;
-        endRemoveRows();
+        if (fileOrder)
+            endRemoveRows();
     }
 
     if (m_firstChangedRow < 0)
@@ -61,15 +69,54 @@ void PriceGridModel::publish()
         emit headerDataChanged(Qt::Horizontal, 0, pricelist::ColumnCount - 1);
     const int firstDataRow = std::max(m_firstChangedRow, CaptionRow + 1);
     const int lastDataRow = std::min(m_lastChangedRow, m_publishedGridRows - 1);
-    if (firstDataRow <= lastDataRow)
-        emit dataChanged(index(modelRow(firstDataRow), 0), index(modelRow(lastDataRow), pricelist::ColumnCount - 1),
-                         {Qt::DisplayRole});
+    if (firstDataRow <= lastDataRow && rowCount() > 0) {
+        if (fileOrder)
+            emit dataChanged(index(firstDataRow - 1, 0), index(lastDataRow - 1, pricelist::ColumnCount - 1),
+                             {Qt::DisplayRole});
+        else
+            emit dataChanged(index(0, 0), index(rowCount() - 1, pricelist::ColumnCount - 1), {Qt::DisplayRole});
+    }
     m_firstChangedRow = m_lastChangedRow = -1;
+}
+
+void PriceGridModel::showRows(std::vector<int> gridRows)
+{
+    changeOrder([&] { m_order.setRows(std::move(gridRows)); });
+}
+
+void PriceGridModel::showFileOrder()
+{
+    if (!m_order.isFileOrder())
+        changeOrder([&] { m_order.reset(); });
+}
+
+void PriceGridModel::changeOrder(const std::function<void()> &change)
+{
+    // A layout change rather than a reset: a reset would also reset the captions' widths.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> articles;
+    articles.reserve(std::size_t(before.size()));
+    for (const QModelIndex &index : before)
+        articles.push_back(gridRow(index.row()));
+
+    change();
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = articles[std::size_t(i)] < 0 ? -1 : shownRow(articles[std::size_t(i)]);
+        after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int PriceGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_publishedGridRows - 1;
+    if (parent.isValid())
+        return 0;
+    return m_order.isFileOrder() ? m_publishedGridRows - 1 : m_order.shownRowCount(m_table);
 }
 
 int PriceGridModel::columnCount(const QModelIndex &parent) const

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "pricelist/PriceTable.h"
+#include "pricelist/RowOrder.h"
 
 #include <QAbstractTableModel>
 
+#include <functional>
+#include <vector>
+
 // The price grid's cells for the view. Grid row 0 holds the captions and is shown as the
-// view's header; grid rows 1 and up are the model's rows 0 and up.
+// view's header; the model's rows are the shown data rows, which rowOrder() maps to grid rows:
+// in file order shown row i is grid row i + 1, sorted or filtered any grid row may be anywhere.
+// Everything that turns a row of the view into an article (painting, find, copy, selection)
+// goes through that one mapping.
 //
 // A load writes into table() with every line, but tells the view about it only in
 // publish(), which the window calls as often as a person can see a change: announcing a
@@ -29,8 +36,17 @@ public:
     // Brings the view up to the table: new rows, changed cells and captions.
     void publish();
 
-    static int modelRow(int gridRow) { return gridRow - 1; }
-    static int gridRow(int modelRow) { return modelRow + 1; }
+    // The grid row a row of the view shows, and back (-1 where it is not shown).
+    int gridRow(int shownRow) const { return m_order.gridRow(shownRow); }
+    int shownRow(int gridRow) const { return m_order.shownRow(gridRow); }
+    const pricelist::RowOrder &rowOrder() const { return m_order; }
+    // Grid rows the view knows of, the caption row included: a load writes ahead of this.
+    int publishedGridRows() const { return m_publishedGridRows; }
+    // Shows exactly these data rows in this order, or every row in file order. Persistent
+    // indexes follow their article, or become invalid if it is no longer shown; selections
+    // are the caller's to restore, as the view cannot keep a million-row one cheaply.
+    void showRows(std::vector<int> gridRows);
+    void showFileOrder();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -43,7 +59,10 @@ public:
     QString cellText(int column, int gridRow, std::size_t maxLength = std::string_view::npos) const;
 
 private:
+    void changeOrder(const std::function<void()> &change);
+
     pricelist::PriceTable m_table;
+    pricelist::RowOrder m_order;
     int m_publishedGridRows = 0;
     int m_firstChangedRow = -1; // grid rows written since the last publish()
     int m_lastChangedRow = -1;

@@ -29,7 +29,7 @@ public:
 
         if (const auto &drawCell = m_view->drawCellHandler()) {
             painter->save();
-            drawCell(index.column(), PriceGridModel::gridRow(index.row()), option.rect, state, *painter);
+            drawCell(index.column(), m_view->priceModel()->gridRow(index.row()), option.rect, state, *painter);
             painter->restore();
         }
 

@@ -49,7 +49,7 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 QString cell(const TForm1 &form, int column, int gridRow)
 {
     return gridRow == 0 ? form.gridModel()->headerData(column, Qt::Horizontal).toString()
-                        : form.gridModel()->index(PriceGridModel::modelRow(gridRow), column).data().toString();
+                        : form.gridModel()->index(form.gridModel()->shownRow(gridRow), column).data().toString();
 }
 
 } // namespace
