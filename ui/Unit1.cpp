@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include "ErrorDisplay.h"
+#include "FindBar.h"
+#include "GridCommands.h"
 #include "PriceGridModel.h"
 #include "Unit2.h"
 
@@ -11,8 +13,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,6 +27,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 TForm1 *Form1 = nullptr;
 
@@ -32,6 +41,10 @@ const std::array<QColor, pricelist::ColumnCount> ColumnColours = {
     QColor(0, 0, 255), QColor(0, 128, 0), QColor(0, 0, 128), QColor(0, 128, 128), QColor(255, 0, 0), QColor(128, 128, 128),
 };
 const QColor SelectedTextColour(255, 255, 255);
+// Found text is marked as a browser marks it; on a selected row the marked letters turn dark,
+// as white on yellow could not be read.
+const QColor MarkColour(255, 255, 0);
+const QColor MarkedSelectedTextColour(0, 0, 0);
 constexpr int TextInset = pricelist::CellTextMargin;
 
 QString fromUtf8(std::string_view text)
@@ -56,6 +69,11 @@ public:
 
     std::optional<pricelist::ChosenFile> choosePriceList() override
     {
+        if (!m_form.m_droppedPath.isEmpty()) {
+            m_form.m_lastChosenPath = std::exchange(m_form.m_droppedPath, QString());
+            return pricelist::ChosenFile{QFile::encodeName(m_form.m_lastChosenPath).toStdString(),
+                                         QDir::toNativeSeparators(m_form.m_lastChosenPath).toStdString()};
+        }
         QFileDialog &dialog = *m_form.OpenDialog1;
         if (!m_form.m_lastChosenPath.isEmpty())
             dialog.selectFile(m_form.m_lastChosenPath);
@@ -73,6 +91,8 @@ public:
         m_form.m_statistics = {};
         m_form.m_lastPumpEnd = Clock::now();
         m_form.m_repaintDelay = {};
+        ++m_form.m_loadsStarted;
+        emit m_form.loadStarted();
     }
 
     void writeRow(int row, const pricelist::RowTexts &texts) override { m_form.m_model->writeRow(row, texts); }
@@ -119,6 +139,9 @@ TForm1::TForm1(QWidget *parent)
         StringGrid1DrawCell(StringGrid1, column, row, rect, state, painter);
     });
     StringGrid1->setFocus();
+    FindBar1->hide();
+    m_commands = new GridCommands(StringGrid1, FindBar1, this);
+    setAcceptDrops(true);
 
     // The client area below the menu bar is 411 x 343 pixels.
     resize(411, 343 + MainMenu1->sizeHint().height());
@@ -129,6 +152,14 @@ TForm1::TForm1(QWidget *parent)
     });
     connect(Exit, &QAction::triggered, this, [this] { runGuarded(this, [this] { ExitExecute(Exit); }); });
     connect(Info, &QAction::triggered, this, [this] { runGuarded(this, [this] { InfoExecute(Info); }); });
+
+    connect(Find, &QAction::triggered, m_commands, &GridCommands::openFindBar);
+    connect(FindNext, &QAction::triggered, m_commands, &GridCommands::findNext);
+    connect(FindPrevious, &QAction::triggered, m_commands, &GridCommands::findPrevious);
+    connect(Copy, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_commands->copySelection(); }); });
+    connect(SelectAll, &QAction::triggered, m_commands, &GridCommands::selectAll);
+    connect(this, &TForm1::loadStarted, m_commands, &GridCommands::loadStarted);
+    connect(this, &TForm1::loadFinished, m_commands, &GridCommands::loadFinished);
 }
 
 TForm1::~TForm1() = default;
@@ -161,6 +192,31 @@ void TForm1::InfoExecute(QObject *)
 
 void TForm1::LoadPreislisteExecute(QObject *)
 {
+    runLoad();
+}
+
+void TForm1::loadPriceListFile(const QString &path)
+{
+    m_droppedPath = path;
+    runLoad();
+    m_droppedPath.clear();
+}
+
+void TForm1::runLoad()
+{
+    // A load that a newer one took over ends without a word: the newer one reports its end.
+    const std::uint64_t before = m_loadsStarted;
+    struct EndReport
+    {
+        TForm1 &form;
+        std::uint64_t before;
+        ~EndReport()
+        {
+            if (form.m_loadsStarted == before + 1)
+                emit form.loadFinished();
+        }
+    } endReport{*this, before};
+
     try {
         m_loader.load(*m_host, m_record);
     } catch (...) {
@@ -218,9 +274,54 @@ void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rec
 
     Canvas.setClipRect(visible, Qt::IntersectClip);
     Canvas.setFont(StringGrid1->font());
-    Canvas.setPen(State.testFlag(GridDrawFlag::gdSelected) ? SelectedTextColour : ColumnColours[std::size_t(ACol)]);
+    const bool selected = State.testFlag(GridDrawFlag::gdSelected);
+    Canvas.setPen(selected ? SelectedTextColour : ColumnColours[std::size_t(ACol)]);
     const qreal baseline = Rect.top() + TextInset + QFontMetricsF(StringGrid1->font()).ascent();
     Canvas.drawText(QPointF(qreal(firstX) / scale, baseline), slice);
+    paintMarks(text, first, last, firstX, Rect, selected, Canvas);
+}
+
+void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
+                        const QRect &rect, bool selected, QPainter &canvas)
+{
+    const pricelist::TextMatcher &marks = m_commands->marks();
+    if (marks.empty() || first >= last)
+        return;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> found;
+    found.clear();
+    marks.occurrences(text, found);
+    if (found.empty())
+        return;
+
+    const std::int64_t scale = TextWidths::Scale;
+    const qreal baseline = rect.top() + TextInset + QFontMetricsF(StringGrid1->font()).ascent();
+    std::size_t at = first;
+    std::int64_t x = firstX;
+    for (const auto &[begin, end] : found) {
+        if (end <= first)
+            continue;
+        if (begin >= last)
+            break;
+        const std::size_t from = std::max(begin, first);
+        const std::size_t to = std::min(end, last);
+        while (at < from)
+            x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[at++]));
+        const std::int64_t left = x;
+        while (at < to)
+            x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[at++]));
+
+        // The mark goes behind the letters: fill, then draw the marked letters again on it.
+        const QRectF mark(qreal(left) / scale, rect.top() + 1, qreal(x - left) / scale, rect.height() - 2);
+        canvas.fillRect(mark, MarkColour);
+        QString letters(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+        pricelist::decodeForScreen(text.substr(from, to - from), reinterpret_cast<char16_t *>(letters.data()));
+        canvas.save();
+        canvas.setClipRect(mark, Qt::IntersectClip);
+        if (selected)
+            canvas.setPen(MarkedSelectedTextColour);
+        canvas.drawText(QPointF(qreal(left) / scale, baseline), letters);
+        canvas.restore();
+    }
 }
 
 void TForm1::bringScreenUpToDate()
@@ -264,6 +365,53 @@ void TForm1::closeEvent(QCloseEvent *event)
     // A load running in the event handling sees this after its next pump and stops.
     m_closed = true;
     QMainWindow::closeEvent(event);
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing: several files, a folder, text or a link
+// are not a price list.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return {};
+    const QString path = urls.constFirst().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return {};
+    return path;
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (droppedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (droppedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The load runs once the drop is over: the file manager waits for the drop to end.
+    QTimer::singleShot(0, this, [this, path] { runGuarded(this, [this, &path] { loadPriceListFile(path); }); });
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -11,10 +11,12 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class GridCommands;
 class PriceGridModel;
 class QFileDialog;
 
@@ -59,12 +61,25 @@ public:
     PriceGridModel *gridModel() const { return m_model; }
     const QString &lastLoadMessage() const { return m_lastMessage; }
 
+    GridCommands *gridCommands() const { return m_commands; }
+
     void setLoadPacing(const LoadPacing &pacing) { m_pacing = pacing; }
     const LoadStatistics &loadStatistics() const { return m_statistics; }
+
+    // Loads a list as if it had been chosen in the file dialog: a file dropped on the window.
+    void loadPriceListFile(const QString &path);
+
+signals:
+    // The grid was emptied for a new list, and the list has been read (or given up).
+    void loadStarted();
+    void loadFinished();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     class GridHost;
@@ -74,14 +89,20 @@ private:
     void bringScreenUpToDate();
     void pumpEvents();
     void showLoaderMessage(const QString &text);
+    void runLoad();
+    void paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
+                    const QRect &rect, bool selected, QPainter &canvas);
 
     PriceGridModel *m_model = nullptr;
+    GridCommands *m_commands = nullptr;
     std::unique_ptr<GridHost> m_host;
     pricelist::PriceListLoader m_loader;
     TextWidths m_textWidths;
     std::string m_pendingStatus;
     bool m_statusPending = false;
     QString m_lastChosenPath;
+    QString m_droppedPath; // answers the next load's choice instead of the file dialog
+    std::uint64_t m_loadsStarted = 0;
     QString m_lastMessage;
     bool m_closed = false;
     bool m_placed = false;

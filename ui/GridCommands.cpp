@@ -1,0 +1,428 @@
+#include "GridCommands.h"
+
+#include "FindBar.h"
+#include "PriceGridModel.h"
+#include "PriceGridView.h"
+
+#include "pricelist/CopyText.h"
+#include "pricelist/TextFolding.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMimeData>
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+using pricelist::SortDirection;
+
+namespace {
+const pricelist::TextMatcher NoMarks;
+} // namespace
+
+GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
+    : QObject(parent), m_grid(grid), m_model(grid->priceModel()), m_bar(bar)
+{
+    connect(m_bar, &FindBar::textChanged, this, &GridCommands::textChanged);
+    connect(m_bar, &FindBar::nextRequested, this, &GridCommands::findNext);
+    connect(m_bar, &FindBar::previousRequested, this, &GridCommands::findPrevious);
+    connect(m_bar, &FindBar::onlyMatchesToggled, this, &GridCommands::onlyMatchesToggled);
+    connect(m_bar, &FindBar::closeRequested, this, &GridCommands::closeFindBar);
+
+    QHeaderView *captions = m_grid->horizontalHeader();
+    captions->setSectionsClickable(true);
+    connect(captions, &QHeaderView::sectionClicked, this, &GridCommands::sortByColumn);
+}
+
+GridCommands::~GridCommands() = default;
+
+const pricelist::TextMatcher &GridCommands::marks() const
+{
+    return m_bar->isVisible() ? m_matcher : NoMarks;
+}
+
+void GridCommands::openFindBar()
+{
+    const bool wasHidden = m_bar->isHidden();
+    m_bar->open();
+    if (wasHidden) {
+        m_wrapNotice.clear();
+        if (m_hasText) {
+            updateMatches();
+            showResult();
+        }
+        repaintCells();
+    }
+}
+
+void GridCommands::closeFindBar()
+{
+    m_bar->hide();
+    m_wrapNotice.clear();
+    if (m_filterOn) {
+        m_filterOn = false;
+        m_bar->setOnlyMatches(false);
+        applyOrder();
+    }
+    m_grid->setFocus(Qt::OtherFocusReason);
+    if (m_grid->currentIndex().isValid())
+        m_grid->scrollTo(m_grid->currentIndex());
+    repaintCells();
+}
+
+void GridCommands::textChanged(const QString &text)
+{
+    m_wrapNotice.clear();
+    const bool refining = m_hasText && !m_unmatchable;
+    const std::string previousNeedle = m_matcher.needle();
+
+    m_hasText = !text.isEmpty();
+    const std::optional<std::string> bytes = pricelist::encodeWindows1252(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())));
+    m_unmatchable = m_hasText && !bytes;
+    if (!m_hasText || m_unmatchable) {
+        m_matcher = {};
+        m_matches.clear();
+        m_matchedUpTo = 1;
+    } else {
+        if (m_loading)
+            m_model->publish();
+        pricelist::TextMatcher matcher(*bytes);
+        const pricelist::PriceTable &table = m_model->table();
+        // A row that holds the longer text holds the shorter one too: typing on only
+        // re-checks the rows that matched so far.
+        if (refining && matcher.needle().find(previousNeedle) != std::string::npos) {
+            m_matches = pricelist::matchingRowsAmong(table, m_matches, matcher);
+            m_matcher = std::move(matcher);
+            updateMatches();
+        } else {
+            m_matcher = std::move(matcher);
+            m_matches = pricelist::matchingRows(table, m_matcher);
+            m_matchedUpTo = table.rowCount();
+        }
+    }
+
+    if (m_filterOn)
+        applyOrder();
+    if (m_hasText) {
+        const QModelIndex current = m_grid->currentIndex();
+        bool wrapped = false;
+        const int found = nextMatch(current.isValid() ? current.row() : 0, true, true, wrapped);
+        if (found >= 0)
+            makeCurrent(found);
+    }
+    showResult();
+    repaintCells();
+}
+
+void GridCommands::onlyMatchesToggled(bool on)
+{
+    if (m_loading) {
+        m_bar->setOnlyMatches(false);
+        return;
+    }
+    m_filterOn = on;
+    m_wrapNotice.clear();
+    updateMatches();
+    applyOrder();
+    showResult();
+}
+
+void GridCommands::step(bool forward)
+{
+    if (!m_hasText) {
+        openFindBar();
+        return;
+    }
+    if (m_loading)
+        m_model->publish();
+    updateMatches();
+    m_wrapNotice.clear();
+
+    const QModelIndex current = m_grid->currentIndex();
+    const int from = current.isValid() ? current.row() : (forward ? -1 : m_model->rowCount());
+    bool wrapped = false;
+    const int found = nextMatch(from, forward, false, wrapped);
+    if (found >= 0) {
+        makeCurrent(found);
+        if (wrapped)
+            m_wrapNotice = forward ? QStringLiteral("Suche oben fortgesetzt") : QStringLiteral("Suche unten fortgesetzt");
+    }
+    showResult();
+    repaintCells();
+}
+
+void GridCommands::updateMatches()
+{
+    const int readRows = m_model->publishedGridRows();
+    if (!m_hasText || m_unmatchable) {
+        m_matchedUpTo = readRows;
+        return;
+    }
+    if (m_matchedUpTo >= readRows)
+        return;
+    std::vector<int> added(std::size_t(readRows - m_matchedUpTo));
+    std::iota(added.begin(), added.end(), m_matchedUpTo);
+    added = pricelist::matchingRowsAmong(m_model->table(), added, m_matcher);
+    m_matches.insert(m_matches.end(), added.begin(), added.end());
+    m_matchedUpTo = readRows;
+}
+
+bool GridCommands::filtering() const
+{
+    return m_filterOn && m_hasText;
+}
+
+void GridCommands::applyOrder()
+{
+    const int article = currentGridRow();
+    // The view would keep a persistent index for every selected row through the change;
+    // only the current row is selected again afterwards anyway.
+    m_grid->selectionModel()->clearSelection();
+
+    std::vector<int> sorted;
+    if (m_sortDirection != SortDirection::FileOrder)
+        sorted = m_sorts[std::size_t(m_sortColumn)]->rows(m_sortDirection);
+
+    if (filtering()) {
+        if (m_sortDirection == SortDirection::FileOrder) {
+            m_model->showRows(m_matches);
+        } else {
+            std::vector<bool> matching(std::size_t(m_model->table().rowCount()) + 1);
+            for (const int row : m_matches)
+                matching[std::size_t(row)] = true;
+            std::erase_if(sorted, [&](int row) { return !matching[std::size_t(row)]; });
+            m_model->showRows(std::move(sorted));
+        }
+    } else if (m_sortDirection == SortDirection::FileOrder) {
+        m_model->showFileOrder();
+    } else {
+        m_model->showRows(std::move(sorted));
+    }
+
+    int shown = article < 0 ? -1 : m_model->shownRow(article);
+    if (shown < 0 && filtering() && m_sortDirection == SortDirection::FileOrder) {
+        // The current article no longer matches: the next one that does takes its place.
+        const auto next = std::lower_bound(m_matches.begin(), m_matches.end(), article);
+        shown = next == m_matches.end() ? 0 : int(next - m_matches.begin());
+    }
+    if (shown < 0)
+        shown = 0;
+    makeCurrent(shown);
+}
+
+int GridCommands::currentGridRow() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? m_model->gridRow(current.row()) : -1;
+}
+
+void GridCommands::makeCurrent(int shownRow)
+{
+    if (shownRow < 0 || shownRow >= m_model->rowCount())
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const QModelIndex target = m_model->index(shownRow, current.isValid() ? current.column() : 0);
+    m_grid->selectionModel()->setCurrentIndex(target,
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(target);
+}
+
+int GridCommands::nextMatch(int shownRow, bool forward, bool inclusive, bool &wrapped) const
+{
+    wrapped = false;
+    const int shownCount = m_model->rowCount();
+    if (m_matches.empty() || shownCount == 0)
+        return -1;
+
+    if (filtering()) { // every shown row matches
+        int row = inclusive ? shownRow : shownRow + (forward ? 1 : -1);
+        if (row >= shownCount || row < 0) {
+            wrapped = true;
+            row = forward ? 0 : shownCount - 1;
+        }
+        return row;
+    }
+
+    if (m_model->rowOrder().isFileOrder()) {
+        const int gridRow = shownRow + 1;
+        if (forward) {
+            auto next = inclusive ? std::lower_bound(m_matches.begin(), m_matches.end(), gridRow)
+                                  : std::upper_bound(m_matches.begin(), m_matches.end(), gridRow);
+            if (next == m_matches.end()) {
+                wrapped = true;
+                next = m_matches.begin();
+            }
+            return *next - 1;
+        }
+        auto after = inclusive ? std::upper_bound(m_matches.begin(), m_matches.end(), gridRow)
+                               : std::lower_bound(m_matches.begin(), m_matches.end(), gridRow);
+        if (after == m_matches.begin()) {
+            wrapped = true;
+            return m_matches.back() - 1;
+        }
+        return *(after - 1) - 1;
+    }
+
+    // Sorted: the matching rows are known, only their places in the shown order are looked up.
+    int best = -1;
+    int extreme = -1;
+    for (const int gridRow : m_matches) {
+        const int shown = m_model->shownRow(gridRow);
+        if (shown < 0)
+            continue;
+        if (forward) {
+            if ((shown > shownRow || (inclusive && shown == shownRow)) && (best < 0 || shown < best))
+                best = shown;
+            if (extreme < 0 || shown < extreme)
+                extreme = shown;
+        } else {
+            if ((shown < shownRow || (inclusive && shown == shownRow)) && shown > best)
+                best = shown;
+            extreme = std::max(extreme, shown);
+        }
+    }
+    if (best < 0 && extreme >= 0)
+        wrapped = true;
+    return best >= 0 ? best : extreme;
+}
+
+void GridCommands::showResult()
+{
+    if (!m_hasText) {
+        m_bar->showResult(QString(), false);
+        return;
+    }
+    if (m_matches.empty()) {
+        m_bar->showResult(QStringLiteral("Kein Treffer"), true);
+        return;
+    }
+    if (!m_wrapNotice.isEmpty()) {
+        m_bar->showResult(m_wrapNotice, false);
+        return;
+    }
+    const qsizetype matchCount = qsizetype(m_matches.size());
+    if (filtering()) {
+        const int articles = m_model->publishedGridRows() - 1;
+        m_bar->showResult(QStringLiteral("%1 von %2 Artikeln").arg(matchCount).arg(articles), false);
+        return;
+    }
+
+    // The current row's place among the matching rows, in the order they are shown.
+    const QModelIndex current = m_grid->currentIndex();
+    const int currentRow = current.isValid() ? current.row() : -1;
+    qsizetype place = 0;
+    if (m_model->rowOrder().isFileOrder())
+        place = std::upper_bound(m_matches.begin(), m_matches.end(), currentRow + 1) - m_matches.begin();
+    else
+        place = std::count_if(m_matches.begin(), m_matches.end(), [&](int gridRow) {
+            const int shown = m_model->shownRow(gridRow);
+            return shown >= 0 && shown <= currentRow;
+        });
+    m_bar->showResult(QStringLiteral("Treffer %1 von %2").arg(place).arg(matchCount), false);
+}
+
+void GridCommands::sortByColumn(int column)
+{
+    if (m_loading || column < 0 || column >= int(m_sorts.size())) {
+        // The caption may have flipped its indicator on the click; it shows the real state.
+        showSortIndicator();
+        return;
+    }
+    if (column != m_sortColumn)
+        m_sortDirection = SortDirection::Ascending;
+    else if (m_sortDirection == SortDirection::Ascending)
+        m_sortDirection = SortDirection::Descending;
+    else
+        m_sortDirection = SortDirection::FileOrder;
+    m_sortColumn = m_sortDirection == SortDirection::FileOrder ? -1 : column;
+
+    auto &sort = m_sorts[std::size_t(column)];
+    if (m_sortDirection != SortDirection::FileOrder && !sort)
+        sort = std::make_unique<pricelist::ColumnSort>(m_model->table(), column);
+
+    m_wrapNotice.clear();
+    applyOrder();
+    showSortIndicator();
+    if (m_hasText && m_bar->isVisible())
+        showResult();
+}
+
+void GridCommands::showSortIndicator()
+{
+    QHeaderView *captions = m_grid->horizontalHeader();
+    captions->setSortIndicatorShown(m_sortColumn >= 0);
+    captions->setSortIndicator(m_sortColumn, m_sortDirection == SortDirection::Descending ? Qt::DescendingOrder
+                                                                                         : Qt::AscendingOrder);
+}
+
+void GridCommands::loadStarted()
+{
+    // The grid already shows the new list in file order.
+    m_loading = true;
+    for (auto &sort : m_sorts)
+        sort.reset();
+    m_sortColumn = -1;
+    m_sortDirection = SortDirection::FileOrder;
+    showSortIndicator();
+    m_grid->horizontalHeader()->setSectionsClickable(false);
+
+    m_filterOn = false;
+    m_bar->setOnlyMatches(false);
+    m_bar->OnlyMatchesBox->setEnabled(false);
+
+    m_matches.clear();
+    m_matchedUpTo = 1;
+    m_wrapNotice.clear();
+    m_bar->showResult(QString(), false);
+}
+
+void GridCommands::loadFinished()
+{
+    m_loading = false;
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_bar->OnlyMatchesBox->setEnabled(true);
+    if (m_hasText && m_bar->isVisible()) {
+        updateMatches();
+        showResult();
+    }
+}
+
+void GridCommands::copySelection()
+{
+    if (m_loading)
+        m_model->publish();
+    std::vector<int> shownRows;
+    for (const QItemSelectionRange &range : m_grid->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            shownRows.push_back(row);
+    if (shownRows.empty())
+        return;
+    std::sort(shownRows.begin(), shownRows.end());
+    shownRows.erase(std::unique(shownRows.begin(), shownRows.end()), shownRows.end());
+    for (int &row : shownRows)
+        row = m_model->gridRow(row);
+
+    const std::string text = pricelist::copiedText(m_model->table(), shownRows);
+    const QByteArray bytes(text.data(), qsizetype(text.size()));
+    auto *mime = new QMimeData;
+    // Both names hold the same UTF-8 bytes; the plain one is what other programs ask for.
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+    mime->setData(QStringLiteral("text/plain"), bytes);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void GridCommands::selectAll()
+{
+    if (m_loading)
+        m_model->publish();
+    m_grid->selectAll();
+}
+
+void GridCommands::repaintCells()
+{
+    m_grid->viewport()->update();
+}
