@@ -20,7 +20,37 @@
 using pricelist::SortDirection;
 
 namespace {
+
 const pricelist::TextMatcher NoMarks;
+
+// Copied rows on the clipboard. The text stays as it was made and is handed out (copied)
+// only when a program asks for it: copying a million rows into a second buffer at once
+// would cost as much as making the text.
+class CopiedRows : public QMimeData
+{
+public:
+    explicit CopiedRows(std::string utf8) : m_utf8(std::move(utf8)) { }
+
+    bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")};
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (!hasFormat(mimeType))
+            return {};
+        if (type.id() == QMetaType::QString)
+            return QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
+        return QByteArray(m_utf8.data(), qsizetype(m_utf8.size()));
+    }
+
+private:
+    std::string m_utf8;
+};
+
 } // namespace
 
 GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
@@ -406,13 +436,7 @@ void GridCommands::copySelection()
     for (int &row : shownRows)
         row = m_model->gridRow(row);
 
-    const std::string text = pricelist::copiedText(m_model->table(), shownRows);
-    const QByteArray bytes(text.data(), qsizetype(text.size()));
-    auto *mime = new QMimeData;
-    // Both names hold the same UTF-8 bytes; the plain one is what other programs ask for.
-    mime->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
-    mime->setData(QStringLiteral("text/plain"), bytes);
-    QGuiApplication::clipboard()->setMimeData(mime);
+    QGuiApplication::clipboard()->setMimeData(new CopiedRows(pricelist::copiedText(m_model->table(), shownRows)));
 }
 
 void GridCommands::selectAll()

@@ -1,0 +1,266 @@
+// Find, filter, sort and copy on a generated list through the real main window on the
+// offscreen platform, each step from the user's input (a key event, a click, a menu command)
+// until the window has handled what it caused.
+//
+//   find_sort_benchmark [--runs N] [LINES]      (default: 5 runs of 1000000 lines)
+//
+// Every run is a process of its own that loads the list afresh, so that every "first sort"
+// is one and the peak memory is the run's own.
+
+#include "Application.h"
+#include "FindBar.h"
+#include "GridCommands.h"
+#include "PriceGridModel.h"
+#include "PriceListGenerator.h"
+#include "Unit1.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A line that only one article holds, put second to last, so that F3 from the last row has
+// to go round the whole list to find it. Windows-1252: 0xFC is ü.
+const char *const OnlyOnce = "Zzyzx-Sonderteil,X-1,Einzelst\xFC" "ck,,,,,,,1\\,00,1\\,19,,\r\n";
+const char *const LastLine = "Nachz\xFC" "gler,X-2,,,,,,,,2\\,00,2\\,38,,\r\n";
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void report(const char *step, Clock::duration spent)
+{
+    std::printf("STEP %s %.3f\n", step, std::chrono::duration<double, std::milli>(spent).count());
+    std::fflush(stdout);
+}
+
+// Runs `input` and lets the window handle everything it caused, then reports the time.
+template<typename Input>
+void measure(const char *step, Input &&input)
+{
+    QApplication::processEvents();
+    const auto start = Clock::now();
+    input();
+    QApplication::processEvents();
+    report(step, Clock::now() - start);
+}
+
+void typeCharacter(QWidget *field, QChar c)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &release);
+}
+
+void clearField(FindBar *bar)
+{
+    bar->FindEdit->clear();
+    QApplication::processEvents();
+}
+
+void makeCurrent(TForm1 &form, int shownRow)
+{
+    form.StringGrid1->setCurrentIndex(form.gridModel()->index(shownRow, 0));
+    QApplication::processEvents();
+}
+
+int runOnce(int argc, char **argv, const std::string &path)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ViewerApplication application(argc, argv);
+    setUpApplication(application);
+    TForm1 form;
+    Form1 = &form;
+    form.resize(1200, 800);
+    form.show();
+
+    QTimer answerer;
+    answerer.setInterval(1);
+    QObject::connect(&answerer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start();
+    form.loadPriceListFile(QString::fromStdString(path));
+    answerer.stop();
+    QApplication::processEvents();
+
+    PriceGridModel *model = form.gridModel();
+    GridCommands *commands = form.gridCommands();
+    FindBar *bar = form.FindBar1;
+    const int rows = model->rowCount();
+    std::printf("ROWS %d\n", rows);
+
+    // Sorting: what a click on each caption runs, three clicks a column.
+    static const char *const ascending[] = {"sort 0 ascending (first)", "sort 1 ascending (first)",
+                                            "sort 2 ascending (first)", "sort 3 ascending (first)",
+                                            "sort 4 ascending (first)", "sort 5 ascending (first)"};
+    makeCurrent(form, rows / 3);
+    for (int column = 0; column < 6; ++column) {
+        measure(ascending[column], [&] { commands->sortByColumn(column); });
+        measure("sort, other direction", [&] { commands->sortByColumn(column); });
+        measure("sort, back to file order", [&] { commands->sortByColumn(column); });
+    }
+    std::printf("PEAK_AFTER_SORTS %.1f\n", peakResidentMegabytes());
+
+    form.Find->trigger();
+    QApplication::processEvents();
+
+    // A keystroke whose first match is near the current row: the article name of a row a
+    // little below, typed letter by letter; the first letter scans the whole list, each
+    // further one only the rows that matched so far.
+    makeCurrent(form, rows / 2);
+    const QString nearText = model->index(rows / 2 + 40, 0).data().toString();
+    for (qsizetype i = 0; i < nearText.size(); ++i)
+        measure(i == 0 ? "keystroke, near match, first letter" : "keystroke, near match, further letter",
+                [&] { typeCharacter(bar->FindEdit, nearText[i]); });
+
+    // A text that no row holds: the whole list is scanned.
+    clearField(bar);
+    measure("keystroke, no match (whole scan)", [&] { typeCharacter(bar->FindEdit, QChar(0x00A7)); });
+
+    // F3 with the only match just before the current row, the last one.
+    clearField(bar);
+    bar->FindEdit->insert(QStringLiteral("zzyzx"));
+    QApplication::processEvents();
+    makeCurrent(form, rows - 1);
+    measure("F3, only match before the current row", [&] { form.FindNext->trigger(); });
+    if (model->index(form.StringGrid1->currentIndex().row(), 0).data().toString() != QStringLiteral("Zzyzx-Sonderteil"))
+        std::printf("F3 did not find the one match\n");
+    clearField(bar);
+    makeCurrent(form, rows - 1);
+    measure("text pasted whose only match is before the current row (whole scan)",
+            [&] { bar->FindEdit->insert(QStringLiteral("zzyzx")); });
+
+    // The filter, switched on, and a keystroke while it is on.
+    clearField(bar);
+    bar->FindEdit->insert(QStringLiteral("Holzschraube"));
+    QApplication::processEvents();
+    measure("filter on", [&] { bar->OnlyMatchesBox->click(); });
+    measure("keystroke while filtering, further letter", [&] { typeCharacter(bar->FindEdit, QChar(' ')); });
+    bar->FindEdit->selectAll();
+    measure("keystroke while filtering, new text (whole scan)", [&] { typeCharacter(bar->FindEdit, QChar('D')); });
+    measure("filter off", [&] { bar->OnlyMatchesBox->click(); });
+
+    // Everything selected and copied.
+    measure("Ctrl+A then Ctrl+C, all rows", [&] {
+        form.SelectAll->trigger();
+        form.Copy->trigger();
+    });
+    std::printf("PEAK_END %.1f\n", peakResidentMegabytes());
+    Form1 = nullptr;
+    return 0;
+}
+
+struct Figures
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> values;
+
+    void add(const std::string &name, double value)
+    {
+        if (!values.count(name))
+            order.push_back(name);
+        values[name].push_back(value);
+    }
+};
+
+std::string spread(std::vector<double> values, const char *format)
+{
+    std::sort(values.begin(), values.end());
+    char text[160];
+    const std::string f = std::string(format) + " / " + format + " / " + format;
+    std::snprintf(text, sizeof text, f.c_str(), values.front(), values[values.size() / 2], values.back());
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--run")
+        return runOnce(argc, argv, argv[2]);
+
+    int runs = 5;
+    long long lines = 1'000'000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            lines = std::max(10LL, std::atoll(argv[i]));
+    }
+
+    const auto folder = std::filesystem::temp_directory_path() / ("find-sort-benchmark-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "list.txt").string();
+    pricelist::bench::writePriceList(path, lines - 2);
+    std::ofstream(path, std::ios::binary | std::ios::app) << OnlyOnce << LastLine;
+    const double megabytes = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+
+    Figures figures;
+    std::vector<double> peaks, endPeaks;
+    int rows = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::string command = std::string("'") + argv[0] + "' --run '" + path + "' 2>/dev/null";
+        FILE *pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return 1;
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            if (text.rfind("STEP ", 0) == 0) {
+                const auto space = text.rfind(' ');
+                figures.add(text.substr(5, space - 5), std::atof(text.c_str() + space + 1));
+            } else if (text.rfind("PEAK_AFTER_SORTS ", 0) == 0) {
+                peaks.push_back(std::atof(text.c_str() + 17));
+            } else if (text.rfind("PEAK_END ", 0) == 0) {
+                endPeaks.push_back(std::atof(text.c_str() + 9));
+            } else if (text.rfind("ROWS ", 0) == 0) {
+                rows = std::atoi(text.c_str() + 5);
+            }
+        }
+        pclose(pipe);
+    }
+    std::filesystem::remove_all(folder);
+
+    std::printf("%lld lines, %.1f MB, %d articles; %d runs, each a process of its own.\n", lines, megabytes, rows, runs);
+    std::printf("Figures are min / median / max in milliseconds over all runs (and, for a step taken\n"
+                "several times a run, every time it was taken).\n\n");
+    for (const std::string &name : figures.order) {
+        const auto &values = figures.values[name];
+        std::printf("  %-66s %s  (%zu)\n", name.c_str(), spread(values, "%.1f").c_str(), values.size());
+    }
+    if (!peaks.empty())
+        std::printf("\n  peak memory after sorting by all six columns: %s MB, %.2f x the file (median)\n",
+                    spread(peaks, "%.0f").c_str(), [&] {
+                        auto sorted = peaks;
+                        std::sort(sorted.begin(), sorted.end());
+                        return sorted[sorted.size() / 2] / megabytes;
+                    }());
+    if (!endPeaks.empty())
+        std::printf("  peak memory at the end (after copying every row): %s MB\n", spread(endPeaks, "%.0f").c_str());
+    return 0;
+}
