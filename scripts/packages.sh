@@ -27,3 +27,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l
 # that runs the real program.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xauth xdotool xclip x11-apps imagemagick libx11-dev)
+
+# What packing the viewer into a Debian package needs: dpkg-shlibdeps works out which libraries
+# the package depends on, and CPack asks `file` which of its files are programs.
+PACKAGE_PACKAGES=(dpkg-dev file)
+
+# The tests pack it too, and check its desktop entry and software-centre description.
+TEST_PACKAGES+=(desktop-file-utils appstream "${PACKAGE_PACKAGES[@]}")
