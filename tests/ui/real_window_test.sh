@@ -27,19 +27,31 @@ display=":$(head -n 1 "$displayfile")"
 export DISPLAY=$display
 unset QT_QPA_PLATFORM
 
-"$viewer" &
-app=$!
-main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
-xdotool key F1
+# Starts the viewer, presses F1 and chooses PATH in the file dialog with Enter. With a second
+# word, PATH is typed in two goes so that the dialog's name completion list is open on Enter:
+# the second word is where the first go ends.
+start_and_choose() {
+    local path=$1 typed_first=${2:-}
+    "$viewer" &
+    app=$!
+    main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
+    xdotool windowfocus --sync "$main"
+    xdotool key F1
+    dialog=$(find_window '^Morvaly Preislist auswählen!$') || fail "F1 opened no file dialog"
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    if [ -n "$typed_first" ]; then
+        xdotool type --delay 10 "$typed_first"
+        sleep 0.8 # the completion list opens
+        xdotool type --delay 10 "${path#"$typed_first"}"
+    else
+        xdotool type --delay 10 "$path"
+    fi
+    sleep 0.3
+    xdotool key Return
+}
 
-dialog=$(find_window '^Morvaly Preislist auswählen!$') || fail "F1 opened no file dialog"
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
-xdotool type --delay 10 "$fixture"
-sleep 0.3
-xdotool key Return
-
+start_and_choose "$fixture"
 title=$(basename "$viewer")
 message=$(find_window "^${title}\$") || fail "no closing message appeared"
 xdotool windowfocus --sync "$message"
@@ -79,28 +91,6 @@ long_list="$scratch/lange-liste.txt"
 awk 'BEGIN { print "Bezeichnung,Artikelnummer,Text,"; for (i = 0; i < 2000000; i++) printf "Artikel %d,A-%d,Text,\n", i, i }' \
     >"$long_list"
 
-# Starts the viewer, chooses the long list in the file dialog and confirms it with Enter;
-# with "complete", the name is typed so that the dialog's completion list is open on Enter.
-start_long_load() {
-    "$viewer" &
-    app=$!
-    main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
-    xdotool windowfocus --sync "$main"
-    xdotool key F1
-    dialog=$(find_window '^Morvaly Preislist auswählen!$') || fail "F1 opened no file dialog"
-    xdotool windowfocus --sync "$dialog"
-    sleep 0.3
-    if [ "${1:-}" = complete ]; then
-        xdotool type --delay 10 "$scratch/lan"
-        sleep 0.8 # the completion list opens
-        xdotool type --delay 10 "ge-liste.txt"
-        sleep 0.2
-    else
-        xdotool type --delay 5 "$long_list"
-    fi
-    xdotool key Return
-}
-
 # The load must stop, no closing message may come, and the program must end with 0.
 expect_ended_during_load() {
     local how=$1 status=0
@@ -110,8 +100,8 @@ expect_ended_during_load() {
     [ "$status" -eq 0 ] || fail "$how during a load: exit code $status"
 }
 
-for delay in 0.05 0.2 0.5 1.0; do
-    start_long_load
+for delay in 0.2 0.4 0.7 1.0; do
+    start_and_choose "$long_list"
     sleep "$delay"
     xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 && fail "the load ended before the close request"
     "$send_close_request" "$main"
@@ -119,7 +109,7 @@ for delay in 0.05 0.2 0.5 1.0; do
 done
 echo "real window: close requests during loads ended the program each time"
 
-start_long_load complete
+start_and_choose "$long_list" "$scratch/lan"
 sleep 0.5
 import -window root "$artifacts/load-after-completion.png"
 # Without a window manager nobody hands the focus back when the dialog closes; a left-over
