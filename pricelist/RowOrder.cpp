@@ -1,5 +1,6 @@
 #include "pricelist/RowOrder.h"
 
+#include "pricelist/LargePages.h"
 #include "pricelist/SortKeys.h"
 
 #include <algorithm>
@@ -68,24 +69,20 @@ int RowOrder::shownRow(int gridRow) const
 
 namespace {
 
-// A cell's place in the sort: its group (amounts before other texts), 16 bytes of its key
-// and its row, which keeps ties in file order. Sorting these small records instead of
-// comparing cell texts keeps a sort of a million rows to a few passes over memory; keys longer
-// than 16 bytes are looked at further only where 16 bytes left a tie.
+// A cell's place in the sort: 16 bytes of its key (or its amount) and its row, which keeps
+// ties in file order. Sorting these small records instead of comparing cell texts keeps a
+// sort of a million rows to a few passes over memory; keys longer than 16 bytes are looked at
+// further only where 16 bytes left a tie. Amounts and texts are sorted apart, amounts first.
 struct SortEntry
 {
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t row;
-    std::uint32_t group;
+    std::uint32_t aux; // while keys are made: 1 for an amount; while ties are looked at: its run
 };
-
-enum Group : std::uint32_t { Amount = 0, Text = 1 };
 
 bool operator<(const SortEntry &a, const SortEntry &b)
 {
-    if (a.group != b.group)
-        return a.group < b.group;
     if (a.high != b.high)
         return a.high < b.high;
     if (a.low != b.low)
@@ -95,7 +92,7 @@ bool operator<(const SortEntry &a, const SortEntry &b)
 
 bool sameKey(const SortEntry &a, const SortEntry &b)
 {
-    return a.group == b.group && a.high == b.high && a.low == b.low;
+    return a.high == b.high && a.low == b.low;
 }
 
 std::uint64_t bigEndian(const unsigned char *bytes)
@@ -106,11 +103,11 @@ std::uint64_t bigEndian(const unsigned char *bytes)
     return value;
 }
 
-// Puts the key's bytes [skip, skip + 16) into the entry; true when the key goes on beyond.
-bool loadTextPiece(SortEntry &entry, std::string_view text, std::size_t skip)
+// Puts the key's next 16 bytes from `position` on into the entry; true when the key goes on.
+bool loadTextPiece(SortEntry &entry, std::string_view text, SortKeyPosition &position)
 {
     unsigned char piece[PieceBytes];
-    const bool more = textSortKeyPiece(text, skip, piece, PieceBytes);
+    const bool more = nextTextSortKeyPiece(text, position, piece, PieceBytes);
     entry.high = bigEndian(piece);
     entry.low = bigEndian(piece + 8);
     return more;
@@ -125,6 +122,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
     std::vector<SortEntry> entries;
     std::vector<int> empty;
     entries.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
+    adviseLargePages(entries.data(), entries.capacity() * sizeof(SortEntry));
     bool anyLongKey = false;
     for (int row = 1; row < rowCount; ++row) {
         const std::string_view text = table.cell(column, row);
@@ -132,57 +130,105 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
             empty.push_back(row);
             continue;
         }
-        SortEntry entry{0, 0, static_cast<std::uint32_t>(row), Text};
+        SortEntry entry{0, 0, static_cast<std::uint32_t>(row), 0};
         if (prices) {
             if (const std::optional<double> amount = priceAmount(text)) {
                 entry.high = amountSortKey(*amount);
-                entry.group = Amount;
+                entry.aux = 1;
                 entries.push_back(entry);
                 continue;
             }
         }
-        anyLongKey = loadTextPiece(entry, text, 0) || anyLongKey;
+        SortKeyPosition start;
+        anyLongKey = loadTextPiece(entry, text, start) || anyLongKey;
         entries.push_back(entry);
     }
-    std::sort(entries.begin(), entries.end());
+    const auto texts = std::partition(entries.begin(), entries.end(), [](const SortEntry &e) { return e.aux != 0; });
+    const auto textBegin = static_cast<std::size_t>(texts - entries.begin());
+    std::sort(entries.begin(), texts);
+    std::sort(texts, entries.end());
 
     m_startsTieGroup.assign(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        m_startsTieGroup[i] = i == 0 || !sameKey(entries[i - 1], entries[i]);
+        m_startsTieGroup[i] = i == 0 || i == textBegin || !sameKey(entries[i - 1], entries[i]);
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
-    // and so on, until every run is a true tie or decided.
+    // and so on, until every run is a true tie or decided; each row's key goes on where its
+    // last piece ended. The next pieces are read in row order, not in the runs' order: the
+    // table is then read front to back, as memory is fastest read, instead of jumping about
+    // a hundred megabytes for every entry.
     struct Run
     {
         std::size_t begin;
         std::size_t end;
-        std::size_t skip;
     };
     std::vector<Run> runs;
-    const auto collectRuns = [&](std::size_t begin, std::size_t end, std::size_t skip) {
+    const auto collectRuns = [&](std::size_t begin, std::size_t end, std::vector<Run> &into) {
         for (std::size_t first = begin; first < end;) {
             std::size_t last = first + 1;
             while (last < end && !m_startsTieGroup[last])
                 ++last;
             // A key that has ended has zero bytes left in its piece: such a tie is final.
-            if (last - first > 1 && entries[first].group == Text && (entries[first].low & 0xFF) != 0)
-                runs.push_back(Run{first, last, skip});
+            if (last - first > 1 && (entries[first].low & 0xFF) != 0)
+                into.push_back(Run{first, last});
             first = last;
         }
     };
     if (anyLongKey)
-        collectRuns(0, entries.size(), PieceBytes);
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
-        for (std::size_t i = run.begin; i < run.end; ++i)
-            loadTextPiece(entries[i], table.cell(column, static_cast<int>(entries[i].row)), run.skip);
-        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                  entries.begin() + static_cast<std::ptrdiff_t>(run.end));
-        for (std::size_t i = run.begin + 1; i < run.end; ++i)
-            m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
-        collectRuns(run.begin, run.end, run.skip + PieceBytes);
+        collectRuns(textBegin, entries.size(), runs);
+    std::vector<std::int32_t> entryOfRow;
+    std::vector<SortKeyPosition> resumeAt; // where each row's key was left off
+    if (!runs.empty()) {
+        entryOfRow.assign(static_cast<std::size_t>(rowCount), -1);
+        resumeAt.resize(static_cast<std::size_t>(rowCount));
     }
+    for (bool secondPiece = true; !runs.empty(); secondPiece = false) {
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            for (std::size_t i = runs[r].begin; i < runs[r].end; ++i) {
+                entries[i].aux = static_cast<std::uint32_t>(r);
+                entryOfRow[entries[i].row] = static_cast<std::int32_t>(i);
+            }
+        }
+        // A run whose rows all hold the same text is a tie however far its keys go on: a note
+        // column may hold one long text in thousands of rows.
+        std::vector<std::string_view> textOfRun(runs.size());
+        std::vector<bool> seen(runs.size(), false);
+        std::vector<bool> mixed(runs.size(), false);
+        for (int row = 1; row < rowCount; ++row) {
+            std::int32_t &entry = entryOfRow[static_cast<std::size_t>(row)];
+            if (entry < 0)
+                continue;
+            SortEntry &sortEntry = entries[static_cast<std::size_t>(entry)];
+            const std::string_view text = table.cell(column, row);
+            const std::size_t run = sortEntry.aux;
+            if (!seen[run])
+                seen[run] = true, textOfRun[run] = text;
+            else if (!mixed[run] && text != textOfRun[run])
+                mixed[run] = true;
+            SortKeyPosition &position = resumeAt[static_cast<std::size_t>(row)];
+            if (secondPiece) // the first piece's end was not kept for every row
+                loadTextPiece(sortEntry, text, position);
+            loadTextPiece(sortEntry, text, position);
+            entry = -1;
+        }
+        std::vector<Run> next;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            if (!mixed[r])
+                continue; // stays one tie group, in row order
+            const Run &run = runs[r];
+            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
+            // A run of few texts may stay in row order piece after piece.
+            if (!std::is_sorted(begin, end))
+                std::sort(begin, end);
+            for (std::size_t i = run.begin + 1; i < run.end; ++i)
+                m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
+            collectRuns(run.begin, run.end, next);
+        }
+        runs.swap(next);
+    }
+    std::vector<std::int32_t>().swap(entryOfRow);
+    std::vector<SortKeyPosition>().swap(resumeAt);
 
     m_nonEmptyCount = entries.size();
     m_ascending.reserve(entries.size() + empty.size());

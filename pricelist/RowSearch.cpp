@@ -54,7 +54,7 @@ TextMatcher::ByteFilter makeFilter(unsigned char folded)
     if (terms.empty())
         terms.emplace_back(0x00, high.empty() ? folded : high[0]);
     if (terms.size() > 2)
-        terms.resize(1), filter.anyHighByte = true; // cannot happen with the fold table; stay correct anyway
+        terms.assign(1, {0xFF, 0xFF}); // not with this fold table; should it change, every byte passes
     for (std::size_t i = 0; i < 2; ++i) {
         const auto &term = terms[std::min(i, terms.size() - 1)];
         filter.orMask[i] = term.first;
@@ -291,7 +291,9 @@ std::vector<int> matchingRows(const PriceTable &table, const TextMatcher &matche
     return rows;
 }
 
-std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
+namespace {
+
+std::vector<int> matchingInGivenOrder(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
 {
     std::vector<int> rows;
     BatchScanner(table, matcher).scan(order.size(), [&order](std::size_t index) { return order[index]; },
@@ -302,11 +304,126 @@ std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &o
     return rows;
 }
 
+} // namespace
+
+namespace {
+
+constexpr std::uint8_t Shown = 1;
+constexpr std::uint8_t ShownAndMatching = 2;
+
+// For an order out of file order: per grid row, whether the order shows it and whether it
+// matches. Following the order would visit the table in no order at all, a cache miss for
+// nearly every row and ten times slower than reading it front to back; so the order's rows
+// are looked at in file order instead.
+std::vector<std::uint8_t> matchesOfRowsIn(const PriceTable &table, const std::vector<int> &order,
+                                          const TextMatcher &matcher)
+{
+    const auto rowCount = static_cast<std::size_t>(std::max(table.rowCount(), 0));
+    std::vector<std::uint8_t> flags(rowCount, 0);
+    std::size_t count = 0;
+    for (const int row : order) {
+        if (row > 0 && static_cast<std::size_t>(row) < rowCount && !flags[static_cast<std::size_t>(row)]) {
+            flags[static_cast<std::size_t>(row)] = Shown;
+            ++count;
+        }
+    }
+    std::vector<int> inFileOrder;
+    inFileOrder.reserve(count);
+    for (std::size_t row = 1; row < rowCount; ++row) {
+        if (flags[row])
+            inFileOrder.push_back(static_cast<int>(row));
+    }
+    for (const int row : matchingInGivenOrder(table, inFileOrder, matcher))
+        flags[static_cast<std::size_t>(row)] = ShownAndMatching;
+    return flags;
+}
+
+} // namespace
+
+std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
+{
+    if (matcher.empty())
+        return {};
+    if (std::is_sorted(order.begin(), order.end()))
+        return matchingInGivenOrder(table, order, matcher);
+
+    const std::vector<std::uint8_t> flags = matchesOfRowsIn(table, order, matcher);
+    std::vector<int> rows;
+    for (const int row : order) {
+        if (row > 0 && static_cast<std::size_t>(row) < flags.size() && flags[static_cast<std::size_t>(row)] == ShownAndMatching)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<int> matchingRowsAmong(const PriceTable &table, const std::vector<int> &candidates,
                                    const TextMatcher &matcher)
 {
     return filteredRows(table, candidates, matcher);
 }
+
+int matchesShownBefore(const RowOrder &order, const std::vector<int> &matchingGridRows, int shownRow)
+{
+    if (shownRow <= 0)
+        return 0;
+    if (order.isFileOrder()) {
+        const int gridRow = order.gridRow(shownRow);
+        return static_cast<int>(std::lower_bound(matchingGridRows.begin(), matchingGridRows.end(), gridRow)
+                                - matchingGridRows.begin());
+    }
+    int before = 0;
+    for (const int gridRow : matchingGridRows) {
+        const int shown = order.shownRow(gridRow);
+        before += shown >= 0 && shown < shownRow;
+    }
+    return before;
+}
+
+namespace {
+
+// One round of the shown rows from where a find starts: the k-th row to look at, and whether
+// reaching it went past the end (or the start).
+class FindRound
+{
+public:
+    FindRound(int count, int fromShownRow, bool forward) : m_count(count), m_forward(forward)
+    {
+        int start = fromShownRow;
+        bool startsWrapped = false;
+        if (forward && start >= count)
+            start = 0, startsWrapped = true;
+        else if (!forward && start < 0)
+            start = count - 1, startsWrapped = true;
+        m_start = std::clamp(start, 0, count - 1);
+        m_unwrapped = static_cast<std::size_t>(startsWrapped ? 0 : (forward ? count - m_start : m_start + 1));
+    }
+
+    std::size_t size() const { return static_cast<std::size_t>(m_count); }
+    int shownAt(std::size_t k) const
+    {
+        const auto step = static_cast<int>(k % static_cast<std::size_t>(m_count));
+        return m_forward ? (m_start + step) % m_count : (m_start - step + m_count) % m_count;
+    }
+    // Where shown row `shown` comes in the round.
+    std::size_t stepOf(int shown) const
+    {
+        return static_cast<std::size_t>(m_forward ? (shown - m_start + m_count) % m_count
+                                                  : (m_start - shown + m_count) % m_count);
+    }
+    int result(std::size_t k, bool &wrapped) const
+    {
+        wrapped = k >= m_unwrapped;
+        return shownAt(k);
+    }
+
+private:
+    int m_count;
+    bool m_forward;
+    int m_start = 0;
+    std::size_t m_unwrapped = 0;
+};
+
+} // namespace
 
 int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatcher &matcher, int fromShownRow,
                  bool forward, bool &wrapped)
@@ -315,38 +432,63 @@ int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatch
     const int count = order.shownRowCount(table);
     if (matcher.empty() || count <= 0)
         return -1;
+    const FindRound round(count, fromShownRow, forward);
+    const std::size_t total = round.size();
 
-    int start = fromShownRow;
-    bool startsWrapped = false;
-    if (forward && start >= count)
-        start = 0, startsWrapped = true;
-    else if (!forward && start < 0)
-        start = count - 1, startsWrapped = true;
-    start = std::clamp(start, 0, count - 1);
+    // The rows near the start are looked at in the order, where a match usually is. Beyond
+    // them an order out of file order is looked at in file order (see matchesOfRowsIn).
+    constexpr std::size_t NearRows = 4096;
+    const std::size_t direct = order.isFileOrder() ? total : std::min(total, NearRows);
+    std::size_t foundAt = total;
+    BatchScanner(table, matcher).scan(direct, [&](std::size_t k) { return order.gridRow(round.shownAt(k)); },
+                                      [&](std::size_t k) {
+                                          foundAt = k;
+                                          return false;
+                                      });
+    if (foundAt < total)
+        return round.result(foundAt, wrapped);
+    if (direct == total)
+        return -1;
 
-    BatchScanner scanner(table, matcher);
-    const auto firstIn = [&](int from, int length, int step) {
-        int found = -1;
-        scanner.scan(static_cast<std::size_t>(length),
-                     [&](std::size_t index) { return order.gridRow(from + step * static_cast<int>(index)); },
-                     [&](std::size_t index) {
-                         found = from + step * static_cast<int>(index);
-                         return false;
-                     });
-        return found;
-    };
-
-    const int step = forward ? 1 : -1;
-    const int firstLength = forward ? count - start : start + 1;
-    if (const int found = firstIn(start, firstLength, step); found >= 0) {
-        wrapped = startsWrapped;
-        return found;
+    const std::vector<std::uint8_t> flags = matchesOfRowsIn(table, order.rows(), matcher);
+    for (std::size_t k = direct; k < total; ++k) {
+        const int row = order.gridRow(round.shownAt(k));
+        if (row > 0 && static_cast<std::size_t>(row) < flags.size() && flags[static_cast<std::size_t>(row)] == ShownAndMatching)
+            return round.result(k, wrapped);
     }
-    if (startsWrapped)
-        return -1; // the first pass already covered every row
-    const int found = firstIn(forward ? 0 : count - 1, count - firstLength, step);
-    wrapped = found >= 0;
-    return found;
+    return -1;
+}
+
+int findShownRowAmong(const PriceTable &table, const RowOrder &order, const std::vector<int> &matchingGridRows,
+                      int fromShownRow, bool forward, bool &wrapped)
+{
+    wrapped = false;
+    const int count = order.shownRowCount(table);
+    if (matchingGridRows.empty() || count <= 0)
+        return -1;
+    const FindRound round(count, fromShownRow, forward);
+    std::size_t best = round.size();
+    const auto consider = [&](int gridRow) {
+        const int shown = order.shownRow(gridRow);
+        if (shown >= 0 && shown < count)
+            best = std::min(best, round.stepOf(shown));
+    };
+    if (order.isFileOrder()) {
+        // Shown rows follow grid rows: the nearest match on either side of the start, and the
+        // first and last for a round that wraps, are all it takes.
+        const int startGrid = order.gridRow(round.shownAt(0));
+        const auto after = std::lower_bound(matchingGridRows.begin(), matchingGridRows.end(), startGrid);
+        if (after != matchingGridRows.end())
+            consider(*after);
+        if (after != matchingGridRows.begin())
+            consider(*(after - 1));
+        consider(matchingGridRows.front());
+        consider(matchingGridRows.back());
+    } else {
+        for (const int gridRow : matchingGridRows)
+            consider(gridRow);
+    }
+    return best < round.size() ? round.result(best, wrapped) : -1;
 }
 
 } // namespace pricelist

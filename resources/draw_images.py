@@ -18,6 +18,13 @@ and it (re)writes, next to this script:
                     16 x 16 menu glyphs of the "Bearbeiten" menu
     glyph-*@2x.png  the glyphs at 32 x 32 for screens scaled to 200 %: every
                     pixel doubled, so they stay crisp instead of blurred
+    hicolor/NxN/apps/morvaly-viewer.png
+                    the application icon at the sizes a desktop's menus,
+                    docks and software centres ask for (16 to 256); 16 has
+                    letters of its own, the others are the 32 x 32 icon
+                    resized
+    hicolor/scalable/apps/morvaly-viewer.svg
+                    the same icon as a vector picture, for any other size
 
 Only the Python standard library is used; the BMP, ICO and PNG bytes are
 put together by hand.  The output is deterministic, so running the script
@@ -89,6 +96,27 @@ class Canvas:
                 big.pixels[y][x] = self.pixels[y // 2][x // 2]
         return big
 
+    def resized(self, width, height):
+        """The picture at another size, each new pixel the average of the
+        old area it covers.  Whole multiples come out as crisp pixel blocks;
+        halving or 1.5 times blends a thin stroke into grey instead of
+        dropping or thickening it at random."""
+        big = Canvas(width, height)
+        for y in range(height):
+            rows = covered(y, height, self.height)
+            for x in range(width):
+                total = [0, 0, 0]
+                for sx, wx in covered(x, width, self.width):
+                    for sy, wy in rows:
+                        colour = self.pixels[sy][sx]
+                        if colour is CLEAR:
+                            raise ValueError("resizing a transparent pixel")
+                        for i in range(3):
+                            total[i] += colour[i] * wx * wy
+                area = self.width * self.height
+                big.pixels[y][x] = tuple((c + area // 2) // area for c in total)
+        return big
+
     def rect(self, x0, y0, x1, y1, colour):
         """Filled rectangle, both corners inclusive."""
         for y in range(y0, y1 + 1):
@@ -140,6 +168,20 @@ class Canvas:
 
     def colours(self):
         return {c for row in self.pixels for c in row}
+
+
+def covered(target, target_size, source_size):
+    """The source pixels under pixel `target` of a row resized from
+    `source_size` to `target_size`, each with the width it covers, in units
+    of 1 / target_size of a source pixel so the sums stay whole numbers."""
+    start = target * source_size
+    end = start + source_size
+    spans = []
+    for source in range(start // target_size, (end - 1) // target_size + 1):
+        lo = max(start, source * target_size)
+        hi = min(end, (source + 1) * target_size)
+        spans.append((source, hi - lo))
+    return spans
 
 
 # ---------------------------------------------------------------------------
@@ -295,6 +337,28 @@ def write_png(path, canvas, alpha):
             + png_chunk(b"IEND", b""))
     with open(path, "wb") as f:
         f.write(data)
+
+
+def write_svg(path, canvas):
+    """The canvas as a vector picture: one square per pixel, with runs of a
+    colour along a row joined into one rectangle."""
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+             'viewBox="0 0 %d %d" shape-rendering="crispEdges">'
+             % (canvas.width, canvas.height, canvas.width, canvas.height)]
+    for y in range(canvas.height):
+        x = 0
+        while x < canvas.width:
+            colour = canvas.get(x, y)
+            run = 1
+            while x + run < canvas.width and canvas.get(x + run, y) == colour:
+                run += 1
+            if colour is not CLEAR:
+                parts.append('<rect x="%d" y="%d" width="%d" height="1" '
+                             'fill="#%02x%02x%02x"/>' % ((x, y, run) + colour))
+            x += run
+    parts.append("</svg>")
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(parts) + "\n")
 
 
 # ---------------------------------------------------------------------------
@@ -462,6 +526,39 @@ def draw_icon():
         img.sketch(x, baseline + 1 - len(glyph), glyph, {"#": WHITE})
         x += len(glyph[0]) + (gaps[i] if i < len(gaps) else 0)
     return img
+
+
+# Halved, the one-pixel strokes above would blur into grey, so the smallest
+# size has letters of its own, three pixels wide, that fill the inside of
+# the frame.
+ICON_SMALL = [
+    "WWWWWWWWWWWWWWWW",
+    "W..............W",
+    "W..............W",
+    "W..............W",
+    "W..............W",
+    "W#.#...........W",
+    "W###...........W",
+    "W###.###.##.#.#W",
+    "W#.#.#.#.#..#.#W",
+    "W#.#.###.#...#.W",
+    "W..............W",
+    "W..............W",
+    "W..............W",
+    "W..............W",
+    "W..............W",
+    "WWWWWWWWWWWWWWWW",
+]
+
+
+def draw_small_icon():
+    img = Canvas(16, 16, BLACK)
+    img.sketch(0, 0, ICON_SMALL, {"W": WHITE, "#": WHITE})
+    return img
+
+
+def theme_icon(icon, size):
+    return draw_small_icon() if size == 16 else icon.resized(size, size)
 
 
 # ---------------------------------------------------------------------------
@@ -685,8 +782,15 @@ QRC = """<!DOCTYPE RCC>
 """
 
 
+# The sizes of the icon theme's folders that desktops look in.
+THEME_SIZES = (16, 32, 48, 64, 128, 256)
+THEME_NAME = "morvaly-viewer"
+
+
 def out(name):
-    return os.path.join(OUT_DIR, name)
+    path = os.path.join(OUT_DIR, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    return path
 
 
 def main():
@@ -695,6 +799,10 @@ def main():
     icon = draw_icon()
     write_png(out("mainicon.png"), icon, alpha=False)
     write_ico4(out("mainicon.ico"), icon, PALETTE16)
+    for size in THEME_SIZES:
+        write_png(out("hicolor/%dx%d/apps/%s.png" % (size, size, THEME_NAME)),
+                  theme_icon(icon, size), alpha=False)
+    write_svg(out("hicolor/scalable/apps/%s.svg" % THEME_NAME), icon)
 
     for name, rows in (("load", GLYPH_LOAD), ("exit", GLYPH_EXIT), ("info", GLYPH_INFO),
                        ("find", GLYPH_FIND), ("find-next", GLYPH_FIND_NEXT),

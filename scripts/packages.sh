@@ -23,6 +23,14 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l
                 fonts-dejavu-core fonts-liberation)
 
 # What the tests need besides: GoogleTest, clang's libFuzzer for the fuzzer, and an X server
-# with a keyboard driver and a clipboard reader for the test that runs the real program.
+# with a keyboard driver, a clipboard reader and Xlib (to ask windows to close) for the test
+# that runs the real program.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               xvfb xauth xdotool xclip x11-apps imagemagick)
+               xvfb xauth xdotool xclip x11-apps imagemagick libx11-dev)
+
+# What packing the viewer into a Debian package needs: dpkg-shlibdeps works out which libraries
+# the package depends on, and CPack asks `file` which of its files are programs.
+PACKAGE_PACKAGES=(dpkg-dev file)
+
+# The tests pack it too, and check its desktop entry and software-centre description.
+TEST_PACKAGES+=(desktop-file-utils appstream "${PACKAGE_PACKAGES[@]}")

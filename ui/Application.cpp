@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QSettings>
 #include <QTranslator>
 
 namespace {
@@ -35,6 +36,14 @@ public:
 
 void setUpApplication(QApplication &application)
 {
+    // The program keeps nothing between runs. Qt's file dialog would otherwise remember its
+    // folders, history and column widths in the user's settings, and open the next time in
+    // the folder it was last in.
+    // Settings of the user are looked for below a path that can hold no folder, so there are
+    // none to read and none can be written.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+
     // The windows were laid out in "MS Sans Serif" and "Verdana". Liberation Sans keeps Arial's
     // widths, close to MS Sans Serif; DejaVu Sans descends from Bitstream Vera, whose widths
     // Verdana shares.

@@ -1,5 +1,6 @@
 #include "PriceGridView.h"
 
+#include "PriceGridHeader.h"
 #include "PriceGridModel.h"
 
 #include <QHeaderView>
@@ -50,6 +51,7 @@ private:
 
 PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
 {
+    setHorizontalHeader(new PriceGridHeader(this));
     setItemDelegate(new PriceCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -46,6 +46,17 @@ const QColor SelectedTextColour(255, 255, 255);
 const QColor MarkColour(255, 255, 0);
 const QColor MarkedSelectedTextColour(0, 0, 0);
 constexpr int TextInset = pricelist::CellTextMargin;
+// The status bar is as high as a status line in the desktop's font needs, 19 pixels at least.
+constexpr int StatusBarHeight = 19;
+
+// The desktop's font for a kind of widget, marked as set so that it wins over the window's
+// own font, which a child would otherwise inherit.
+QFont desktopFont(const char *widgetClass)
+{
+    QFont font = QApplication::font(widgetClass);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
 
 QString fromUtf8(std::string_view text)
 {
@@ -131,6 +142,11 @@ TForm1::TForm1(QWidget *parent)
     initResources();
     setupUi(this);
     StringGrid1->setFont(gridFont(StringGrid1->font()));
+    // No control speaks in the window's own font: the menu bar and the status bar take the
+    // desktop's, the grid its own.
+    MainMenu1->setFont(desktopFont("QMenuBar"));
+    StatusBar1->setFont(desktopFont("QStatusBar"));
+    StatusBar1->setFixedHeight(std::max(StatusBarHeight, StatusBar1->fontMetrics().height() + 4));
     m_textWidths = TextWidths(StringGrid1->font());
 
     m_model = new PriceGridModel(this);
@@ -166,17 +182,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::setUpOpenDialog()
 {
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("Morvaly Preislist auswählen!"));
-    // Qt's own dialog, so that it looks and answers alike on every desktop and can be driven
-    // by the tests. AnyFile returns a typed name even if no such file exists; the loader then
-    // says that it cannot open it.
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    // "*" rather than "*.*": on this system a name needs no dot.
-    OpenDialog1->setNameFilter(QStringLiteral("Alle Dateien (*)"));
-    OpenDialog1->setSizeGripEnabled(true);
+    OpenDialog1 = new PriceListFileDialog(this);
 }
 
 void TForm1::ExitExecute(QObject *)
@@ -358,6 +364,16 @@ void TForm1::showLoaderMessage(const QString &text)
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // Only the loader writes the status bar. Menus and actions would otherwise show their
+    // (empty) status tips there whenever the pointer passes over them, and the text would
+    // be gone for good.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PriceGridView.h"
+#include "PriceListFileDialog.h"
 #include "TextWidths.h"
 #include "ui_Unit1.h"
 
@@ -18,7 +19,6 @@
 
 class GridCommands;
 class PriceGridModel;
-class QFileDialog;
 
 // How a load shares the one thread with the window: events run between lines, but no more
 // often than there could be something to do, and the screen is brought up to date no more
@@ -46,7 +46,7 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    QFileDialog *OpenDialog1 = nullptr;
+    PriceListFileDialog *OpenDialog1 = nullptr;
 
     void ExitExecute(QObject *Sender);
     void LoadPreislisteExecute(QObject *Sender);
@@ -75,6 +75,7 @@ signals:
     void loadFinished();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

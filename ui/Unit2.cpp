@@ -2,6 +2,7 @@
 #include "ui_Unit2.h"
 
 #include "Supplier.h"
+#include "Version.h"
 
 #include <QColor>
 #include <QDesktopServices>
@@ -108,6 +109,8 @@ TAboutBox::TAboutBox(QWidget *parent)
     ui->Label13->setText(QStringLiteral("Fax: ") + QString::fromUtf8(supplier::Fax));
     ui->Label14->setText(QString::fromUtf8(supplier::EMail));
     ui->Label18->setText(webAddress);
+    // The version shown is the one the installed package carries.
+    ui->Label1->setText(QString::fromLatin1(ProductVersion));
 
     connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 

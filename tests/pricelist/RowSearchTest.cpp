@@ -227,10 +227,18 @@ TEST_P(FindingRows, FindsTheNextShownRow)
     RowOrder order;
     if (!GetParam().order.empty())
         order.setRows(GetParam().order);
+    const TextMatcher matcher("treffer");
     bool wrapped = !GetParam().wrapped;
-    EXPECT_EQ(pricelist::findShownRow(table, order, TextMatcher("treffer"), GetParam().from, GetParam().forward, wrapped),
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, GetParam().from, GetParam().forward, wrapped),
               GetParam().found);
     EXPECT_EQ(wrapped, GetParam().wrapped);
+
+    wrapped = !GetParam().wrapped;
+    EXPECT_EQ(pricelist::findShownRowAmong(table, order, pricelist::matchingRows(table, matcher), GetParam().from,
+                                           GetParam().forward, wrapped),
+              GetParam().found)
+        << "from the matches known";
+    EXPECT_EQ(wrapped, GetParam().wrapped) << "from the matches known";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +260,77 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"FilteredOrderWithoutAMatch", {1, 3}, 0, true, -1, false},
         FindCase{"OnlyMatchIsTheRowBefore", {1, 2, 3}, 2, true, 1, true}),
     [](const testing::TestParamInfo<FindCase> &info) { return std::string(info.param.behaviour); });
+
+// Far from the start, a long order out of file order is looked at another way than near it.
+TEST(RowSearch, FindsFarRowsOfALongSortedOrder)
+{
+    constexpr int DataRows = 10000;
+    PriceTable table;
+    table.setRow(0, pricelist::test::Captions);
+    for (int row = 1; row <= DataRows; ++row)
+        table.setRow(row, {row == 3 || row == 9000 ? "Treffer" : "nichts", "", "", "", "", ""});
+    table.setRowCount(DataRows + 1);
+    std::vector<int> reversed;
+    for (int row = DataRows; row >= 1; --row)
+        reversed.push_back(row);
+    RowOrder order;
+    order.setRows(reversed); // shown row i is grid row 10000 - i: the matches are shown rows 1000 and 9997
+    const TextMatcher matcher("treffer");
+
+    bool wrapped = true;
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 1001, true, wrapped), 9997);
+    EXPECT_FALSE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9998, true, wrapped), 1000);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9996, false, wrapped), 1000);
+    EXPECT_FALSE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 999, false, wrapped), 9997);
+    EXPECT_TRUE(wrapped);
+
+    reversed.erase(reversed.begin() + 1000); // a filter that hides grid row 9000
+    order.setRows(reversed);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 0, false, wrapped), 9996);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9997, true, wrapped), 9996); // only the row before
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::findShownRowAmong(table, order, {3, 9000}, 9997, true, wrapped), 9996);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::filteredRows(table, reversed, matcher), std::vector<int>{3});
+    reversed.pop_back(), reversed.pop_back(), reversed.pop_back(); // and grid rows 1 to 3
+    order.setRows(reversed);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 5000, true, wrapped), -1);
+}
+
+struct RankCase
+{
+    const char *behaviour;
+    std::vector<int> order; // empty: file order
+    int shownRow;
+    int before;
+};
+
+class Ranking : public testing::TestWithParam<RankCase> { };
+
+// Grid rows 2, 4 and 7 match.
+TEST_P(Ranking, CountsTheMatchesShownAbove)
+{
+    RowOrder order;
+    if (!GetParam().order.empty())
+        order.setRows(GetParam().order);
+    EXPECT_EQ(pricelist::matchesShownBefore(order, {2, 4, 7}, GetParam().shownRow), GetParam().before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, Ranking,
+    testing::Values(
+        RankCase{"FileOrderFirstRow", {}, 0, 0},
+        RankCase{"FileOrderOnAMatch", {}, 3, 1},  // grid row 4
+        RankCase{"FileOrderPastAMatch", {}, 4, 2}, // grid row 5
+        RankCase{"FileOrderBelowAll", {}, 20, 3},
+        RankCase{"SortedOrder", {7, 1, 4, 2, 3}, 3, 2},
+        RankCase{"SortedOrderOnTheFirst", {7, 1, 4, 2, 3}, 0, 0},
+        RankCase{"FilteredOrderSkipsUnshownMatches", {4, 7}, 1, 1}),
+    [](const testing::TestParamInfo<RankCase> &info) { return std::string(info.param.behaviour); });
 
 TEST(RowSearch, FindsNothingWithoutTextOrRows)
 {

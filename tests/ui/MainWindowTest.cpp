@@ -5,6 +5,7 @@
 #include "TextWidths.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "ViewerWindows.h"
 
 #include "pricelist/Windows1252.h"
 
@@ -116,6 +117,17 @@ int firstInkedColumn(const QImage &image, const QRect &area, QColor background)
     return -1;
 }
 
+// The first pixel row of an area that holds anything but the background.
+int firstInkedRow(const QImage &image, const QRect &area, QColor background)
+{
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (colourDistance(image.pixelColor(x, y), background) > 120)
+                return y;
+    return -1;
+}
+
 const QList<QColor> ColumnColours = {QColor(0, 0, 255),   QColor(0, 128, 0), QColor(0, 0, 128),
                                      QColor(0, 128, 128), QColor(255, 0, 0), QColor(128, 128, 128)};
 
@@ -142,6 +154,7 @@ private slots:
     void shortcutsRunTheirActions();
     void shortcutsDoNothingWhileAModalWindowIsOpen();
     void accessKeysOpenMenusAndChooseItems();
+    void onlyTheLoaderChangesTheStatusText();
     void loadShowsTheListAndTheCount();
     void loadTwiceShowsOnlyTheSecondList();
     void cancelledDialogChangesNothing();
@@ -154,6 +167,7 @@ private slots:
     void widthTableAgreesWithPaintedText();
     void cellsArePaintedInColumnColours();
     void selectedRowsArePaintedWhite();
+    void captionsSitWhereCellTextSits();
     void infoDuringALoadPausesIt();
     void secondLoadDuringALoadTakesOver();
     void closingDuringALoadStopsIt();
@@ -163,8 +177,9 @@ private slots:
 private:
     PriceGridView *showTwoRowsOfText();
 
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TAboutBox> m_about;
+    ViewerWindows m_windows;
+    std::unique_ptr<TForm1> &m_form = m_windows.form;
+    std::unique_ptr<TAboutBox> &m_about = m_windows.about;
 };
 
 // Loads captions and two rows of text into the grid, with all six columns in view; nullptr
@@ -185,24 +200,12 @@ PriceGridView *MainWindowTest::showTwoRowsOfText()
 
 void MainWindowTest::init()
 {
-    m_form = std::make_unique<TForm1>();
-    Form1 = m_form.get();
-    m_about = std::make_unique<TAboutBox>(m_form.get());
-    AboutBox = m_about.get();
-    // Events run before every line, so that a test can step into a short load.
-    m_form->setLoadPacing({std::chrono::microseconds(0), std::chrono::microseconds(0)});
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(m_windows.open());
 }
 
 void MainWindowTest::cleanup()
 {
-    AboutBox = nullptr;
-    m_about.reset();
-    Form1 = nullptr;
-    m_form.reset();
+    m_windows.close();
     QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
 }
 
@@ -259,6 +262,16 @@ void MainWindowTest::designedWindow()
     QCOMPARE(gridRect.top() - client.top(), 8);
     QCOMPARE(client.right() - gridRect.right(), 10);
     QCOMPARE(form.StatusBar1->geometry().top() - gridRect.bottom() - 1, 3);
+    // In the client area below the menu bar: the grid 393 x 313, the status bar 19 pixels
+    // high from y 324 to the bottom.
+    QCOMPARE(gridRect.size(), QSize(393, 313));
+    QCOMPARE(form.StatusBar1->geometry().top() - client.top(), 324);
+    QCOMPARE(form.StatusBar1->height(), 19);
+    QCOMPARE(form.StatusBar1->geometry().bottom(), form.height() - 1);
+    // The menu bar and the status bar speak in the desktop's fonts, not in the window's.
+    QCOMPARE(form.MainMenu1->font(), QApplication::font("QMenuBar"));
+    QCOMPARE(form.StatusBar1->font(), QApplication::font("QStatusBar"));
+    QVERIFY(form.StatusBar1->font() != form.font());
     form.resize(form.width() + 100, form.height() + 50);
     QTRY_COMPARE(form.StatusBar1->geometry().top() - grid->mapTo(&form, QPoint(0, 0)).y() - grid->height(), 3);
     QCOMPARE(form.StatusBar1->width(), form.width());
@@ -345,6 +358,35 @@ void MainWindowTest::accessKeysOpenMenusAndChooseItems()
     QTRY_COMPARE(exits.count(), 1);
     QVERIFY(!m_form->isVisible());
     QVERIFY(answerer.allAnswered());
+}
+
+void MainWindowTest::onlyTheLoaderChangesTheStatusText()
+{
+    QVERIFY(loadThroughWindow(*m_form, fixture("basic.txt")).answered);
+    const QString loaded = QStringLiteral("Daten wurden erfolgreich eingelesen. :-)");
+    QCOMPARE(m_form->StatusBar1->currentMessage(), loaded);
+
+    // The pointer passes over the menu bar, opens "Datei" and walks over its items, then
+    // "Info"; the menus close again.
+    QMenuBar *menuBar = m_form->MainMenu1;
+    Form1->activateWindow();
+    QTest::mouseMove(menuBar, menuBar->actionGeometry(m_form->Datei1->menuAction()).center());
+    QTest::mouseMove(menuBar, menuBar->actionGeometry(m_form->Info1->menuAction()).center());
+    pressKey(Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(m_form->Datei1->isVisible());
+    for (QAction *item : m_form->Datei1->actions()) {
+        m_form->Datei1->setActiveAction(item);
+        QTest::mouseMove(m_form->Datei1, m_form->Datei1->actionGeometry(item).center());
+    }
+    QTest::keyClick(m_form->Datei1, Qt::Key_Right);
+    QTRY_VERIFY(m_form->Info1->isVisible());
+    m_form->Info1->setActiveAction(m_form->Info);
+    QTest::keyClick(m_form->Info1, Qt::Key_Escape);
+    QTest::keyClick(menuBar, Qt::Key_Escape);
+    QTRY_VERIFY(!m_form->Info1->isVisible());
+    QTest::mouseMove(m_form->StringGrid1->viewport(), QPoint(20, 40));
+
+    QCOMPARE(m_form->StatusBar1->currentMessage(), loaded);
 }
 
 void MainWindowTest::loadShowsTheListAndTheCount()
@@ -557,6 +599,32 @@ void MainWindowTest::cellsArePaintedInColumnColours()
     const QColor captionInk = strongestInk(captions, captions.rect().adjusted(2, 2, -2, -2),
                                            grid->horizontalHeader()->palette().color(QPalette::Button));
     QCOMPARE(nearestTextColour(captionInk), QColor(0, 0, 0));
+}
+
+void MainWindowTest::captionsSitWhereCellTextSits()
+{
+    // Captions and cells both hold "HHHH" in the grid's font: drawn 2 pixels from the left and
+    // top edges of their cells, their letters start at the same distance from those edges.
+    PriceGridView *grid = showTwoRowsOfText();
+    QVERIFY(grid);
+    grid->clearSelection();
+    const QImage cells = grid->viewport()->grab().toImage();
+    const QImage captions = grid->horizontalHeader()->grab().toImage();
+    QCOMPARE(captions.devicePixelRatio(), cells.devicePixelRatio());
+    const qreal ratio = cells.devicePixelRatio();
+    const QColor base = grid->palette().color(QPalette::Active, QPalette::Base);
+    const QColor face = grid->horizontalHeader()->palette().color(QPalette::Button);
+    for (int column = 0; column < 6; ++column) {
+        const QRect cell = grid->visualRect(grid->model()->index(1, column));
+        const QRect cellPixels(cell.topLeft() * ratio, cell.size() * ratio);
+        const int section = grid->horizontalHeader()->sectionViewportPosition(column);
+        const QRect captionPixels(QPoint(section, 0) * ratio,
+                                  QSize(grid->columnWidth(column), grid->horizontalHeader()->height()) * ratio);
+        QCOMPARE(firstInkedRow(captions, captionPixels.adjusted(0, 1, 0, 0), face) - captionPixels.top(),
+                 firstInkedRow(cells, cellPixels, base) - cellPixels.top());
+        QCOMPARE(firstInkedColumn(captions, captionPixels.adjusted(2, 2, 0, -2), face) - captionPixels.left(),
+                 firstInkedColumn(cells, cellPixels, base) - cellPixels.left());
+    }
 }
 
 void MainWindowTest::selectedRowsArePaintedWhite()

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Drives the real program in a real X server, as a person would: F1, type a list's path into
 # the file dialog, Enter, read the closing message, look at the About box, quit with F12.
-# Usage: real_window_test.sh VIEWER FIXTURE ARTIFACT_DIR
+# Then closes the window during long loads, as a window manager does, at different moments,
+# and once after the dialog's name completion was open.
+# Usage: real_window_test.sh VIEWER FIXTURE ARTIFACT_DIR SEND_CLOSE_REQUEST
 set -euo pipefail
 viewer=$1
 fixture=$2
 artifacts=$3
+send_close_request=$4
 mkdir -p "$artifacts"
+scratch=$(mktemp -d)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
@@ -16,26 +20,38 @@ displayfile=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 xvfb=$!
 app=
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -f "$displayfile"; true' EXIT
+trap '[ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$displayfile" "$scratch"; true' EXIT
 for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
 [ -s "$displayfile" ] || fail "Xvfb did not start"
 display=":$(head -n 1 "$displayfile")"
 export DISPLAY=$display
 unset QT_QPA_PLATFORM
 
-"$viewer" &
-app=$!
-main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
-xdotool windowfocus --sync "$main"
-xdotool key F1
+# Starts the viewer, presses F1 and chooses PATH in the file dialog with Enter. With a second
+# word, PATH is typed in two goes so that the dialog's name completion list is open on Enter:
+# the second word is where the first go ends.
+start_and_choose() {
+    local path=$1 typed_first=${2:-}
+    "$viewer" &
+    app=$!
+    main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
+    xdotool windowfocus --sync "$main"
+    xdotool key F1
+    dialog=$(find_window '^Morvaly Preislist auswählen!$') || fail "F1 opened no file dialog"
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    if [ -n "$typed_first" ]; then
+        xdotool type --delay 10 "$typed_first"
+        sleep 0.8 # the completion list opens
+        xdotool type --delay 10 "${path#"$typed_first"}"
+    else
+        xdotool type --delay 10 "$path"
+    fi
+    sleep 0.3
+    xdotool key Return
+}
 
-dialog=$(find_window '^Morvaly Preislist auswählen!$') || fail "F1 opened no file dialog"
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
-xdotool type --delay 10 "$fixture"
-sleep 0.3
-xdotool key Return
-
+start_and_choose "$fixture"
 title=$(basename "$viewer")
 message=$(find_window "^${title}\$") || fail "no closing message appeared"
 xdotool windowfocus --sync "$message"
@@ -69,3 +85,36 @@ wait "$app" || status=$?
 app=
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "real window: loaded, read the message, saw the About box, quit with exit code 0"
+
+# A list that takes a while to load: two million short articles.
+long_list="$scratch/lange-liste.txt"
+awk 'BEGIN { print "Bezeichnung,Artikelnummer,Text,"; for (i = 0; i < 2000000; i++) printf "Artikel %d,A-%d,Text,\n", i, i }' \
+    >"$long_list"
+
+# The load must stop, no closing message may come, and the program must end with 0.
+expect_ended_during_load() {
+    local how=$1 status=0
+    timeout 20 tail --pid="$app" -f /dev/null || fail "$how during a load did not end the program"
+    wait "$app" || status=$?
+    app=
+    [ "$status" -eq 0 ] || fail "$how during a load: exit code $status"
+}
+
+for delay in 0.2 0.4 0.7 1.0; do
+    start_and_choose "$long_list"
+    sleep "$delay"
+    xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 && fail "the load ended before the close request"
+    "$send_close_request" "$main"
+    expect_ended_during_load "a close request ${delay} s into the load"
+done
+echo "real window: close requests during loads ended the program each time"
+
+start_and_choose "$long_list" "$scratch/lan"
+sleep 0.5
+import -window root "$artifacts/load-after-completion.png"
+# Without a window manager nobody hands the focus back when the dialog closes; a left-over
+# completion list would hold the keyboard all the same.
+xdotool windowfocus --sync "$main"
+xdotool key F12
+expect_ended_during_load "F12 after the name completion was open"
+echo "real window: nothing of the dialog stayed, F12 ended the load"

@@ -1,0 +1,78 @@
+#include "PriceListFileDialog.h"
+
+#include <QAbstractFileIconProvider>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeDatabase>
+
+namespace {
+
+// Decides by name and kind only. Qt's default provider asks the MIME database, which reads
+// a file's first bytes when its name does not tell its type.
+class NameOnlyIconProvider final : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        return m_mimeTypes.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+
+private:
+    QMimeDatabase m_mimeTypes;
+};
+
+// The completion list of the name field. Qt's completer shows it again by itself once a
+// folder it waited for has been read, even after the dialog has closed; this list only
+// shows while its dialog does.
+class DialogBoundPopup final : public QListView
+{
+public:
+    explicit DialogBoundPopup(QWidget *dialog) : m_dialog(dialog) { }
+
+    void setVisible(bool visible) override { QListView::setVisible(visible && m_dialog->isVisible()); }
+
+private:
+    QWidget *m_dialog;
+};
+
+} // namespace
+
+PriceListFileDialog::PriceListFileDialog(QWidget *parent)
+    : QFileDialog(parent, QStringLiteral("Morvaly Preislist auswählen!"))
+{
+    // Qt's own dialog, so that it looks and answers alike on every desktop and can be driven
+    // by the tests. AnyFile returns a typed name even if no such file exists; the loader then
+    // says that it cannot open it.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::HideNameFilterDetails);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::AnyFile);
+    // "*" rather than "*.*": on this system a name needs no dot.
+    setNameFilter(QStringLiteral("Alle Dateien (*)"));
+    setSizeGripEnabled(true);
+
+    // Shared and never destroyed before the dialogs: the dialog neither owns nor forgets it,
+    // and its folder reader may still ask it while the dialog goes away.
+    static NameOnlyIconProvider iconProvider;
+    setIconProvider(&iconProvider);
+    if (auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (QCompleter *completer = nameField->completer()) {
+            completer->setPopup(new DialogBoundPopup(this)); // the completer owns it
+        }
+}
+
+void PriceListFileDialog::done(int result)
+{
+    if (auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (QCompleter *completer = nameField->completer())
+            completer->popup()->hide();
+    QFileDialog::done(result);
+}
