@@ -264,60 +264,10 @@ void GridCommands::makeCurrent(int shownRow)
 int GridCommands::nextMatch(int shownRow, bool forward, bool inclusive, bool &wrapped) const
 {
     wrapped = false;
-    const int shownCount = m_model->rowCount();
-    if (m_matches.empty() || shownCount == 0)
+    if (m_matches.empty())
         return -1;
-
-    if (filtering()) { // every shown row matches
-        int row = inclusive ? shownRow : shownRow + (forward ? 1 : -1);
-        if (row >= shownCount || row < 0) {
-            wrapped = true;
-            row = forward ? 0 : shownCount - 1;
-        }
-        return row;
-    }
-
-    if (m_model->rowOrder().isFileOrder()) {
-        const int gridRow = shownRow + 1;
-        if (forward) {
-            auto next = inclusive ? std::lower_bound(m_matches.begin(), m_matches.end(), gridRow)
-                                  : std::upper_bound(m_matches.begin(), m_matches.end(), gridRow);
-            if (next == m_matches.end()) {
-                wrapped = true;
-                next = m_matches.begin();
-            }
-            return *next - 1;
-        }
-        auto after = inclusive ? std::upper_bound(m_matches.begin(), m_matches.end(), gridRow)
-                               : std::lower_bound(m_matches.begin(), m_matches.end(), gridRow);
-        if (after == m_matches.begin()) {
-            wrapped = true;
-            return m_matches.back() - 1;
-        }
-        return *(after - 1) - 1;
-    }
-
-    // Sorted: the matching rows are known, only their places in the shown order are looked up.
-    int best = -1;
-    int extreme = -1;
-    for (const int gridRow : m_matches) {
-        const int shown = m_model->shownRow(gridRow);
-        if (shown < 0)
-            continue;
-        if (forward) {
-            if ((shown > shownRow || (inclusive && shown == shownRow)) && (best < 0 || shown < best))
-                best = shown;
-            if (extreme < 0 || shown < extreme)
-                extreme = shown;
-        } else {
-            if ((shown < shownRow || (inclusive && shown == shownRow)) && shown > best)
-                best = shown;
-            extreme = std::max(extreme, shown);
-        }
-    }
-    if (best < 0 && extreme >= 0)
-        wrapped = true;
-    return best >= 0 ? best : extreme;
+    const int from = inclusive ? shownRow : shownRow + (forward ? 1 : -1);
+    return pricelist::findShownRowAmong(m_model->table(), m_model->rowOrder(), m_matches, from, forward, wrapped);
 }
 
 void GridCommands::showResult()
@@ -343,15 +293,12 @@ void GridCommands::showResult()
 
     // The current row's place among the matching rows, in the order they are shown.
     const QModelIndex current = m_grid->currentIndex();
-    const int currentRow = current.isValid() ? current.row() : -1;
-    qsizetype place = 0;
-    if (m_model->rowOrder().isFileOrder())
-        place = std::upper_bound(m_matches.begin(), m_matches.end(), currentRow + 1) - m_matches.begin();
-    else
-        place = std::count_if(m_matches.begin(), m_matches.end(), [&](int gridRow) {
-            const int shown = m_model->shownRow(gridRow);
-            return shown >= 0 && shown <= currentRow;
-        });
+    int place = 0;
+    if (current.isValid()) {
+        place = pricelist::matchesShownBefore(m_model->rowOrder(), m_matches, current.row());
+        if (std::binary_search(m_matches.begin(), m_matches.end(), m_model->gridRow(current.row())))
+            ++place;
+    }
     m_bar->showResult(QStringLiteral("Treffer %1 von %2").arg(place).arg(matchCount), false);
 }
 
