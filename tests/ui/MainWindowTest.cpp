@@ -367,7 +367,7 @@ void MainWindowTest::onlyTheLoaderChangesTheStatusText()
     QCOMPARE(m_form->StatusBar1->currentMessage(), loaded);
 
     // The pointer passes over the menu bar, opens "Datei" and walks over its items, then
-    // "Info"; the menus close again.
+    // "Bearbeiten" and "Info"; the menus close again.
     QMenuBar *menuBar = m_form->MainMenu1;
     Form1->activateWindow();
     QTest::mouseMove(menuBar, menuBar->actionGeometry(m_form->Datei1->menuAction()).center());
@@ -379,6 +379,10 @@ void MainWindowTest::onlyTheLoaderChangesTheStatusText()
         QTest::mouseMove(m_form->Datei1, m_form->Datei1->actionGeometry(item).center());
     }
     QTest::keyClick(m_form->Datei1, Qt::Key_Right);
+    QTRY_VERIFY(m_form->Bearbeiten1->isVisible());
+    for (QAction *item : m_form->Bearbeiten1->actions())
+        m_form->Bearbeiten1->setActiveAction(item);
+    QTest::keyClick(m_form->Bearbeiten1, Qt::Key_Right);
     QTRY_VERIFY(m_form->Info1->isVisible());
     m_form->Info1->setActiveAction(m_form->Info);
     QTest::keyClick(m_form->Info1, Qt::Key_Escape);
