@@ -34,6 +34,8 @@ void FindBar::open()
 void FindBar::showResult(const QString &result, bool noMatch)
 {
     ResultLabel->setText(result);
+    // In a narrow window the label may be cut; its tip then still holds the whole result.
+    ResultLabel->setToolTip(result);
     if (noMatch == m_noMatch)
         return;
     m_noMatch = noMatch;

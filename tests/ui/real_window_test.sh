@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program in a real X server, as a person would: F1, type a list's path into
-# the file dialog, Enter, read the closing message, look at the About box, quit with F12.
+# the file dialog, Enter, read the closing message, look at the About box, find an article
+# with Ctrl+F and copy its row with Ctrl+C, quit with F12.
 # Then closes the window during long loads, as a window manager does, at different moments,
 # and once after the dialog's name completion was open.
 # Usage: real_window_test.sh VIEWER FIXTURE ARTIFACT_DIR SEND_CLOSE_REQUEST
@@ -76,6 +77,23 @@ import -window "$about" "$artifacts/about-box.png"
 xdotool windowfocus --sync "$about"
 xdotool key Return
 sleep 0.3
+
+# Find "Dübel" without its accent, look at the marked match, close the bar with Escape and
+# copy the found row: the captions' line, then the row, tab-separated.
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+f
+sleep 0.3
+xdotool type --delay 20 "dubel"
+sleep 0.5
+import -window "$main" "$artifacts/find-bar.png"
+xdotool key Escape
+sleep 0.2
+xdotool key ctrl+c
+sleep 0.3
+copied=$(timeout 5 xclip -o -selection clipboard || true)
+expected=$(printf 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\nDübel 6mm\tA-102\tNylon\t\t\t1,99 € ')
+[ "$copied" = "$expected" ] || fail "Ctrl+F dubel, Escape, Ctrl+C copied: $copied"
+echo "real window: found an article with Ctrl+F and copied its row with Ctrl+C"
 
 xdotool windowfocus --sync "$main"
 xdotool key F12
