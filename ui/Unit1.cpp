@@ -212,16 +212,10 @@ void TForm1::runLoad()
 {
     // A load that a newer one took over ends without a word: the newer one reports its end.
     const std::uint64_t before = m_loadsStarted;
-    struct EndReport
-    {
-        TForm1 &form;
-        std::uint64_t before;
-        ~EndReport()
-        {
-            if (form.m_loadsStarted == before + 1)
-                emit form.loadFinished();
-        }
-    } endReport{*this, before};
+    const auto reportEnd = [&] {
+        if (m_loadsStarted == before + 1)
+            emit loadFinished();
+    };
 
     try {
         m_loader.load(*m_host, m_record);
@@ -229,9 +223,11 @@ void TForm1::runLoad()
         // What was read before the failure stays and shows, under the error display.
         m_host->setStatusText(pricelist::messages::ReadErrorStatus);
         bringScreenUpToDate();
+        reportEnd();
         throw;
     }
     bringScreenUpToDate();
+    reportEnd();
 }
 
 void TForm1::ParsePriceLine(std::string_view preparedLine)
