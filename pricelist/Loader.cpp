@@ -4,6 +4,7 @@
 #include "pricelist/Messages.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pricelist {
 
@@ -40,11 +41,25 @@ private:
 
 } // namespace
 
+long long LoaderHost::textWidthBound(std::size_t) const
+{
+    return std::numeric_limits<long long>::max();
+}
+
+void LoaderHost::setProgress(long long lineIndex)
+{
+    messages::progressText(lineIndex, m_progressText);
+    setStatusText(m_progressText);
+}
+
 void fitColumnToCell(LoaderHost &host, int column, int row)
 {
-    const long long needed =
-        std::min<long long>(host.textWidth(host.cellText(column, row)) + 2 * CellTextMargin, MaxColumnWidth);
-    if (needed > host.columnWidth(column))
+    const std::string_view text = host.cellText(column, row);
+    const int current = host.columnWidth(column);
+    if (host.textWidthBound(text.size()) <= current - 2 * CellTextMargin)
+        return; // cannot be wider than the column, whatever its bytes are
+    const long long needed = std::min<long long>(host.textWidth(text) + 2 * CellTextMargin, MaxColumnWidth);
+    if (needed > current)
         host.setColumnWidth(column, static_cast<int>(needed));
 }
 
@@ -68,8 +83,7 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
     for (int column = 0; column < ColumnCount; ++column)
         host.setColumnWidth(column, StartColumnWidths[static_cast<std::size_t>(column)]);
 
-    std::string line;
-    std::string progress;
+    std::string_view line;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
@@ -82,12 +96,11 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
             return outcome;
         }
 
-        status = file->readLine(line);
+        status = file->readLineInPlace(line);
         if (status != ReadStatus::Line)
             break;
 
-        prepareLine(line);
-        parsePriceLine(line, record);
+        prepareAndParseLine(line, record);
         if (!record[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
@@ -101,8 +114,7 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
             }
         }
 
-        messages::progressText(outcome.linesRead, progress);
-        host.setStatusText(progress);
+        host.setProgress(outcome.linesRead);
         ++outcome.linesRead;
     }
 

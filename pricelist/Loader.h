@@ -49,13 +49,21 @@ public:
     virtual void setColumnWidth(int column, int width) = 0;
     // Width in pixels of Windows-1252 text drawn in one line in the grid's font.
     virtual long long textWidth(std::string_view text) const = 0;
+    // No text of `byteCount` bytes is wider than this; a cell that fits even so is not measured.
+    virtual long long textWidthBound(std::size_t byteCount) const;
 
     virtual void setStatusText(std::string_view text) = 0; // UTF-8
+    // The progress text for the line with this index. A window that shows the status only now
+    // and then may keep the index and build the text when it shows it.
+    virtual void setProgress(long long lineIndex);
     virtual void showMessage(std::string_view text) = 0;   // UTF-8; returns when the user closed it
     // Lets the window handle what is pending; anything may run in there, even another load.
     virtual void processEvents() = 0;
     // True once the window has been closed: a running load then stops.
     virtual bool isClosed() const = 0;
+
+private:
+    std::string m_progressText;
 };
 
 enum class LoadResult {
