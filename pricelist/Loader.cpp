@@ -77,6 +77,20 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
         return outcome;
     }
 
+    host.loadBegins();
+    try {
+        outcome = fill(host, record, *chosen, *file);
+    } catch (...) {
+        host.loadEnds();
+        throw;
+    }
+    host.loadEnds();
+    return outcome; // the file closes here, after the user has closed the message
+}
+
+LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file)
+{
+    LoadOutcome outcome;
     const std::uint64_t thisLoad = ++m_loadsOpened;
     host.clearCells();
     host.setRowCount(StartRowCount);
@@ -96,7 +110,7 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
             return outcome;
         }
 
-        status = file->readLineInPlace(line);
+        status = file.readLineInPlace(line);
         if (status != ReadStatus::Line)
             break;
 
@@ -121,13 +135,13 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
     if (status == ReadStatus::Error) {
         outcome.result = LoadResult::ReadError;
         host.setStatusText(messages::ReadErrorStatus);
-        host.showMessage(messages::readErrorText(chosen->displayName, outcome.articles));
+        host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));
     } else {
         outcome.result = LoadResult::Loaded;
         host.setStatusText(messages::LoadedStatus);
         host.showMessage(messages::loadedText(outcome.articles));
     }
-    return outcome; // the file closes here, after the user has closed the message
+    return outcome;
 }
 
 } // namespace pricelist

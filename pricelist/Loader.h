@@ -40,6 +40,10 @@ public:
     virtual std::optional<ChosenFile> choosePriceList() = 0;
     virtual std::unique_ptr<LineSource> openPriceList(const std::string &path) { return openPriceListFile(path); }
 
+    // A load whose file opened begins to fill the grid; and it has ended, in whichever way.
+    virtual void loadBegins() { }
+    virtual void loadEnds() { }
+
     virtual void clearCells() = 0;
     virtual void writeRow(int row, const RowTexts &texts) = 0;
     virtual std::string_view cellText(int column, int row) const = 0;
@@ -94,6 +98,8 @@ public:
     LoadOutcome load(LoaderHost &host, PriceRecord &record);
 
 private:
+    LoadOutcome fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file);
+
     std::uint64_t m_loadsOpened = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GridLoaderHost.h"
 #include "PriceGridView.h"
 #include "PriceListFileDialog.h"
 #include "TextWidths.h"
@@ -11,29 +12,11 @@
 #include <QMainWindow>
 #include <QString>
 
-#include <chrono>
-#include <memory>
 #include <string>
 #include <string_view>
 
+class GridLoaderHost;
 class PriceGridModel;
-
-// How a load shares the one thread with the window: events run between lines, but no more
-// often than there could be something to do, and the screen is brought up to date no more
-// often than a person can see it.
-struct LoadPacing
-{
-    std::chrono::microseconds pumpInterval{4000};
-    std::chrono::microseconds repaintInterval{20000};
-};
-
-// Figures of the latest load, for the load benchmark.
-struct LoadStatistics
-{
-    long long pumps = 0;       // times events were handled
-    long long screenUpdates = 0; // times grid and status bar were brought up to date
-    std::chrono::nanoseconds longestGap{0}; // longest time the window handled no events
-};
 
 // The viewer's main window: the price grid, its menu and status bar, and the loader's host.
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -57,10 +40,10 @@ public:
 
     const pricelist::PriceRecord &priceRecord() const { return m_record; }
     PriceGridModel *gridModel() const { return m_model; }
-    const QString &lastLoadMessage() const { return m_lastMessage; }
+    const QString &lastLoadMessage() const;
 
-    void setLoadPacing(const LoadPacing &pacing) { m_pacing = pacing; }
-    const LoadStatistics &loadStatistics() const { return m_statistics; }
+    void setLoadPacing(const LoadPacing &pacing);
+    const LoadStatistics &loadStatistics() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -68,32 +51,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    class GridHost;
-    friend class GridHost;
-
     void setUpOpenDialog();
-    void bringScreenUpToDate();
-    void pumpEvents();
-    void showLoaderMessage(const QString &text);
 
     PriceGridModel *m_model = nullptr;
-    std::unique_ptr<GridHost> m_host;
+    GridLoaderHost *m_host = nullptr;
     pricelist::PriceListLoader m_loader;
     TextWidths m_textWidths;
-    std::string m_pendingStatus;
-    bool m_statusPending = false;
-    QString m_lastChosenPath;
-    QString m_lastMessage;
-    bool m_closed = false;
     bool m_placed = false;
-
-    LoadPacing m_pacing;
-    LoadStatistics m_statistics;
-    std::chrono::steady_clock::time_point m_lastPumpEnd{};
-    std::chrono::steady_clock::time_point m_lastRepaint{};
-    // Grows when bringing the screen up to date gets slow, so that it never takes more than
-    // a fifth of the load's time, however many rows the grid has.
-    std::chrono::steady_clock::duration m_repaintDelay{};
 
     pricelist::PriceRecord m_record;
 };
