@@ -39,22 +39,33 @@ public:
     std::size_t bytesReserved() const { return m_bytesReserved; }
 
     // Rows are gathered in blocks of this size; a larger row gets a block of its own.
-    static constexpr std::size_t BlockSize = 1 << 20;
+    static constexpr std::size_t BlockSize = 2 << 20;
 
 private:
-    struct RowHeader
+    struct BlockFree
     {
-        std::array<std::uint32_t, ColumnCount> ends;
+        void operator()(char *block) const;
     };
+    using Block = std::unique_ptr<char[], BlockFree>;
 
-    // Room for a row header and `textBytes` bytes behind it.
-    RowHeader *allocateRow(std::size_t textBytes);
+    // Where a row lies: the address of its header, whose lowest bit tells the header's kind.
+    // Nearly every row is shorter than 64 KiB and keeps its six ends in 16 bits each; a
+    // longer one keeps them in 32 bits.
+    using RowPlace = std::uintptr_t;
+    static constexpr RowPlace WideHeader = 1;
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    // Room for `bytes` bytes at an even address.
+    char *allocate(std::size_t bytes);
+
+    std::vector<Block> m_blocks;
     char *m_free = nullptr;        // the unused end of the last block
     std::size_t m_freeBytes = 0;
     std::size_t m_bytesReserved = 0;
-    std::vector<const RowHeader *> m_rows; // null for a row never written
+    // The rows' places, in pages that are never moved or copied as the table grows; 0 for a
+    // row never written.
+    static constexpr std::size_t PlacesPerPage = BlockSize / sizeof(RowPlace);
+    RowPlace placeOf(int row) const;
+    std::vector<Block> m_placePages;
     int m_rowCount = 0;
 };
 

@@ -133,6 +133,8 @@ void GridLoaderHost::showMessage(std::string_view text)
 void GridLoaderHost::bringScreenUpToDate()
 {
     m_model->publish();
+    if (m_statistics.firstRowsShown == Clock::time_point{} && m_model->rowCount() > 1)
+        m_statistics.firstRowsShown = Clock::now();
     if (m_pendingStatus == PendingStatus::Progress)
         pricelist::messages::progressText(m_pendingLine, m_pendingText);
     if (m_pendingStatus != PendingStatus::None)

@@ -32,6 +32,7 @@ struct LoadStatistics
     long long pumps = 0;         // times events were handled
     long long screenUpdates = 0; // times grid and status bar were brought up to date
     std::chrono::nanoseconds longestGap{0}; // longest time the window handled no events
+    std::chrono::steady_clock::time_point firstRowsShown{}; // when the grid first showed articles
 };
 
 // The loader's view of the main window: its file dialog, grid, status bar and message boxes,
