@@ -63,29 +63,77 @@ void fitColumnToCell(LoaderHost &host, int column, int row)
         host.setColumnWidth(column, static_cast<int>(needed));
 }
 
-LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
+std::optional<PriceListLoader::OpenedFile> PriceListLoader::open(LoaderHost &host, std::optional<ChosenFile> given,
+                                                                 LoadOutcome &outcome)
 {
-    LoadOutcome outcome;
-    const std::optional<ChosenFile> chosen = host.choosePriceList();
+    std::optional<ChosenFile> chosen = given ? std::move(given) : host.choosePriceList();
     if (!chosen)
-        return outcome;
+        return std::nullopt;
 
     std::unique_ptr<LineSource> file = host.openPriceList(chosen->path);
     if (!file) {
         outcome.result = LoadResult::CannotOpen;
         host.showMessage(messages::cannotOpenText(chosen->displayName));
+        return std::nullopt;
+    }
+    return OpenedFile{std::move(*chosen), std::move(file)};
+}
+
+LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
+{
+    LoadOutcome outcome;
+    std::optional<OpenedFile> opened = open(host, std::nullopt, outcome);
+    if (!opened)
+        return outcome;
+    return run(host, record, std::move(*opened));
+}
+
+LoadOutcome PriceListLoader::loadInTurn(LoaderHost &host, PriceRecord &record, std::optional<ChosenFile> given)
+{
+    LoadOutcome outcome;
+    std::optional<OpenedFile> opened = open(host, std::move(given), outcome);
+    if (!opened)
+        return outcome;
+    if (m_loadingInTurn) {
+        // A file handed over before and not yet read is closed here: the newest choice wins.
+        m_waiting = std::move(opened);
+        outcome.result = LoadResult::HandedOver;
         return outcome;
     }
 
+    struct InTurn
+    {
+        PriceListLoader &loader;
+        explicit InTurn(PriceListLoader &l) : loader(l) { loader.m_loadingInTurn = true; }
+        ~InTurn()
+        {
+            loader.m_loadingInTurn = false;
+            loader.m_waiting.reset();
+        }
+    } inTurn(*this);
+    for (;;) {
+        outcome = run(host, record, std::move(*opened));
+        // The load that stopped for a newer one has closed its file and left its loop.
+        if (!m_waiting || host.isClosed())
+            return outcome;
+        opened = std::move(m_waiting);
+        m_waiting.reset();
+    }
+}
+
+LoadOutcome PriceListLoader::run(LoaderHost &host, PriceRecord &record, OpenedFile opened)
+{
+    LoadOutcome outcome;
     host.loadBegins();
     try {
-        outcome = fill(host, record, *chosen, *file);
+        outcome = fill(host, record, opened.chosen, *opened.file);
     } catch (...) {
         host.loadEnds();
         throw;
     }
+    opened.file.reset(); // the file closes after the user has closed the message
     host.loadEnds();
-    return outcome; // the file closes here, after the user has closed the message
+    return outcome;
 }
 
 LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file)
@@ -105,7 +153,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         host.processEvents();
         // Whatever ran in there may have started a newer load or closed the window; the grid
         // then belongs to someone else, so this load leaves without a further word.
-        if (m_loadsOpened != thisLoad || host.isClosed()) {
+        if (m_loadsOpened != thisLoad || m_waiting || host.isClosed()) {
             outcome.result = LoadResult::Abandoned;
             return outcome;
         }

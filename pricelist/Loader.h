@@ -76,6 +76,7 @@ enum class LoadResult {
     Loaded,
     ReadError,
     Abandoned, // a newer load took over the grid, or the window was closed
+    HandedOver, // chosen during a running load: loaded once that one has stopped (loadInTurn)
 };
 
 struct LoadOutcome
@@ -95,12 +96,32 @@ void fitColumnToCell(LoaderHost &host, int column, int row);
 class PriceListLoader
 {
 public:
+    // Asks for a file and loads it at once, even inside another load's event handling.
     LoadOutcome load(LoaderHost &host, PriceRecord &record);
 
+    // The commands' way: asks for a file, or takes `given` as if it had been chosen, and loads
+    // it. Inside a running load's event handling it only opens the file and hands it over:
+    // the running load stops silently, closes its file and unwinds, and then the outermost
+    // call loads the newer file. So one load reads at a time and the stack does not grow,
+    // however often a newer load is started. Returns what the last load it ran came to.
+    LoadOutcome loadInTurn(LoaderHost &host, PriceRecord &record, std::optional<ChosenFile> given = std::nullopt);
+
 private:
+    struct OpenedFile
+    {
+        ChosenFile chosen;
+        std::unique_ptr<LineSource> file;
+    };
+
+    // The chosen file, opened; nothing if the dialog was cancelled or the file cannot be
+    // opened, which has then been said.
+    std::optional<OpenedFile> open(LoaderHost &host, std::optional<ChosenFile> given, LoadOutcome &outcome);
+    LoadOutcome run(LoaderHost &host, PriceRecord &record, OpenedFile opened);
     LoadOutcome fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file);
 
     std::uint64_t m_loadsOpened = 0;
+    bool m_loadingInTurn = false;
+    std::optional<OpenedFile> m_waiting; // handed over by a newer load, read next
 };
 
 } // namespace pricelist

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -44,7 +45,13 @@ std::optional<pricelist::ChosenFile> GridLoaderHost::choosePriceList()
         m_dialog->selectFile(m_lastChosenPath);
     if (m_dialog->exec() != QDialog::Accepted || m_dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    m_lastChosenPath = m_dialog->selectedFiles().constFirst();
+    return choose(m_dialog->selectedFiles().constFirst());
+}
+
+pricelist::ChosenFile GridLoaderHost::choose(const QString &path)
+{
+    // The dialog hands out absolute paths; a path from elsewhere is made one the same way.
+    m_lastChosenPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
     return pricelist::ChosenFile{QFile::encodeName(m_lastChosenPath).toStdString(),
                                  QDir::toNativeSeparators(m_lastChosenPath).toStdString()};
 }

@@ -64,6 +64,9 @@ public:
     void processEvents() override;
     bool isClosed() const override { return m_closed; }
 
+    // A file chosen other than in the dialog, as if chosen there: the dialog offers it next.
+    pricelist::ChosenFile choose(const QString &path);
+
     // The window tells when it is closed and shown again.
     void setClosed(bool closed) { m_closed = closed; }
     void setPacing(const LoadPacing &pacing) { m_pacing = pacing; }

@@ -72,6 +72,8 @@ TForm1::TForm1(QWidget *parent)
     resize(411, 343 + MainMenu1->sizeHint().height());
     setUpOpenDialog();
     m_host = new GridLoaderHost(this, OpenDialog1, StringGrid1, m_model, StatusBar1);
+    connect(m_host, &GridLoaderHost::loadStarted, this, &TForm1::loadStarted);
+    connect(m_host, &GridLoaderHost::loadFinished, this, &TForm1::loadFinished);
 
     connect(LoadPreisliste, &QAction::triggered, this, [this] {
         runGuarded(this, [this] { LoadPreislisteExecute(LoadPreisliste); });
@@ -100,8 +102,18 @@ void TForm1::InfoExecute(QObject *)
 
 void TForm1::LoadPreislisteExecute(QObject *)
 {
+    runLoad(std::nullopt);
+}
+
+void TForm1::loadPriceListFile(const QString &path)
+{
+    runLoad(m_host->choose(path));
+}
+
+void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
+{
     try {
-        m_loader.load(*m_host, m_record);
+        m_loader.loadInTurn(*m_host, m_record, std::move(given));
     } catch (...) {
         // What was read before the failure stays and shows, under the error display.
         m_host->setStatusText(pricelist::messages::ReadErrorStatus);

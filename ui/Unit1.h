@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ public:
                              QPainter &Canvas);
     void InfoExecute(QObject *Sender);
 
+    // Loads the file as if it had been chosen in the file dialog: the same checks and
+    // messages, and during a load the newer one takes over once the older has stopped.
+    void loadPriceListFile(const QString &path);
+
     void ParsePriceLine(std::string_view preparedLine);
     void FitColumnToCell(int ACol, int ARow);
 
@@ -45,6 +50,13 @@ public:
     void setLoadPacing(const LoadPacing &pacing);
     const LoadStatistics &loadStatistics() const;
 
+signals:
+    // A load whose file could be opened begins to fill the grid.
+    void loadStarted();
+    // A load has ended, in whichever way: read, failed, taken over by a newer one, or
+    // stopped by closing the window. Each loadStarted() is followed by one loadFinished().
+    void loadFinished();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -52,6 +64,7 @@ protected:
 
 private:
     void setUpOpenDialog();
+    void runLoad(std::optional<pricelist::ChosenFile> given);
 
     PriceGridModel *m_model = nullptr;
     GridLoaderHost *m_host = nullptr;
