@@ -1,7 +1,7 @@
 // Throughput of the price list core on a generated list of a million lines (about 100 MB):
 //
-//   ReadParseDecode  the reader, prepareLine, parsePriceLine and decodeForScreen of the six
-//                    shown fields, line by line as the loader does, without keeping anything;
+//   ReadParseDecode  the reader, prepareAndParseLine and decodeForScreen of the six shown
+//                    fields, line by line as the loader does, without keeping anything;
 //   Load             the whole PriceListLoader into a PlainTableHost, then the screen text of
 //                    every cell in the table.
 //
@@ -112,7 +112,7 @@ void BM_ReadParseDecode(benchmark::State &state)
 {
     const GeneratedList &list = g_lists.get(state.range(0));
     pricelist::PriceRecord record;
-    std::string line;
+    std::string_view line;
     std::u16string screen;
     for (auto _ : state) {
         const std::unique_ptr<pricelist::LineSource> source = pricelist::openPriceListFile(list.path);
@@ -123,9 +123,8 @@ void BM_ReadParseDecode(benchmark::State &state)
         long long lines = 0;
         std::size_t characters = 0;
         pricelist::ReadStatus status;
-        while ((status = source->readLine(line)) == pricelist::ReadStatus::Line) {
-            pricelist::prepareLine(line);
-            pricelist::parsePriceLine(line, record);
+        while ((status = source->readLineInPlace(line)) == pricelist::ReadStatus::Line) {
+            pricelist::prepareAndParseLine(line, record);
             for (const std::size_t field : ShownFields) {
                 pricelist::decodeForScreen(record[field], screen);
                 benchmark::DoNotOptimize(screen.data());

@@ -1,9 +1,15 @@
 // Loads generated price lists through the real main window on the offscreen platform, and
 // the same files through the reader alone into a plain table, and prints what each costs.
 //
-//   load_benchmark [--runs N] [LINES ...]      (default: 3 runs of 10000 100000 1000000)
+//   load_benchmark [--runs N] [--once-from LINES] [LINES ...]
+//                         (default: 3 runs of 10000 100000 1000000; lists of at least
+//                         --once-from lines, 10000000 unless given, are loaded once only)
+//   load_benchmark --write LINES PATH          writes the list only, e.g. to profile
+//   load_benchmark --window PATH               one load through the window, e.g. under perf
 //
 // Every measurement runs in a process of its own, so that its peak resident memory is its own.
+// Besides wall time it takes the process's processor time: on a machine shared with others
+// the wall time also counts the time the load waited for a core.
 
 #include "Application.h"
 #include "PriceGridModel.h"
@@ -45,6 +51,8 @@ volatile std::size_t decodedSink = 0;
 struct Measurement
 {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the whole process
+    double firstRowsMs = 0; // from the dialog's OK until the grid showed articles
     double peakMegabytes = 0;
     double longestGapMs = 0;
     long long pumps = 0;
@@ -59,10 +67,18 @@ double peakResidentMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void printMeasurement(const Measurement &m)
 {
-    std::printf("%.6f %.1f %.3f %lld %lld %lld\n", m.seconds, m.peakMegabytes, m.longestGapMs, m.pumps,
-                m.screenUpdates, m.articles);
+    std::printf("%.6f %.1f %.3f %lld %lld %lld %.6f %.3f\n", m.seconds, m.peakMegabytes, m.longestGapMs, m.pumps,
+                m.screenUpdates, m.articles, m.cpuSeconds, m.firstRowsMs);
 }
 
 // The reader alone: read, prepare, parse, into the plain table, and every shown cell decoded.
@@ -75,6 +91,7 @@ int measureCore(const std::string &path)
     pricelist::PriceListLoader loader;
 
     const auto start = Clock::now();
+    const double cpuStart = processorSeconds();
     const auto outcome = loader.load(host, record);
     std::u16string screen;
     std::size_t decoded = 0;
@@ -87,6 +104,7 @@ int measureCore(const std::string &path)
 
     Measurement m;
     m.seconds = std::chrono::duration<double>(end - start).count();
+    m.cpuSeconds = processorSeconds() - cpuStart;
     m.peakMegabytes = peakResidentMegabytes();
     m.articles = outcome.articles;
     decodedSink = decoded;
@@ -106,6 +124,7 @@ int measureWindow(int argc, char **argv, const std::string &path)
     form.show();
 
     Clock::time_point start, end;
+    double cpuStart = 0, cpuEnd = 0;
     bool answeredDialog = false;
     QTimer answerer;
     answerer.setInterval(0);
@@ -115,9 +134,11 @@ int measureWindow(int argc, char **argv, const std::string &path)
             answeredDialog = true;
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
             start = Clock::now();
+            cpuStart = processorSeconds();
             static_cast<QDialog *>(dialog)->accept();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             end = Clock::now();
+            cpuEnd = processorSeconds();
             box->button(QMessageBox::Ok)->click();
         }
     });
@@ -127,6 +148,9 @@ int measureWindow(int argc, char **argv, const std::string &path)
     const LoadStatistics &statistics = form.loadStatistics();
     Measurement m;
     m.seconds = std::chrono::duration<double>(end - start).count();
+    m.cpuSeconds = cpuEnd - cpuStart;
+    if (statistics.firstRowsShown != Clock::time_point{})
+        m.firstRowsMs = std::chrono::duration<double, std::milli>(statistics.firstRowsShown - start).count();
     m.peakMegabytes = peakResidentMegabytes();
     m.longestGapMs = std::chrono::duration<double, std::milli>(statistics.longestGap).count();
     m.pumps = statistics.pumps;
@@ -146,8 +170,9 @@ Measurement runChild(const char *self, const char *mode, const std::string &path
         return m;
     char line[512];
     while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld", &m.seconds, &m.peakMegabytes, &m.longestGapMs, &m.pumps,
-                        &m.screenUpdates, &m.articles) == 6)
+        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lf %lf", &m.seconds, &m.peakMegabytes, &m.longestGapMs,
+                        &m.pumps, &m.screenUpdates, &m.articles, &m.cpuSeconds, &m.firstRowsMs)
+            == 8)
             break;
     pclose(pipe);
     return m;
@@ -174,12 +199,19 @@ int main(int argc, char **argv)
         return measureCore(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--window")
         return measureWindow(argc, argv, argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--write") {
+        pricelist::bench::writePriceList(argv[3], std::atoll(argv[2]));
+        return 0;
+    }
 
     int runs = 3;
+    long long onceFrom = 10'000'000;
     std::vector<long long> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--once-from" && i + 1 < argc)
+            onceFrom = std::atoll(argv[++i]);
         else
             sizes.push_back(std::atoll(argv[i]));
     }
@@ -195,7 +227,8 @@ int main(int argc, char **argv)
         const double megabytes = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 
         std::vector<Measurement> window, core;
-        for (int run = 0; run < runs; ++run) {
+        const int runsOfThis = lines >= onceFrom ? 1 : runs;
+        for (int run = 0; run < runsOfThis; ++run) {
             core.push_back(runChild(argv[0], "--core", path));
             window.push_back(runChild(argv[0], "--window", path));
         }
@@ -204,11 +237,13 @@ int main(int argc, char **argv)
         auto linesPerSecond = [lines](const Measurement &m) { return double(lines) / m.seconds; };
         auto peak = [](const Measurement &m) { return m.peakMegabytes; };
         std::vector<double> ratios;
-        for (int run = 0; run < runs; ++run)
+        for (int run = 0; run < runsOfThis; ++run)
             ratios.push_back(window[std::size_t(run)].seconds / core[std::size_t(run)].seconds);
         std::sort(ratios.begin(), ratios.end());
 
-        std::printf("== %lld lines, %.1f MB, %lld articles in the grid\n", lines, megabytes, window.front().articles);
+        auto cpuPerLine = [lines](const Measurement &m) { return m.cpuSeconds * 1e9 / double(lines); };
+        std::printf("== %lld lines, %.1f MB, %lld articles in the grid, %d run(s)\n", lines, megabytes,
+                    window.front().articles, runsOfThis);
         std::printf("  window: %s s, %s lines/s, %s ns/line, peak RSS %s MB (%.2f x file)\n",
                     spread(window, seconds, "%.3f").c_str(), spread(window, linesPerSecond, "%.0f").c_str(),
                     spread(window, perLine, "%.0f").c_str(), spread(window, peak, "%.0f").c_str(),
@@ -216,7 +251,11 @@ int main(int argc, char **argv)
         std::printf("  core:   %s s, %s lines/s, %s ns/line, peak RSS %s MB\n", spread(core, seconds, "%.3f").c_str(),
                     spread(core, linesPerSecond, "%.0f").c_str(), spread(core, perLine, "%.0f").c_str(),
                     spread(core, peak, "%.0f").c_str());
+        std::printf("  processor time, ns/line: window %s, core %s\n", spread(window, cpuPerLine, "%.0f").c_str(),
+                    spread(core, cpuPerLine, "%.0f").c_str());
         std::printf("  window/core: %.2f / %.2f / %.2f\n", ratios.front(), ratios[ratios.size() / 2], ratios.back());
+        std::printf("  first rows on screen after the dialog's OK: %s ms\n",
+                    spread(window, [](const Measurement &m) { return m.firstRowsMs; }, "%.1f").c_str());
         std::printf("  longest gap between event pumps: %s ms; pumps %s; screen updates %s\n\n",
                     spread(window, [](const Measurement &m) { return m.longestGapMs; }, "%.1f").c_str(),
                     spread(window, [](const Measurement &m) { return m.pumps; }, "%.0f").c_str(),

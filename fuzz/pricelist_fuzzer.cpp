@@ -199,6 +199,16 @@ std::vector<std::string> readAllLines(const std::string &file, std::size_t buffe
     // The end stays the end.
     CHECK(reader.readLine(line) == pricelist::ReadStatus::EndOfFile);
     CHECK(line.empty());
+
+    // Lines handed out where they lie in the reader's buffer are the same lines.
+    pricelist::TextLineReader inPlaceReader(std::make_unique<pricelist::MemoryByteSource>(file), bufferSize);
+    std::string_view inPlace;
+    std::size_t index = 0;
+    while ((status = inPlaceReader.readLineInPlace(inPlace)) == pricelist::ReadStatus::Line) {
+        CHECK(index < lines.size() && inPlace == lines[index]);
+        ++index;
+    }
+    CHECK(status == pricelist::ReadStatus::EndOfFile && index == lines.size());
     return lines;
 }
 
@@ -222,6 +232,7 @@ void checkScreenText(std::string_view bytes)
 void checkLineFormat(const std::vector<ExpectedLine> &lines)
 {
     PriceRecord record;
+    PriceRecord fastRecord;
     // Values of an earlier line must not survive into a shorter one.
     for (auto &field : record.fields)
         field = "stale value";
@@ -236,6 +247,10 @@ void checkLineFormat(const std::vector<ExpectedLine> &lines)
             CHECK(!contains(record[field], '\r') && !contains(record[field], '\n'));
             checkScreenText(record[field]);
         }
+        // The one-pass way the loader takes, straight from the line as read.
+        fastRecord.fields[0].append("stale value");
+        pricelist::prepareAndParseLine(expected.text, fastRecord);
+        CHECK(fastRecord.fields == record.fields);
     }
 }
 
@@ -250,6 +265,10 @@ void checkTextFunctions(const std::string &file)
     const Fields expected = expectedFields(file);
     for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
         CHECK(record[field] == expected[field]);
+    // Line feeds inside: the one-pass parser must prepare such a text first.
+    PriceRecord fastRecord;
+    pricelist::prepareAndParseLine(file, fastRecord);
+    CHECK(fastRecord.fields == record.fields);
 
     // The first bytes give a pattern and its replacement, the rest is the text.
     const std::size_t fromSize = std::min<std::size_t>(file.size(), 3);

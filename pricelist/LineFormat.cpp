@@ -1,5 +1,7 @@
 #include "pricelist/LineFormat.h"
 
+#include "pricelist/ByteScan.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,27 @@ void markEscapedCommas(std::string &line)
         read = stop;
     }
     line.resize(write);
+}
+
+void shortenArticleCaption(std::string &value, std::size_t field)
+{
+    if (field == ArticleNumberField)
+        replaceAll(value, LongArticleCaption, ShortArticleCaption);
+}
+
+// A value of a line as read, with its escaped commas and bars turned into commas.
+void assignResolved(std::string &value, std::string_view raw)
+{
+    value.resize(raw.size());
+    char *const out = value.data();
+    std::size_t written = 0;
+    for (std::size_t position = 0; position < raw.size(); ++position) {
+        const char byte = raw[position];
+        const bool escapedComma = byte == '\\' && position + 1 < raw.size() && raw[position + 1] == ',';
+        out[written++] = byte == EscapedCommaMark || escapedComma ? ',' : byte;
+        position += escapedComma;
+    }
+    value.resize(written);
 }
 
 } // namespace
@@ -84,11 +107,62 @@ void parsePriceLine(std::string_view preparedLine, PriceRecord &record)
         value.assign(preparedLine.substr(valueStart, comma - valueStart));
         if (const std::size_t mark = value.find(EscapedCommaMark); mark != std::string::npos)
             std::replace(value.begin() + static_cast<std::ptrdiff_t>(mark), value.end(), EscapedCommaMark, ',');
-        if (field == ArticleNumberField)
-            replaceAll(value, LongArticleCaption, ShortArticleCaption);
+        shortenArticleCaption(value, field);
 
         valueStart = comma + 1;
     }
+}
+
+
+void prepareAndParseLine(std::string_view line, PriceRecord &record)
+{
+    record.clear();
+
+    // A comma ends a value unless a backslash stands right before it: that backslash cannot
+    // belong to an earlier "\\," pair, whose second byte is always the comma. Values without
+    // a backslash or a bar, nearly all of them, are copied as they stand. The line is looked
+    // at 64 bytes at a time, one bit a byte, so that finding the values takes no branch per byte.
+    const char *const data = line.data();
+    const std::size_t size = line.size();
+    std::size_t field = 0;
+    std::size_t valueStart = 0;
+    bool valueIsPlain = true;
+    std::uint64_t backslashCarry = 0; // a backslash in the last byte of the block before
+    for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
+        const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
+        if (masks.lineFeeds) {
+            // Not a line as the reader gives it: a dropped line feed can join a backslash
+            // to a comma, so the line is prepared first after all.
+            std::string prepared(line);
+            prepareLine(prepared);
+            parsePriceLine(prepared, record);
+            return;
+        }
+        const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
+        backslashCarry = masks.backslashes >> 63;
+        std::uint64_t specials = masks.backslashes | masks.bars;
+        for (std::uint64_t ends = masks.commas & ~escaped; ends; ends &= ends - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(ends));
+            const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
+            valueIsPlain = valueIsPlain && !(specials & before);
+            specials &= ~before;
+
+            const std::size_t position = block + bit;
+            const std::string_view raw(data + valueStart, position - valueStart);
+            std::string &value = record[field];
+            if (valueIsPlain)
+                value.append(raw); // the record was cleared: cheaper than assigning
+            else
+                assignResolved(value, raw);
+            shortenArticleCaption(value, field);
+            if (++field == PriceRecord::FieldCount)
+                return;
+            valueStart = position + 1;
+            valueIsPlain = true;
+        }
+        valueIsPlain = valueIsPlain && !specials;
+    }
+    // text behind the last comma belongs to no value
 }
 
 } // namespace pricelist

@@ -23,4 +23,8 @@ void prepareLine(std::string &line);
 // does not reach is empty rather than left over from an earlier line.
 void parsePriceLine(std::string_view preparedLine, PriceRecord &record);
 
+// prepareLine and parsePriceLine in one pass over a line as it was read, which stays as it is:
+// what the loader does with every line.
+void prepareAndParseLine(std::string_view line, PriceRecord &record);
+
 } // namespace pricelist

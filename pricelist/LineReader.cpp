@@ -1,5 +1,7 @@
 #include "pricelist/LineReader.h"
 
+#include "pricelist/ByteScan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,18 +14,6 @@ namespace pricelist {
 namespace {
 
 constexpr char EndOfFileMark = '\x1A';
-
-void appendWithoutCarriageReturns(std::string &line, const char *begin, std::size_t size)
-{
-    const char *const end = begin + size;
-    while (begin < end) {
-        const auto *carriageReturn =
-            static_cast<const char *>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
-        const char *stop = carriageReturn ? carriageReturn : end;
-        line.append(begin, stop);
-        begin = carriageReturn ? carriageReturn + 1 : end;
-    }
-}
 
 class FileByteSource final : public ByteSource
 {
@@ -48,16 +38,31 @@ private:
 
 } // namespace
 
-TextLineReader::TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t bufferSize)
-    : m_bytes(std::move(bytes)), m_buffer(std::max<std::size_t>(bufferSize, 1))
+ReadStatus LineSource::readLineInPlace(std::string_view &line)
+{
+    const ReadStatus status = readLine(m_copy);
+    line = m_copy;
+    return status;
+}
+
+TextLineReader::TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t blockSize)
+    : m_bytes(std::move(bytes)), m_blockSize(std::max<std::size_t>(blockSize, 1)), m_buffer(2 * m_blockSize)
 {
 }
 
-bool TextLineReader::refill()
+bool TextLineReader::readBlockBehind(std::size_t &lineStart, std::size_t &lineEnd)
 {
     if (m_atEnd || m_failed)
         return false;
-    const ssize_t got = m_bytes->read(m_buffer.data(), m_buffer.size());
+    const std::size_t kept = lineEnd - lineStart;
+    if (lineStart > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + lineStart, kept);
+    lineStart = 0;
+    lineEnd = kept;
+    if (m_buffer.size() - kept < m_blockSize)
+        m_buffer.resize(std::max(2 * m_buffer.size(), kept + m_blockSize));
+
+    const ssize_t got = m_bytes->read(m_buffer.data() + kept, m_blockSize);
     if (got < 0) {
         m_failed = true;
         return false;
@@ -66,35 +71,58 @@ bool TextLineReader::refill()
         m_atEnd = true;
         return false;
     }
-    m_position = 0;
-    m_end = static_cast<std::size_t>(got);
-    if (const void *mark = std::memchr(m_buffer.data(), EndOfFileMark, m_end)) {
+    m_end = kept + static_cast<std::size_t>(got);
+    if (const void *mark = std::memchr(m_buffer.data() + kept, EndOfFileMark, static_cast<std::size_t>(got))) {
         m_end = static_cast<std::size_t>(static_cast<const char *>(mark) - m_buffer.data());
-        m_atEnd = true; // nothing behind the mark is read, not even the rest of this buffer
+        m_atEnd = true; // nothing behind the mark is read, not even the rest of this block
     }
     return true;
 }
 
-ReadStatus TextLineReader::readLine(std::string &line)
+ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
 {
-    line.clear();
+    // The line is gathered where it lies in the buffer; carriage returns are squeezed out in
+    // place, so the bytes before `write` are the line so far and `scan` is where to look on.
+    std::size_t lineStart = m_position;
+    std::size_t write = m_position;
+    std::size_t scan = m_position;
+    const bytescan::Matcher2 lineEndOrReturn('\n', '\r');
     for (;;) {
-        if (m_position == m_end && !refill()) {
-            if (m_failed)
-                return ReadStatus::Error;
-            return line.empty() ? ReadStatus::EndOfFile : ReadStatus::Line;
-        }
-        const char *begin = m_buffer.data() + m_position;
-        const std::size_t available = m_end - m_position;
-        const auto *lineFeed = static_cast<const char *>(std::memchr(begin, '\n', available));
-        const std::size_t taken = lineFeed ? static_cast<std::size_t>(lineFeed - begin) : available;
-        appendWithoutCarriageReturns(line, begin, taken);
-        m_position += taken;
-        if (lineFeed) {
-            ++m_position;
+        char *const data = m_buffer.data();
+        const char *const found = bytescan::findFirst(data + scan, data + m_end, lineEndOrReturn);
+        const auto stop = static_cast<std::size_t>(found - data);
+        if (write != scan)
+            std::memmove(data + write, data + scan, stop - scan);
+        write += stop - scan;
+        scan = stop;
+        if (stop < m_end) {
+            scan = stop + 1;
+            if (data[stop] == '\r')
+                continue;
+            m_position = scan;
+            line = std::string_view(data + lineStart, write - lineStart);
             return ReadStatus::Line;
         }
+
+        // The line goes on behind the bytes read so far.
+        const std::size_t written = write - lineStart;
+        if (!readBlockBehind(lineStart, write)) {
+            m_position = m_end = write;
+            if (m_failed)
+                return ReadStatus::Error;
+            line = std::string_view(m_buffer.data() + lineStart, written);
+            return written == 0 ? ReadStatus::EndOfFile : ReadStatus::Line; // a last line without a line feed
+        }
+        scan = write;
     }
+}
+
+ReadStatus TextLineReader::readLine(std::string &line)
+{
+    std::string_view inPlace;
+    const ReadStatus status = readLineInPlace(inPlace);
+    line.assign(inPlace);
+    return status;
 }
 
 ssize_t MemoryByteSource::read(char *buffer, std::size_t size)

@@ -23,6 +23,13 @@ public:
 
     // Reads the next whole line, however long, without its line feed.
     virtual ReadStatus readLine(std::string &line) = 0;
+
+    // The same, but the line may stay where the source keeps it: `line` is valid until the
+    // next read. Saves copying every line once more on its way to the parser.
+    virtual ReadStatus readLineInPlace(std::string_view &line);
+
+private:
+    std::string m_copy;
 };
 
 // Raw bytes for the reader: a file descriptor in the program, memory in tests and fuzzing.
@@ -41,17 +48,28 @@ public:
 class TextLineReader final : public LineSource
 {
 public:
-    explicit TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t bufferSize = 64 * 1024);
+    // `blockSize` bytes are asked of the source at a time; a line longer than that grows the
+    // buffer to hold it whole.
+    explicit TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t blockSize = DefaultBlockSize);
+
+    static constexpr std::size_t DefaultBlockSize = 256 * 1024;
 
     ReadStatus readLine(std::string &line) override;
+    ReadStatus readLineInPlace(std::string_view &line) override;
+
+    // Bytes the buffer holds room for now, for the tests of its growth.
+    std::size_t bufferCapacity() const { return m_buffer.size(); }
 
 private:
-    bool refill();
+    // Keeps the unfinished line [lineStart, lineEnd) at the front of the buffer and reads
+    // the next block behind it; false at the end of the file or on a read error.
+    bool readBlockBehind(std::size_t &lineStart, std::size_t &lineEnd);
 
     std::unique_ptr<ByteSource> m_bytes;
+    std::size_t m_blockSize;
     std::vector<char> m_buffer;
-    std::size_t m_position = 0;
-    std::size_t m_end = 0;
+    std::size_t m_position = 0; // first byte not yet handed out
+    std::size_t m_end = 0;      // end of the bytes read (or of those before the end mark)
     bool m_atEnd = false;
     bool m_failed = false;
 };

@@ -4,6 +4,7 @@
 #include "pricelist/Messages.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pricelist {
 
@@ -40,36 +41,111 @@ private:
 
 } // namespace
 
+long long LoaderHost::textWidthBound(std::size_t) const
+{
+    return std::numeric_limits<long long>::max();
+}
+
+void LoaderHost::setProgress(long long lineIndex)
+{
+    messages::progressText(lineIndex, m_progressText);
+    setStatusText(m_progressText);
+}
+
 void fitColumnToCell(LoaderHost &host, int column, int row)
 {
-    const long long needed =
-        std::min<long long>(host.textWidth(host.cellText(column, row)) + 2 * CellTextMargin, MaxColumnWidth);
-    if (needed > host.columnWidth(column))
+    const std::string_view text = host.cellText(column, row);
+    const int current = host.columnWidth(column);
+    if (host.textWidthBound(text.size()) <= current - 2 * CellTextMargin)
+        return; // cannot be wider than the column, whatever its bytes are
+    const long long needed = std::min<long long>(host.textWidth(text) + 2 * CellTextMargin, MaxColumnWidth);
+    if (needed > current)
         host.setColumnWidth(column, static_cast<int>(needed));
 }
 
-LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
+std::optional<PriceListLoader::OpenedFile> PriceListLoader::open(LoaderHost &host, std::optional<ChosenFile> given,
+                                                                 LoadOutcome &outcome)
 {
-    LoadOutcome outcome;
-    const std::optional<ChosenFile> chosen = host.choosePriceList();
+    std::optional<ChosenFile> chosen = given ? std::move(given) : host.choosePriceList();
     if (!chosen)
-        return outcome;
+        return std::nullopt;
 
     std::unique_ptr<LineSource> file = host.openPriceList(chosen->path);
     if (!file) {
         outcome.result = LoadResult::CannotOpen;
         host.showMessage(messages::cannotOpenText(chosen->displayName));
+        return std::nullopt;
+    }
+    return OpenedFile{std::move(*chosen), std::move(file)};
+}
+
+LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
+{
+    LoadOutcome outcome;
+    std::optional<OpenedFile> opened = open(host, std::nullopt, outcome);
+    if (!opened)
+        return outcome;
+    return run(host, record, std::move(*opened));
+}
+
+LoadOutcome PriceListLoader::loadInTurn(LoaderHost &host, PriceRecord &record, std::optional<ChosenFile> given)
+{
+    LoadOutcome outcome;
+    std::optional<OpenedFile> opened = open(host, std::move(given), outcome);
+    if (!opened)
+        return outcome;
+    if (m_loadingInTurn) {
+        // A file handed over before and not yet read is closed here: the newest choice wins.
+        m_waiting = std::move(opened);
+        outcome.result = LoadResult::HandedOver;
         return outcome;
     }
 
+    struct InTurn
+    {
+        PriceListLoader &loader;
+        explicit InTurn(PriceListLoader &l) : loader(l) { loader.m_loadingInTurn = true; }
+        ~InTurn()
+        {
+            loader.m_loadingInTurn = false;
+            loader.m_waiting.reset();
+        }
+    } inTurn(*this);
+    for (;;) {
+        outcome = run(host, record, std::move(*opened));
+        // The load that stopped for a newer one has closed its file and left its loop.
+        if (!m_waiting || host.isClosed())
+            return outcome;
+        opened = std::move(m_waiting);
+        m_waiting.reset();
+    }
+}
+
+LoadOutcome PriceListLoader::run(LoaderHost &host, PriceRecord &record, OpenedFile opened)
+{
+    LoadOutcome outcome;
+    host.loadBegins();
+    try {
+        outcome = fill(host, record, opened.chosen, *opened.file);
+    } catch (...) {
+        host.loadEnds();
+        throw;
+    }
+    opened.file.reset(); // the file closes after the user has closed the message
+    host.loadEnds();
+    return outcome;
+}
+
+LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file)
+{
+    LoadOutcome outcome;
     const std::uint64_t thisLoad = ++m_loadsOpened;
     host.clearCells();
     host.setRowCount(StartRowCount);
     for (int column = 0; column < ColumnCount; ++column)
         host.setColumnWidth(column, StartColumnWidths[static_cast<std::size_t>(column)]);
 
-    std::string line;
-    std::string progress;
+    std::string_view line;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
@@ -77,17 +153,16 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
         host.processEvents();
         // Whatever ran in there may have started a newer load or closed the window; the grid
         // then belongs to someone else, so this load leaves without a further word.
-        if (m_loadsOpened != thisLoad || host.isClosed()) {
+        if (m_loadsOpened != thisLoad || m_waiting || host.isClosed()) {
             outcome.result = LoadResult::Abandoned;
             return outcome;
         }
 
-        status = file->readLine(line);
+        status = file.readLineInPlace(line);
         if (status != ReadStatus::Line)
             break;
 
-        prepareLine(line);
-        parsePriceLine(line, record);
+        prepareAndParseLine(line, record);
         if (!record[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
@@ -101,21 +176,20 @@ LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
             }
         }
 
-        messages::progressText(outcome.linesRead, progress);
-        host.setStatusText(progress);
+        host.setProgress(outcome.linesRead);
         ++outcome.linesRead;
     }
 
     if (status == ReadStatus::Error) {
         outcome.result = LoadResult::ReadError;
         host.setStatusText(messages::ReadErrorStatus);
-        host.showMessage(messages::readErrorText(chosen->displayName, outcome.articles));
+        host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));
     } else {
         outcome.result = LoadResult::Loaded;
         host.setStatusText(messages::LoadedStatus);
         host.showMessage(messages::loadedText(outcome.articles));
     }
-    return outcome; // the file closes here, after the user has closed the message
+    return outcome;
 }
 
 } // namespace pricelist

@@ -40,6 +40,10 @@ public:
     virtual std::optional<ChosenFile> choosePriceList() = 0;
     virtual std::unique_ptr<LineSource> openPriceList(const std::string &path) { return openPriceListFile(path); }
 
+    // A load whose file opened begins to fill the grid; and it has ended, in whichever way.
+    virtual void loadBegins() { }
+    virtual void loadEnds() { }
+
     virtual void clearCells() = 0;
     virtual void writeRow(int row, const RowTexts &texts) = 0;
     virtual std::string_view cellText(int column, int row) const = 0;
@@ -49,13 +53,21 @@ public:
     virtual void setColumnWidth(int column, int width) = 0;
     // Width in pixels of Windows-1252 text drawn in one line in the grid's font.
     virtual long long textWidth(std::string_view text) const = 0;
+    // No text of `byteCount` bytes is wider than this; a cell that fits even so is not measured.
+    virtual long long textWidthBound(std::size_t byteCount) const;
 
     virtual void setStatusText(std::string_view text) = 0; // UTF-8
+    // The progress text for the line with this index. A window that shows the status only now
+    // and then may keep the index and build the text when it shows it.
+    virtual void setProgress(long long lineIndex);
     virtual void showMessage(std::string_view text) = 0;   // UTF-8; returns when the user closed it
     // Lets the window handle what is pending; anything may run in there, even another load.
     virtual void processEvents() = 0;
     // True once the window has been closed: a running load then stops.
     virtual bool isClosed() const = 0;
+
+private:
+    std::string m_progressText;
 };
 
 enum class LoadResult {
@@ -64,6 +76,7 @@ enum class LoadResult {
     Loaded,
     ReadError,
     Abandoned, // a newer load took over the grid, or the window was closed
+    HandedOver, // chosen during a running load: loaded once that one has stopped (loadInTurn)
 };
 
 struct LoadOutcome
@@ -83,10 +96,32 @@ void fitColumnToCell(LoaderHost &host, int column, int row);
 class PriceListLoader
 {
 public:
+    // Asks for a file and loads it at once, even inside another load's event handling.
     LoadOutcome load(LoaderHost &host, PriceRecord &record);
 
+    // The commands' way: asks for a file, or takes `given` as if it had been chosen, and loads
+    // it. Inside a running load's event handling it only opens the file and hands it over:
+    // the running load stops silently, closes its file and unwinds, and then the outermost
+    // call loads the newer file. So one load reads at a time and the stack does not grow,
+    // however often a newer load is started. Returns what the last load it ran came to.
+    LoadOutcome loadInTurn(LoaderHost &host, PriceRecord &record, std::optional<ChosenFile> given = std::nullopt);
+
 private:
+    struct OpenedFile
+    {
+        ChosenFile chosen;
+        std::unique_ptr<LineSource> file;
+    };
+
+    // The chosen file, opened; nothing if the dialog was cancelled or the file cannot be
+    // opened, which has then been said.
+    std::optional<OpenedFile> open(LoaderHost &host, std::optional<ChosenFile> given, LoadOutcome &outcome);
+    LoadOutcome run(LoaderHost &host, PriceRecord &record, OpenedFile opened);
+    LoadOutcome fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file);
+
     std::uint64_t m_loadsOpened = 0;
+    bool m_loadingInTurn = false;
+    std::optional<OpenedFile> m_waiting; // handed over by a newer load, read next
 };
 
 } // namespace pricelist

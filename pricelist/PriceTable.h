@@ -2,22 +2,29 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pricelist {
 
 inline constexpr int ColumnCount = 6;
 using RowTexts = std::array<std::string_view, ColumnCount>;
 
-// The grid's cells as Windows-1252 bytes, six to a row, kept compactly: each row is one
-// allocation holding its six texts back to back, because a list may have a million rows.
+// The grid's cells as Windows-1252 bytes, six to a row, kept compactly because a list may
+// have millions of rows: the rows lie back to back in large blocks of memory, each row its
+// six cell ends followed by its texts, and a row is found through one pointer. Nothing is
+// allocated per row. A rewritten row leaves its old bytes behind until the cells are cleared.
 // Cells may be written beyond the row count; they are kept and show once the count reaches them.
 class PriceTable
 {
 public:
-    // The text last written to the cell, or empty. Valid until that row is written again.
+    PriceTable() = default;
+    PriceTable(PriceTable &&) = default;
+    PriceTable &operator=(PriceTable &&) = default;
+
+    // The text last written to the cell, or empty. Valid until the cells are cleared.
     std::string_view cell(int column, int row) const;
     void setCell(int column, int row, std::string_view text);
     void setRow(int row, const RowTexts &texts);
@@ -25,19 +32,40 @@ public:
     int rowCount() const { return m_rowCount; }
     void setRowCount(int rowCount) { m_rowCount = rowCount; }
 
-    // Empties every cell; the row count stays.
+    // Empties every cell and gives their memory back; the row count stays.
     void clearCells();
 
+    // Bytes taken from the system for the cells, for the tests of the table's growth.
+    std::size_t bytesReserved() const { return m_bytesReserved; }
+
+    // Rows are gathered in blocks of this size; a larger row gets a block of its own.
+    static constexpr std::size_t BlockSize = 2 << 20;
+
 private:
-    struct PackedRow
+    struct BlockFree
     {
-        std::string bytes;
-        std::array<std::uint32_t, ColumnCount> ends{};
+        void operator()(char *block) const;
     };
+    using Block = std::unique_ptr<char[], BlockFree>;
 
-    PackedRow &rowForWriting(int row);
+    // Where a row lies: the address of its header, whose lowest bit tells the header's kind.
+    // Nearly every row is shorter than 64 KiB and keeps its six ends in 16 bits each; a
+    // longer one keeps them in 32 bits.
+    using RowPlace = std::uintptr_t;
+    static constexpr RowPlace WideHeader = 1;
 
-    std::deque<PackedRow> m_rows; // a deque never copies all rows to grow
+    // Room for `bytes` bytes at an even address.
+    char *allocate(std::size_t bytes);
+
+    std::vector<Block> m_blocks;
+    char *m_free = nullptr;        // the unused end of the last block
+    std::size_t m_freeBytes = 0;
+    std::size_t m_bytesReserved = 0;
+    // The rows' places, in pages that are never moved or copied as the table grows; 0 for a
+    // row never written.
+    static constexpr std::size_t PlacesPerPage = BlockSize / sizeof(RowPlace);
+    RowPlace placeOf(int row) const;
+    std::vector<Block> m_placePages;
     int m_rowCount = 0;
 };
 

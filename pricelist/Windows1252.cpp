@@ -1,6 +1,12 @@
 #include "pricelist/Windows1252.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pricelist {
 
@@ -52,10 +58,69 @@ char16_t screenCharacter(unsigned char byte)
     return ScreenTable[byte];
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Printable ASCII, nearly every byte of a price list, shows as itself. Such bytes are widened
+// eight or sixteen at a time; a run with any other byte in it goes to the table.
+bool isPrintable(__m128i bytes, int wantedMask)
+{
+    // Signed compares: bytes from 0x80 up are negative and so fail the first.
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
+    return (_mm_movemask_epi8(printable) & wantedMask) == wantedMask;
+}
+
+bool widen16(const char *in, char16_t *out)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    if (!isPrintable(bytes, 0xFFFF))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+    return true;
+}
+
+bool widen8(const char *in, char16_t *out)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in));
+    if (!isPrintable(bytes, 0xFF))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    return true;
+}
+#endif
+
+void decodeByTable(const char *in, std::size_t count, char16_t *out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = ScreenTable[static_cast<unsigned char>(in[i])];
+}
+
+} // namespace
+
 void decodeForScreen(std::string_view text, char16_t *out)
 {
-    for (const char byte : text)
-        *out++ = ScreenTable[static_cast<unsigned char>(byte)];
+    const char *const in = text.data();
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    // The last piece is taken as the 16 or 8 bytes that end the text, overlapping the piece
+    // before: those characters are simply written twice, the same both times.
+    if (size >= 16) {
+        for (std::size_t at = 0; at < size; at += 16) {
+            const std::size_t from = std::min(at, size - 16);
+            if (!widen16(in + from, out + from))
+                decodeByTable(in + from, 16, out + from);
+        }
+        return;
+    }
+    if (size >= 8) {
+        if (!widen8(in, out) || !widen8(in + size - 8, out + size - 8))
+            decodeByTable(in, size, out);
+        return;
+    }
+#endif
+    decodeByTable(in, size, out);
 }
 
 void decodeForScreen(std::string_view text, std::u16string &out)

@@ -68,12 +68,8 @@ bool ViewerApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc &) {
-        showErrorDisplay(activeWindow(), outOfMemoryMessage());
-    } catch (const std::exception &error) {
-        showErrorDisplay(activeWindow(), QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showErrorDisplay(activeWindow(), QString());
+        showCurrentException(activeWindow());
     }
     return false;
 }

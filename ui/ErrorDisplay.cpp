@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <exception>
+#include <new>
+
 void showErrorDisplay(QWidget *parent, const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok, parent);
@@ -13,4 +16,17 @@ void showErrorDisplay(QWidget *parent, const QString &message)
 QString outOfMemoryMessage()
 {
     return QStringLiteral("Nicht genug Arbeitsspeicher.");
+}
+
+void showCurrentException(QWidget *parent)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        showErrorDisplay(parent, outOfMemoryMessage());
+    } catch (const std::exception &error) {
+        showErrorDisplay(parent, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorDisplay(parent, QString());
+    }
 }

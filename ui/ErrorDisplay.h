@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <exception>
-#include <new>
 #include <utility>
 
 class QWidget;
@@ -14,6 +12,10 @@ void showErrorDisplay(QWidget *parent, const QString &message);
 // What the error display says when memory ran out: the library's own words are English.
 QString outOfMemoryMessage();
 
+// Shows the exception being handled in the error display: its message, or an empty one
+// for an exception that carries none. Call it only from inside a catch block.
+void showCurrentException(QWidget *parent);
+
 // Runs a command handler so that an exception it throws ends in the error display instead
 // of unwinding through Qt's event handling, which is not made for it.
 template<typename Handler>
@@ -21,11 +23,7 @@ void runGuarded(QWidget *parent, Handler &&handler)
 {
     try {
         std::forward<Handler>(handler)();
-    } catch (const std::bad_alloc &) {
-        showErrorDisplay(parent, outOfMemoryMessage());
-    } catch (const std::exception &error) {
-        showErrorDisplay(parent, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showErrorDisplay(parent, QString());
+        showCurrentException(parent);
     }
 }

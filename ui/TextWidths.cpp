@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 
 TextWidths::TextWidths(const QFont &font)
@@ -14,6 +15,7 @@ TextWidths::TextWidths(const QFont &font)
         m_scaledAdvances[static_cast<std::size_t>(byte)] =
             std::llround(metrics.horizontalAdvance(character) * Scale);
     }
+    m_widestScaledAdvance = *std::max_element(m_scaledAdvances.begin(), m_scaledAdvances.end());
 }
 
 long long TextWidths::width(std::string_view windows1252) const

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,11 @@ public:
     explicit TextWidths(const QFont &font);
 
     long long width(std::string_view windows1252) const;
+    // No text of `byteCount` bytes is wider than this: each byte at the widest advance.
+    long long widthBound(std::size_t byteCount) const
+    {
+        return (static_cast<long long>(byteCount) * m_widestScaledAdvance + Scale - 1) / Scale;
+    }
 
     // The advance of one byte's character, in 1/Scale pixels.
     static constexpr int Scale = 64;
@@ -24,6 +30,7 @@ public:
 
 private:
     std::array<std::int64_t, 256> m_scaledAdvances{};
+    std::int64_t m_widestScaledAdvance = 0;
 };
 
 // The font the price grid is drawn in, set up so that TextWidths measures what is painted.

@@ -12,18 +12,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QTimer>
 #include <QHeaderView>
-#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -33,8 +30,6 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Text colours of unselected data cells, column by column: blue, green, navy, teal, red, grey.
 const std::array<QColor, pricelist::ColumnCount> ColumnColours = {
@@ -58,11 +53,6 @@ QFont desktopFont(const char *widgetClass)
     return font;
 }
 
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 // The pictures are compiled into the windows' library; Qt only finds them once registered.
@@ -71,73 +61,8 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
-// The loader's view of the window. Kept apart from TForm1's own interface so that the
-// window's public face stays the handlers and controls.
-class TForm1::GridHost final : public pricelist::LoaderHost
-{
-public:
-    explicit GridHost(TForm1 &form) : m_form(form) { }
-
-    std::optional<pricelist::ChosenFile> choosePriceList() override
-    {
-        if (!m_form.m_droppedPath.isEmpty()) {
-            m_form.m_lastChosenPath = std::exchange(m_form.m_droppedPath, QString());
-            return pricelist::ChosenFile{QFile::encodeName(m_form.m_lastChosenPath).toStdString(),
-                                         QDir::toNativeSeparators(m_form.m_lastChosenPath).toStdString()};
-        }
-        QFileDialog &dialog = *m_form.OpenDialog1;
-        if (!m_form.m_lastChosenPath.isEmpty())
-            dialog.selectFile(m_form.m_lastChosenPath);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        m_form.m_lastChosenPath = dialog.selectedFiles().constFirst();
-        return pricelist::ChosenFile{QFile::encodeName(m_form.m_lastChosenPath).toStdString(),
-                                     QDir::toNativeSeparators(m_form.m_lastChosenPath).toStdString()};
-    }
-
-    void clearCells() override
-    {
-        m_form.m_model->clearCells();
-        m_form.StringGrid1->selectFirstDataRow();
-        m_form.m_statistics = {};
-        m_form.m_lastPumpEnd = Clock::now();
-        m_form.m_repaintDelay = {};
-        ++m_form.m_loadsStarted;
-        emit m_form.loadStarted();
-    }
-
-    void writeRow(int row, const pricelist::RowTexts &texts) override { m_form.m_model->writeRow(row, texts); }
-    std::string_view cellText(int column, int row) const override { return m_form.m_model->table().cell(column, row); }
-    int rowCount() const override { return m_form.m_model->table().rowCount(); }
-    void setRowCount(int rowCount) override { m_form.m_model->setGridRowCount(rowCount); }
-    int columnWidth(int column) const override { return m_form.StringGrid1->horizontalHeader()->sectionSize(column); }
-    void setColumnWidth(int column, int width) override
-    {
-        m_form.StringGrid1->horizontalHeader()->resizeSection(column, width);
-    }
-    long long textWidth(std::string_view text) const override { return m_form.m_textWidths.width(text); }
-
-    void setStatusText(std::string_view text) override
-    {
-        m_form.m_pendingStatus.assign(text);
-        m_form.m_statusPending = true;
-    }
-
-    void showMessage(std::string_view text) override
-    {
-        m_form.bringScreenUpToDate();
-        m_form.showLoaderMessage(fromUtf8(text));
-    }
-
-    void processEvents() override { m_form.pumpEvents(); }
-    bool isClosed() const override { return m_form.m_closed; }
-
-private:
-    TForm1 &m_form;
-};
-
 TForm1::TForm1(QWidget *parent)
-    : QMainWindow(parent), m_host(std::make_unique<GridHost>(*this))
+    : QMainWindow(parent)
 {
     initResources();
     setupUi(this);
@@ -162,6 +87,9 @@ TForm1::TForm1(QWidget *parent)
     // The client area below the menu bar is 411 x 343 pixels.
     resize(411, 343 + MainMenu1->sizeHint().height());
     setUpOpenDialog();
+    m_host = new GridLoaderHost(this, OpenDialog1, StringGrid1, m_model, StatusBar1);
+    connect(m_host, &GridLoaderHost::loadStarted, this, &TForm1::loadStarted);
+    connect(m_host, &GridLoaderHost::loadFinished, this, &TForm1::loadFinished);
 
     connect(LoadPreisliste, &QAction::triggered, this, [this] {
         runGuarded(this, [this] { LoadPreislisteExecute(LoadPreisliste); });
@@ -198,36 +126,25 @@ void TForm1::InfoExecute(QObject *)
 
 void TForm1::LoadPreislisteExecute(QObject *)
 {
-    runLoad();
+    runLoad(std::nullopt);
 }
 
 void TForm1::loadPriceListFile(const QString &path)
 {
-    m_droppedPath = path;
-    runLoad();
-    m_droppedPath.clear();
+    runLoad(m_host->choose(path));
 }
 
-void TForm1::runLoad()
+void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
 {
-    // A load that a newer one took over ends without a word: the newer one reports its end.
-    const std::uint64_t before = m_loadsStarted;
-    const auto reportEnd = [&] {
-        if (m_loadsStarted == before + 1)
-            emit loadFinished();
-    };
-
     try {
-        m_loader.load(*m_host, m_record);
+        m_loader.loadInTurn(*m_host, m_record, std::move(given));
     } catch (...) {
         // What was read before the failure stays and shows, under the error display.
         m_host->setStatusText(pricelist::messages::ReadErrorStatus);
-        bringScreenUpToDate();
-        reportEnd();
+        m_host->bringScreenUpToDate();
         throw;
     }
-    bringScreenUpToDate();
-    reportEnd();
+    m_host->bringScreenUpToDate();
 }
 
 void TForm1::ParsePriceLine(std::string_view preparedLine)
@@ -326,40 +243,20 @@ void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t la
     }
 }
 
-void TForm1::bringScreenUpToDate()
+
+const QString &TForm1::lastLoadMessage() const
 {
-    m_model->publish();
-    if (m_statusPending) {
-        StatusBar1->showMessage(fromUtf8(m_pendingStatus));
-        m_statusPending = false;
-    }
+    return m_host->lastMessage();
 }
 
-void TForm1::pumpEvents()
+void TForm1::setLoadPacing(const LoadPacing &pacing)
 {
-    const auto now = Clock::now();
-    if (now - m_lastPumpEnd < m_pacing.pumpInterval)
-        return;
-    m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, now - m_lastPumpEnd);
-    const bool repaint = now - m_lastRepaint >= std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
-    if (repaint) {
-        bringScreenUpToDate();
-        ++m_statistics.screenUpdates;
-        m_lastRepaint = now;
-    }
-    ++m_statistics.pumps;
-    QApplication::processEvents();
-    m_lastPumpEnd = Clock::now();
-    if (repaint)
-        m_repaintDelay = 4 * (m_lastPumpEnd - now);
+    m_host->setPacing(pacing);
 }
 
-void TForm1::showLoaderMessage(const QString &text)
+const LoadStatistics &TForm1::loadStatistics() const
 {
-    m_lastMessage = text;
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    return m_host->statistics();
 }
 
 bool TForm1::event(QEvent *event)
@@ -375,7 +272,7 @@ bool TForm1::event(QEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A load running in the event handling sees this after its next pump and stops.
-    m_closed = true;
+    m_host->setClosed(true);
     QMainWindow::closeEvent(event);
 }
 
@@ -428,7 +325,7 @@ void TForm1::dropEvent(QDropEvent *event)
 
 void TForm1::showEvent(QShowEvent *event)
 {
-    m_closed = false;
+    m_host->setClosed(false);
     if (!m_placed) {
         m_placed = true;
         if (const QScreen *screen = this->screen())

@@ -24,10 +24,8 @@ int main(int argc, char *argv[])
 
         mainWindow->show();
         QApplication::exec();
-    } catch (const std::exception &error) {
-        showErrorDisplay(nullptr, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showErrorDisplay(nullptr, QString());
+        showCurrentException(nullptr);
     }
 
     AboutBox = nullptr;

@@ -112,4 +112,63 @@ TEST(ReplaceAll, DoesNotSearchInsertedText)
     EXPECT_EQ(text, "bbb");
 }
 
+// The loader parses each line in one pass, 64 bytes at a time. Wherever a comma, an escape or
+// a bar falls relative to those blocks (and to the 16-byte pieces they are looked at in), the
+// result must be that of preparing the line and then parsing it.
+struct OnePassCase
+{
+    const char *name;
+    std::string line;
+};
+
+void PrintTo(const OnePassCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class OnePassParsing : public testing::TestWithParam<OnePassCase>
+{
+};
+
+TEST_P(OnePassParsing, AgreesWithPreparingThenParsing)
+{
+    PriceRecord onePass = recordOf({"left", "over", "from", "an", "earlier", "line"});
+    pricelist::prepareAndParseLine(GetParam().line, onePass);
+    EXPECT_EQ(onePass.fields, parseRaw(GetParam().line).fields);
+}
+
+std::string padded(std::size_t width, std::string_view tail)
+{
+    return std::string(width, 'x') + std::string(tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineFormat, OnePassParsing,
+    testing::Values(
+        OnePassCase{"EmptyLine", ""},
+        OnePassCase{"ShorterThanSixteenBytes", "a,b\\,c,d|e,"},
+        OnePassCase{"ExactlySixteenBytes", "abc,def,ghi,jkl,"},
+        OnePassCase{"CommaOnTheLastByteOfABlock", padded(63, ",") + "next,"},
+        OnePassCase{"CommaOnTheFirstByteOfABlock", padded(64, ",") + "next,"},
+        OnePassCase{"EscapeSplitAcrossBlocks", padded(63, "\\,still the same value,") + "next,"},
+        OnePassCase{"EscapeSplitAcrossPieces", padded(15, "\\,same,") + "next,"},
+        OnePassCase{"BackslashEndsABlockWithoutAComma", padded(63, "\\x,") + "next,"},
+        OnePassCase{"TwoBackslashesAcrossBlocks", padded(62, "\\\\,value,")},
+        OnePassCase{"BarAtABlockBoundary", padded(64, "|a,b,")},
+        OnePassCase{"ValueSpanningThreeBlocks", std::string(150, 'v') + "\\," + std::string(40, 'w') + ",e,"},
+        OnePassCase{"LastPieceOverlapsTheOneBefore", padded(70, ",a\\,b,c|d,")},
+        OnePassCase{"TwelveValuesInTheLastPiece", "0,1,2,3,4,5,6,7,8,9,10,11,"},
+        OnePassCase{"ArticleNumberCaptionInFieldOne", padded(60, ",Artikelnummer\\,Artikelnummer,")},
+        OnePassCase{"LineFeedJoinsBackslashAndComma", "a\\\n,b,c\n,"},
+        OnePassCase{"LineFeedPastTheFirstBlock", padded(70, "\\\n,b,")}),
+    [](const testing::TestParamInfo<OnePassCase> &info) { return std::string(info.param.name); });
+
+TEST(OnePassParsing, ResolvesAnEscapeSplitAcrossBlocks)
+{
+    PriceRecord record;
+    pricelist::prepareAndParseLine(padded(63, "\\,5,") + "next,", record);
+    EXPECT_EQ(record[0], std::string(63, 'x') + ",5");
+    EXPECT_EQ(record[1], "next");
+}
+
 } // namespace

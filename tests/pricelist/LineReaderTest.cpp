@@ -75,6 +75,66 @@ INSTANTIATE_TEST_SUITE_P(
         TextModeCase{"LongLineIsOneLine", std::string(100000, 'x') + "\nend", {std::string(100000, 'x'), "end"}}),
     [](const testing::TestParamInfo<TextModeCase> &info) { return std::string(info.param.name); });
 
+// Lines are handed out where they lie in the reader's buffer. Where a block read ends inside
+// a line, between CR and LF, or right after a carriage return that is squeezed out, the line
+// must be kept whole; a line longer than the buffer grows it.
+struct BlockEdgeCase
+{
+    const char *name;
+    std::string bytes;
+    std::size_t blockSize;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const BlockEdgeCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class InPlaceReading : public testing::TestWithParam<BlockEdgeCase>
+{
+};
+
+TEST_P(InPlaceReading, KeepsLinesWholeAcrossBlocks)
+{
+    pricelist::TextLineReader reader(std::make_unique<pricelist::MemoryByteSource>(GetParam().bytes),
+                                     GetParam().blockSize);
+    std::vector<std::string> lines;
+    std::string_view line;
+    ReadStatus status;
+    while ((status = reader.readLineInPlace(line)) == ReadStatus::Line)
+        lines.emplace_back(line);
+    EXPECT_EQ(status, ReadStatus::EndOfFile);
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineReader, InPlaceReading,
+    testing::Values(BlockEdgeCase{"BlockEndsInsideALine", "abcdef\nghi\n", 4, {"abcdef", "ghi"}},
+                    BlockEdgeCase{"BlockEndsBetweenCarriageReturnAndLineFeed", "ab\r\ncd\r\n", 3, {"ab", "cd"}},
+                    BlockEdgeCase{"CarriageReturnsInsideALineAcrossBlocks", "a\rb\rc\rd\ne\n", 2, {"abcd", "e"}},
+                    BlockEdgeCase{"LastLineWithoutLineFeedAcrossBlocks", "x\nlonger tail", 4, {"x", "longer tail"}},
+                    BlockEdgeCase{"EndMarkInALaterBlock", "abc\ndef\x1aghi\n", 3, {"abc", "def"}},
+                    BlockEdgeCase{"LineTenTimesTheBuffer", std::string(80, 'y') + "\r\nz\n", 4,
+                                  {std::string(80, 'y'), "z"}}),
+    [](const testing::TestParamInfo<BlockEdgeCase> &info) { return std::string(info.param.name); });
+
+TEST(LineReader, GrowsItsBufferForALongLineOnly)
+{
+    const std::string longLine(100000, 'q');
+    pricelist::TextLineReader reader(std::make_unique<pricelist::MemoryByteSource>("a\n" + longLine + "\nb\n"), 1024);
+    std::string_view line;
+    ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line);
+    EXPECT_EQ(line, "a");
+    const std::size_t before = reader.bufferCapacity();
+    ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line);
+    EXPECT_EQ(line, longLine);
+    EXPECT_GE(reader.bufferCapacity(), longLine.size());
+    EXPECT_LT(before, longLine.size());
+    ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line);
+    EXPECT_EQ(line, "b");
+}
+
 class FailingByteSource final : public pricelist::ByteSource
 {
 public:

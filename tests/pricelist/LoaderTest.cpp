@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -296,5 +298,133 @@ TEST_F(Loading, ClosingTheWindowStopsTheLoad)
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.statusText, "Lese Datensatz [1] ein...");
 }
+
+// A host whose files count how many of them are open at once.
+class CountingFilesHost final : public PlainTableHost
+{
+public:
+    int openFiles = 0;
+    int mostOpenFiles = 0;
+
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
+    {
+        auto file = PlainTableHost::openPriceList(path);
+        if (!file)
+            return nullptr;
+        return std::make_unique<Counted>(std::move(file), *this);
+    }
+
+private:
+    class Counted final : public pricelist::LineSource
+    {
+    public:
+        Counted(std::unique_ptr<pricelist::LineSource> file, CountingFilesHost &host) : m_file(std::move(file)), m_host(host)
+        {
+            m_host.mostOpenFiles = std::max(m_host.mostOpenFiles, ++m_host.openFiles);
+        }
+        ~Counted() override { --m_host.openFiles; }
+        pricelist::ReadStatus readLine(std::string &line) override { return m_file->readLine(line); }
+        pricelist::ReadStatus readLineInPlace(std::string_view &line) override { return m_file->readLineInPlace(line); }
+
+    private:
+        std::unique_ptr<pricelist::LineSource> m_file;
+        CountingFilesHost &m_host;
+    };
+};
+
+// F1 pressed over and over while lists load: every newer load takes over, but only after the
+// older one has closed its file and left, so neither open files nor the depth of nested
+// event handling grow with the number of loads.
+TEST(LoadingInTurn, NewerLoadsNeitherPileUpFilesNorNest)
+{
+    CountingFilesHost host;
+    host.keepStatusHistory = false;
+    PriceListLoader loader;
+    PriceRecord record;
+    const std::string first = testfiles::fixture("passed-over.txt");
+    const std::string last = testfiles::fixture("basic.txt");
+    constexpr int NewerLoads = 1000;
+    for (int load = 0; load < NewerLoads; ++load)
+        host.dialogAnswers.push_back(chosen(load % 2 ? first : last));
+    host.dialogAnswers.push_back(chosen(last));
+
+    int depth = 0;
+    int deepest = 0;
+    int started = 0;
+    std::vector<LoadResult> nestedResults;
+    host.onProcessEvents = [&] {
+        deepest = std::max(deepest, ++depth);
+        // Each load is taken over at its second pump, while it is reading.
+        if (host.pumps % 2 == 0 && started < NewerLoads) {
+            ++started;
+            nestedResults.push_back(loader.loadInTurn(host, record).result);
+        }
+        --depth;
+    };
+
+    const auto outcome = loader.loadInTurn(host, record);
+    EXPECT_EQ(started, NewerLoads);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(host.mostOpenFiles, 2); // the running load's file and the one waiting for it
+    EXPECT_EQ(host.openFiles, 0);
+    EXPECT_TRUE(std::all_of(nestedResults.begin(), nestedResults.end(),
+                            [](LoadResult result) { return result == LoadResult::HandedOver; }));
+    EXPECT_EQ(outcome.result, LoadResult::Loaded);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
+    EXPECT_EQ(rowOf(host, 0), BasicCaptions);
+}
+
+// What happens in a nested load's dialog decides: cancelled or unopenable, the running load
+// goes on; a file given without the dialog takes over like a chosen one.
+struct InTurnCase
+{
+    const char *name;
+    std::optional<ChosenFile> nestedChoice; // nullopt: the dialog is cancelled
+    bool givenWithoutDialog;
+    LoadResult nestedResult;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const InTurnCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class LoadingInTurnCases : public testing::TestWithParam<InTurnCase>
+{
+};
+
+TEST_P(LoadingInTurnCases, EndsWithTheRightLoad)
+{
+    const InTurnCase &c = GetParam();
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(testfiles::fixture("basic.txt"))};
+    if (!c.givenWithoutDialog)
+        host.dialogAnswers.push_back(c.nestedChoice);
+    std::optional<LoadResult> nested;
+    host.onProcessEvents = [&] {
+        if (host.pumps == 2)
+            nested = loader.loadInTurn(host, record, c.givenWithoutDialog ? c.nestedChoice : std::nullopt).result;
+    };
+    loader.loadInTurn(host, record);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(*nested, c.nestedResult);
+    EXPECT_EQ(host.messages, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, LoadingInTurnCases,
+    testing::Values(
+        InTurnCase{"CancelledDialogLeavesTheRunningLoad", std::nullopt, false, LoadResult::Cancelled,
+                   {"3 Daten wurden eingelesen!"}},
+        InTurnCase{"UnopenableFileLeavesTheRunningLoad", chosen("/keine/solche/datei"), false, LoadResult::CannotOpen,
+                   {"Kann die Datei: /keine/solche/datei nicht zum lesen öffnen! ", "3 Daten wurden eingelesen!"}},
+        InTurnCase{"ChosenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), false, LoadResult::HandedOver,
+                   {"2 Daten wurden eingelesen!"}},
+        InTurnCase{"GivenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), true, LoadResult::HandedOver,
+                   {"2 Daten wurden eingelesen!"}}),
+    [](const testing::TestParamInfo<InTurnCase> &info) { return std::string(info.param.name); });
 
 } // namespace

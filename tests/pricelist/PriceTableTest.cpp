@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace {
 
 TEST(PriceTable, KeepsCellsWrittenBeyondTheRowCount)
@@ -41,6 +44,70 @@ TEST(PriceTable, ClearingEmptiesCellsAndKeepsTheRowCount)
     table.clearCells();
     EXPECT_EQ(table.cell(0, 3), "");
     EXPECT_EQ(table.rowCount(), 7);
+}
+
+// Rows lie back to back in blocks of memory; a row that does not fit in what is left of a
+// block starts a new one, and a row larger than a quarter block gets one of its own. Every
+// row must read back as written whichever way it was placed.
+struct ArenaCase
+{
+    const char *name;
+    int rows;
+    std::size_t cellBytes;
+};
+
+void PrintTo(const ArenaCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class GrowingTable : public testing::TestWithParam<ArenaCase>
+{
+};
+
+TEST_P(GrowingTable, ReadsEveryRowBackAsWritten)
+{
+    const ArenaCase &c = GetParam();
+    pricelist::PriceTable table;
+    const auto textOf = [&](int row, int column) {
+        return std::string(c.cellBytes, static_cast<char>('a' + (row + column) % 26)) + std::to_string(row);
+    };
+    for (int row = 0; row < c.rows; ++row) {
+        std::array<std::string, pricelist::ColumnCount> texts;
+        pricelist::RowTexts views;
+        for (int column = 0; column < pricelist::ColumnCount; ++column) {
+            texts[std::size_t(column)] = textOf(row, column);
+            views[std::size_t(column)] = texts[std::size_t(column)];
+        }
+        table.setRow(row, views);
+    }
+    for (int row = 0; row < c.rows; ++row)
+        for (int column = 0; column < pricelist::ColumnCount; ++column)
+            ASSERT_EQ(table.cell(column, row), textOf(row, column)) << "row " << row << ", column " << column;
+    EXPECT_GE(table.bytesReserved(), std::size_t(c.rows) * pricelist::ColumnCount * c.cellBytes);
+
+    table.clearCells();
+    EXPECT_EQ(table.bytesReserved(), 0u);
+    EXPECT_EQ(table.cell(0, 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PriceTable, GrowingTable,
+    testing::Values(ArenaCase{"ManySmallRowsOverSeveralBlocks", 60000, 5},
+                    ArenaCase{"RowsThatLeaveGapsAtBlockEnds", 40, pricelist::PriceTable::BlockSize / 30},
+                    ArenaCase{"RowsLargerThanAQuarterBlock", 6, pricelist::PriceTable::BlockSize / 10},
+                    ArenaCase{"RowLargerThanABlock", 2, pricelist::PriceTable::BlockSize}),
+    [](const testing::TestParamInfo<ArenaCase> &info) { return std::string(info.param.name); });
+
+TEST(PriceTable, KeepsCellsValidWhenTheirRowIsRewritten)
+{
+    pricelist::PriceTable table;
+    table.setRow(0, {"old", "b", "c", "d", "e", "f"});
+    const std::string_view old = table.cell(0, 0);
+    table.setCell(0, 0, "new");
+    EXPECT_EQ(old, "old");
+    EXPECT_EQ(table.cell(0, 0), "new");
+    EXPECT_EQ(table.cell(5, 0), "f");
 }
 
 } // namespace

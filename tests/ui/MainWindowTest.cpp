@@ -70,11 +70,13 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 }
 
 // A list long enough that a load is still running when a test steps in.
-QByteArray longList(int articles)
+// `textBytes` more bytes of description a line make a list that takes longer to load.
+QByteArray longList(int articles, int textBytes = 0)
 {
     QByteArray bytes = "Bezeichnung,Artikelnummer,Text,,,,,,Preis,Brutto,\n";
+    const QByteArray text = "Text" + QByteArray(textBytes, 't');
     for (int i = 0; i < articles; ++i)
-        bytes += "Artikel " + QByteArray::number(i) + ",A-" + QByteArray::number(i) + ",Text,,,,,,1\\,00,2\\,00,\n";
+        bytes += "Artikel " + QByteArray::number(i) + ",A-" + QByteArray::number(i) + "," + text + ",,,,,,1\\,00,2\\,00,\n";
     return bytes;
 }
 
@@ -170,6 +172,8 @@ private slots:
     void captionsSitWhereCellTextSits();
     void infoDuringALoadPausesIt();
     void secondLoadDuringALoadTakesOver();
+    void newerLoadsTakeOverWithoutPilingUp();
+    void fileGivenFromOutsideLoadsAsIfChosen();
     void closingDuringALoadStopsIt();
     void longLoadKeepsTheWindowLiveAndCountingUp();
     void escapingExceptionsAreShownAndTheProgramGoesOn();
@@ -746,6 +750,88 @@ void MainWindowTest::secondLoadDuringALoadTakesOver()
     QCOMPARE(m_form->StringGrid1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Artikelnr."));
 }
 
+int openFileCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+void MainWindowTest::newerLoadsTakeOverWithoutPilingUp()
+{
+    // A newer load started again and again while lists load (F1, or a file dropped on the
+    // window): each takes over, but only once the older one has closed its file and left.
+    QTemporaryDir dir;
+    const QString longPath = writeFile(dir, "long.txt", longList(5000));
+    QSignalSpy started(m_form.get(), &TForm1::loadStarted);
+    QSignalSpy finished(m_form.get(), &TForm1::loadFinished);
+    constexpr int NewerLoads = 300;
+    int handedOver = 0;
+    int mostRunning = 0;
+    int mostOpenFiles = 0;
+    const int filesBefore = openFileCount();
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (started.isEmpty() || handedOver == NewerLoads)
+            return;
+        mostRunning = std::max(mostRunning, int(started.size() - finished.size()));
+        mostOpenFiles = std::max(mostOpenFiles, openFileCount() - filesBefore);
+        ++handedOver;
+        m_form->loadPriceListFile(handedOver == NewerLoads ? fixture("basic.txt") : longPath);
+    });
+    ModalAnswerer answerer;
+    QString message;
+    answerer.then([&](QWidget *modal) {
+        typeIntoFileDialog(qobject_cast<QFileDialog *>(modal), longPath);
+        again.start();
+    });
+    answerer.thenMessage(&message);
+
+    m_form->LoadPreisliste->trigger();
+    again.stop();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(handedOver, NewerLoads);
+    QCOMPARE(mostRunning, 1);
+    QVERIFY2(mostOpenFiles <= 2, qPrintable(QString::number(mostOpenFiles)));
+    QCOMPARE(started.size(), NewerLoads + 1);
+    QCOMPARE(finished.size(), started.size());
+    QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
+    QCOMPARE(m_form->StringGrid1->model()->rowCount(), 3);
+}
+
+void MainWindowTest::fileGivenFromOutsideLoadsAsIfChosen()
+{
+    QString message;
+    QStringList offered;
+    {
+        ModalAnswerer answerer;
+        answerer.thenMessage(&message);
+        m_form->loadPriceListFile(fixture("basic.txt"));
+        QVERIFY(answerer.allAnswered());
+    }
+    QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
+
+    // The dialog then offers that file, as after choosing it there.
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        offered = dialog->selectedFiles();
+        dialog->reject();
+    });
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(offered, QStringList{QFileInfo(fixture("basic.txt")).absoluteFilePath()});
+
+    // A file that cannot be opened says so, as from the dialog.
+    ModalAnswerer refused;
+    refused.thenMessage(&message);
+    QSignalSpy started(m_form.get(), &TForm1::loadStarted);
+    m_form->loadPriceListFile(QStringLiteral("/keine/solche/datei.txt"));
+    QVERIFY(refused.allAnswered());
+    QCOMPARE(message, QStringLiteral("Kann die Datei: /keine/solche/datei.txt nicht zum lesen öffnen! "));
+    QVERIFY(started.isEmpty());
+}
+
 void MainWindowTest::closingDuringALoadStopsIt()
 {
     QTemporaryDir dir;
@@ -767,7 +853,8 @@ void MainWindowTest::closingDuringALoadStopsIt()
 void MainWindowTest::longLoadKeepsTheWindowLiveAndCountingUp()
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "lang.txt", longList(200000));
+    // Long enough to take several screen updates even on a fast machine.
+    const QString path = writeFile(dir, "lang.txt", longList(200000, 400));
     m_form->setLoadPacing(LoadPacing{}); // as in the program: events every few ms, repaints at screen pace
     QStringList progressSeen;
     QList<int> rowsSeen;

@@ -1,0 +1,169 @@
+#include "GridLoaderHost.h"
+
+#include "PriceGridModel.h"
+#include "PriceGridView.h"
+
+#include "pricelist/Messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+GridLoaderHost::GridLoaderHost(QWidget *window, QFileDialog *dialog, PriceGridView *grid, PriceGridModel *model,
+                               QStatusBar *statusBar)
+    : QObject(window), m_window(window), m_dialog(dialog), m_grid(grid), m_model(model), m_statusBar(statusBar),
+      m_textWidths(grid->font())
+{
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int column = 0; column < pricelist::ColumnCount; ++column)
+        m_columnWidths[static_cast<std::size_t>(column)] = header->sectionSize(column);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int newSize) {
+        if (column >= 0 && column < pricelist::ColumnCount)
+            m_columnWidths[static_cast<std::size_t>(column)] = newSize;
+    });
+}
+
+std::optional<pricelist::ChosenFile> GridLoaderHost::choosePriceList()
+{
+    if (!m_lastChosenPath.isEmpty())
+        m_dialog->selectFile(m_lastChosenPath);
+    if (m_dialog->exec() != QDialog::Accepted || m_dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return choose(m_dialog->selectedFiles().constFirst());
+}
+
+pricelist::ChosenFile GridLoaderHost::choose(const QString &path)
+{
+    // The dialog hands out absolute paths; a path from elsewhere is made one the same way.
+    m_lastChosenPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    return pricelist::ChosenFile{QFile::encodeName(m_lastChosenPath).toStdString(),
+                                 QDir::toNativeSeparators(m_lastChosenPath).toStdString()};
+}
+
+void GridLoaderHost::loadBegins()
+{
+    emit loadStarted();
+}
+
+void GridLoaderHost::loadEnds()
+{
+    emit loadFinished();
+}
+
+void GridLoaderHost::clearCells()
+{
+    m_model->clearCells();
+    m_grid->selectFirstDataRow();
+    m_statistics = {};
+    m_lastPumpEnd = Clock::now();
+    m_repaintDelay = {};
+}
+
+void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
+{
+    m_model->writeRow(row, texts);
+}
+
+std::string_view GridLoaderHost::cellText(int column, int row) const
+{
+    return m_model->table().cell(column, row);
+}
+
+int GridLoaderHost::rowCount() const
+{
+    return m_model->table().rowCount();
+}
+
+void GridLoaderHost::setRowCount(int rowCount)
+{
+    m_model->setGridRowCount(rowCount);
+}
+
+int GridLoaderHost::columnWidth(int column) const
+{
+    return m_columnWidths[static_cast<std::size_t>(column)];
+}
+
+void GridLoaderHost::setColumnWidth(int column, int width)
+{
+    m_grid->horizontalHeader()->resizeSection(column, width);
+    m_columnWidths[static_cast<std::size_t>(column)] = m_grid->horizontalHeader()->sectionSize(column);
+}
+
+long long GridLoaderHost::textWidth(std::string_view text) const
+{
+    return m_textWidths.width(text);
+}
+
+long long GridLoaderHost::textWidthBound(std::size_t byteCount) const
+{
+    return m_textWidths.widthBound(byteCount);
+}
+
+void GridLoaderHost::setStatusText(std::string_view text)
+{
+    m_pendingText.assign(text);
+    m_pendingStatus = PendingStatus::Text;
+}
+
+void GridLoaderHost::setProgress(long long lineIndex)
+{
+    m_pendingLine = lineIndex;
+    m_pendingStatus = PendingStatus::Progress;
+}
+
+void GridLoaderHost::showMessage(std::string_view text)
+{
+    bringScreenUpToDate();
+    m_lastMessage = fromUtf8(text);
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), m_lastMessage, QMessageBox::Ok, m_window);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void GridLoaderHost::bringScreenUpToDate()
+{
+    m_model->publish();
+    if (m_statistics.firstRowsShown == Clock::time_point{} && m_model->rowCount() > 1)
+        m_statistics.firstRowsShown = Clock::now();
+    if (m_pendingStatus == PendingStatus::Progress)
+        pricelist::messages::progressText(m_pendingLine, m_pendingText);
+    if (m_pendingStatus != PendingStatus::None)
+        m_statusBar->showMessage(fromUtf8(m_pendingText));
+    m_pendingStatus = PendingStatus::None;
+}
+
+void GridLoaderHost::processEvents()
+{
+    const auto now = Clock::now();
+    if (now - m_lastPumpEnd < m_pacing.pumpInterval)
+        return;
+    m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, now - m_lastPumpEnd);
+    const bool repaint = now - m_lastRepaint >= std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
+    if (repaint) {
+        bringScreenUpToDate();
+        ++m_statistics.screenUpdates;
+        m_lastRepaint = now;
+    }
+    ++m_statistics.pumps;
+    QApplication::processEvents();
+    m_lastPumpEnd = Clock::now();
+    if (repaint)
+        m_repaintDelay = 4 * (m_lastPumpEnd - now);
+}
