@@ -8,6 +8,7 @@
 // is one and the peak memory is the run's own.
 
 #include "Application.h"
+#include "BenchmarkCommon.h"
 #include "FindBar.h"
 #include "GridCommands.h"
 #include "PriceGridModel.h"
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,13 +40,6 @@ using Clock = std::chrono::steady_clock;
 // to go round the whole list to find it. Windows-1252: 0xFC is ü.
 const char *const OnlyOnce = "Zzyzx-Sonderteil,X-1,Einzelst\xFC" "ck,,,,,,,1\\,00,1\\,19,,\r\n";
 const char *const LastLine = "Nachz\xFC" "gler,X-2,,,,,,,,2\\,00,2\\,38,,\r\n";
-
-double peakResidentMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 void report(const char *step, Clock::duration spent)
 {
@@ -122,7 +115,7 @@ int runOnce(int argc, char **argv, const std::string &path)
         measure("sort, other direction", [&] { commands->sortByColumn(column); });
         measure("sort, back to file order", [&] { commands->sortByColumn(column); });
     }
-    std::printf("PEAK_AFTER_SORTS %.1f\n", peakResidentMegabytes());
+    std::printf("PEAK_AFTER_SORTS %.1f\n", pricelist::bench::peakResidentMiB());
 
     form.Find->trigger();
     QApplication::processEvents();
@@ -168,7 +161,7 @@ int runOnce(int argc, char **argv, const std::string &path)
         form.SelectAll->trigger();
         form.Copy->trigger();
     });
-    std::printf("PEAK_END %.1f\n", peakResidentMegabytes());
+    std::printf("PEAK_END %.1f\n", pricelist::bench::peakResidentMiB());
     Form1 = nullptr;
     return 0;
 }
@@ -246,7 +239,7 @@ int main(int argc, char **argv)
     }
     std::filesystem::remove_all(folder);
 
-    std::printf("%lld lines, %.1f MB, %d articles; %d runs, each a process of its own.\n", lines, megabytes, rows, runs);
+    std::printf("%lld lines, %.1f MiB, %d articles; %d runs, each a process of its own.\n", lines, megabytes, rows, runs);
     std::printf("Figures are min / median / max in milliseconds over all runs (and, for a step taken\n"
                 "several times a run, every time it was taken).\n\n");
     for (const std::string &name : figures.order) {
@@ -254,13 +247,13 @@ int main(int argc, char **argv)
         std::printf("  %-66s %s  (%zu)\n", name.c_str(), spread(values, "%.1f").c_str(), values.size());
     }
     if (!peaks.empty())
-        std::printf("\n  peak memory after sorting by all six columns: %s MB, %.2f x the file (median)\n",
+        std::printf("\n  peak memory after sorting by all six columns: %s MiB, %.2f x the file (median)\n",
                     spread(peaks, "%.0f").c_str(), [&] {
                         auto sorted = peaks;
                         std::sort(sorted.begin(), sorted.end());
                         return sorted[sorted.size() / 2] / megabytes;
                     }());
     if (!endPeaks.empty())
-        std::printf("  peak memory at the end (after copying every row): %s MB\n", spread(endPeaks, "%.0f").c_str());
+        std::printf("  peak memory at the end (after copying every row): %s MiB\n", spread(endPeaks, "%.0f").c_str());
     return 0;
 }
