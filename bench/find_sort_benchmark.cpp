@@ -125,9 +125,25 @@ int runOnce(int argc, char **argv, const std::string &path)
     // further one only the rows that matched so far.
     makeCurrent(form, rows / 2);
     const QString nearText = model->index(rows / 2 + 40, 0).data().toString();
-    for (qsizetype i = 0; i < nearText.size(); ++i)
-        measure(i == 0 ? "keystroke, near match, first letter" : "keystroke, near match, further letter",
-                [&] { typeCharacter(bar->FindEdit, nearText[i]); });
+    {
+        // The first letter's count goes on between events; how long until it shows, and
+        // the longest the window went without handling events meanwhile.
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        typeCharacter(bar->FindEdit, nearText[0]);
+        QApplication::processEvents();
+        report("keystroke, near match, first letter", Clock::now() - start);
+        Clock::duration longest{};
+        while (bar->result().isEmpty()) {
+            const auto before = Clock::now();
+            QApplication::processEvents();
+            longest = std::max(longest, Clock::now() - before);
+        }
+        report("  ... until its count shows", Clock::now() - start);
+        report("  ... longest time without handling events meanwhile", longest);
+    }
+    for (qsizetype i = 1; i < nearText.size(); ++i)
+        measure("keystroke, near match, further letter", [&] { typeCharacter(bar->FindEdit, nearText[i]); });
 
     // A text that no row holds: the whole list is scanned.
     clearField(bar);

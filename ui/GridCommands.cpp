@@ -18,8 +18,13 @@
 #include <string_view>
 
 using pricelist::SortDirection;
+using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// A new text's count runs in slices of this length, so that the window handles events in
+// between; a list of a few hundred thousand rows is counted within the keystroke.
+constexpr auto CountSlice = std::chrono::milliseconds(20);
 
 const pricelist::TextMatcher NoMarks;
 
@@ -61,6 +66,8 @@ GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
     connect(m_bar, &FindBar::previousRequested, this, &GridCommands::findPrevious);
     connect(m_bar, &FindBar::onlyMatchesToggled, this, &GridCommands::onlyMatchesToggled);
     connect(m_bar, &FindBar::closeRequested, this, &GridCommands::closeFindBar);
+    m_counting.setInterval(0);
+    connect(&m_counting, &QTimer::timeout, this, &GridCommands::countOn);
 
     QHeaderView *captions = m_grid->horizontalHeader();
     captions->setSectionsClickable(true);
@@ -113,6 +120,8 @@ void GridCommands::textChanged(const QString &text)
     const std::optional<std::string> bytes = pricelist::encodeWindows1252(
         std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())));
     m_unmatchable = m_hasText && !bytes;
+    m_counting.stop();
+    bool fresh = false;
     if (!m_hasText || m_unmatchable) {
         m_matcher = {};
         m_matches.clear();
@@ -121,20 +130,40 @@ void GridCommands::textChanged(const QString &text)
         if (m_loading)
             m_model->publish();
         pricelist::TextMatcher matcher(*bytes);
-        const pricelist::PriceTable &table = m_model->table();
         // A row that holds the longer text holds the shorter one too: typing on only
         // re-checks the rows that matched so far.
         if (refining && matcher.needle().find(previousNeedle) != std::string::npos) {
-            m_matches = pricelist::matchingRowsAmong(table, m_matches, matcher);
-            m_matcher = std::move(matcher);
             updateMatches();
+            m_matches = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
+            m_matcher = std::move(matcher);
         } else {
             m_matcher = std::move(matcher);
-            m_matches = pricelist::matchingRows(table, m_matcher);
-            m_matchedUpTo = table.rowCount();
+            m_matches.clear();
+            m_matchedUpTo = 1;
+            fresh = !m_filterOn;
         }
     }
 
+    if (fresh) {
+        // A new text: its first match is looked for by itself, usually a few rows away; the
+        // count needs every row and goes on between events where that takes longer.
+        const QModelIndex current = m_grid->currentIndex();
+        bool wrapped = false;
+        const int found = pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher,
+                                                  current.isValid() ? current.row() : 0, true, wrapped);
+        if (found >= 0) {
+            makeCurrent(found);
+            if (!updateMatches(Clock::now() + CountSlice))
+                m_counting.start();
+        } else {
+            m_matchedUpTo = m_model->publishedGridRows(); // every row was looked at
+        }
+        showResult();
+        repaintCells();
+        return;
+    }
+
+    updateMatches();
     if (m_filterOn)
         applyOrder();
     if (m_hasText) {
@@ -185,20 +214,44 @@ void GridCommands::step(bool forward)
     repaintCells();
 }
 
-void GridCommands::updateMatches()
+bool GridCommands::updateMatches(Clock::time_point deadline)
 {
     const int readRows = m_model->publishedGridRows();
+    const pricelist::PriceTable &table = m_model->table();
+    if (deadline == Clock::time_point::max())
+        m_counting.stop(); // done here and now
     if (!m_hasText || m_unmatchable) {
         m_matchedUpTo = readRows;
-        return;
+        return true;
     }
-    if (m_matchedUpTo >= readRows)
+    if (m_matchedUpTo <= 1 && deadline == Clock::time_point::max() && readRows == table.rowCount()) {
+        m_matches = pricelist::matchingRows(table, m_matcher);
+        m_matchedUpTo = readRows;
+        return true;
+    }
+    // Rows are checked a block at a time, so that the deadline is looked at often enough.
+    constexpr int BlockRows = 32768;
+    std::vector<int> block;
+    while (m_matchedUpTo < readRows) {
+        const int end = deadline == Clock::time_point::max() ? readRows : std::min(readRows, m_matchedUpTo + BlockRows);
+        block.resize(std::size_t(end - m_matchedUpTo));
+        std::iota(block.begin(), block.end(), m_matchedUpTo);
+        const std::vector<int> added = pricelist::matchingRowsAmong(table, block, m_matcher);
+        m_matches.insert(m_matches.end(), added.begin(), added.end());
+        m_matchedUpTo = end;
+        if (Clock::now() >= deadline)
+            break;
+    }
+    return m_matchedUpTo >= readRows;
+}
+
+void GridCommands::countOn()
+{
+    if (!updateMatches(Clock::now() + CountSlice))
         return;
-    std::vector<int> added(std::size_t(readRows - m_matchedUpTo));
-    std::iota(added.begin(), added.end(), m_matchedUpTo);
-    added = pricelist::matchingRowsAmong(m_model->table(), added, m_matcher);
-    m_matches.insert(m_matches.end(), added.begin(), added.end());
-    m_matchedUpTo = readRows;
+    m_counting.stop();
+    if (m_bar->isVisible())
+        showResult();
 }
 
 bool GridCommands::filtering() const
@@ -272,7 +325,7 @@ int GridCommands::nextMatch(int shownRow, bool forward, bool inclusive, bool &wr
 
 void GridCommands::showResult()
 {
-    if (!m_hasText) {
+    if (!m_hasText || m_counting.isActive()) {
         m_bar->showResult(QString(), false);
         return;
     }
@@ -338,8 +391,8 @@ void GridCommands::showSortIndicator()
 
 void GridCommands::loadStarted()
 {
-    // The grid already shows the new list in file order.
     m_loading = true;
+    m_counting.stop();
     for (auto &sort : m_sorts)
         sort.reset();
     m_sortColumn = -1;

@@ -5,8 +5,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -51,8 +53,11 @@ private:
     void textChanged(const QString &text);
     void onlyMatchesToggled(bool on);
     void step(bool forward);
-    // Brings the matching rows up to every row read so far.
-    void updateMatches();
+    // Brings the matching rows up to every row read so far, or as far as it gets by the
+    // deadline; true once they are complete.
+    bool updateMatches(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // One more slice of a new text's count, between events.
+    void countOn();
     // Puts the sort and the filter into the model, keeping the current article if it stays.
     void applyOrder();
     bool filtering() const;
@@ -75,6 +80,7 @@ private:
     std::vector<int> m_matches; // grid rows, in file order
     int m_matchedUpTo = 1;      // grid rows below this have been checked
     QString m_wrapNotice;       // shown until the next step
+    QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
 
     int m_sortColumn = -1;
     pricelist::SortDirection m_sortDirection = pricelist::SortDirection::FileOrder;

@@ -87,6 +87,8 @@ private slots:
     void stepsWrapBothWays();
     void typingFindsFromTheCurrentRow_data();
     void typingFindsFromTheCurrentRow();
+    void countOfANewTextIsRightHoweverItIsSliced_data();
+    void countOfANewTextIsRightHoweverItIsSliced();
     void emptyFieldSelectsNothingNew();
     void noMatchTintsTheField();
     void ctrlFInTheOpenBarSelectsItsText();
@@ -371,6 +373,50 @@ void FindSortCopyTest::typingFindsFromTheCurrentRow()
     typeText(m_bar->FindEdit, QStringLiteral("eil"));
     QCOMPARE(currentArticle(), found);
     QCOMPARE(m_bar->result(), result);
+}
+
+void FindSortCopyTest::countOfANewTextIsRightHoweverItIsSliced_data()
+{
+    QTest::addColumn<QString>("typed"); // at once, then key by key
+    QTest::addColumn<QString>("more");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("afterF3");
+
+    // "Artikel 7", 70 to 79, 700 to 799, 7000 to 7999 and 70000 to 79999
+    QTest::newRow("a new text's count") << "artikel 7" << "" << "Artikel 7" << "Treffer 1 von 11111"
+                                        << "Treffer 2 von 11111";
+    QTest::newRow("typing on while it is counted") << "artikel 7" << "7" << "Artikel 77" << "Treffer 1 von 1111"
+                                                   << "Treffer 2 von 1111";
+    QTest::newRow("another text while it is counted")
+        << "artikel 7" << "\b\b\b\b\b\b\b\b\bN-299999" << "Artikel 299999" << "Treffer 1 von 1"
+        << "Suche oben fortgesetzt";
+    QTest::newRow("no row holds it") << "artikel x" << "" << "" << "Kein Treffer" << "Kein Treffer";
+}
+
+void FindSortCopyTest::countOfANewTextIsRightHoweverItIsSliced()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, more);
+    QFETCH(QString, found);
+    QFETCH(QString, result);
+    QFETCH(QString, afterF3);
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(numberedArticles(300000)));
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    m_bar->FindEdit->insert(typed);
+    for (const QChar c : more) {
+        if (c == QLatin1Char('\b'))
+            QTest::keyClick(m_bar->FindEdit, Qt::Key_Backspace);
+        else
+            typeText(m_bar->FindEdit, QString(c));
+    }
+    QTRY_COMPARE(m_bar->result(), result);
+    if (!found.isEmpty())
+        QCOMPARE(currentArticle(), found);
+    press(Qt::Key_F3);
+    QCOMPARE(m_bar->result(), afterF3);
 }
 
 void FindSortCopyTest::emptyFieldSelectsNothingNew()
