@@ -1,0 +1,88 @@
+#include "pricelist/CopyText.h"
+
+#include "pricelist/Windows1252.h"
+
+#include <array>
+
+namespace pricelist {
+
+namespace {
+
+// The UTF-8 of each byte's screen character, except that a line break shows as a space: a
+// pasted cell must stay one cell of one line.
+struct Utf8
+{
+    unsigned char length = 0;
+    std::array<char, 3> bytes{};
+};
+
+std::array<Utf8, 256> makeUtf8Table()
+{
+    std::array<Utf8, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        char16_t character = screenCharacter(static_cast<unsigned char>(value));
+        if (value == '\n' || value == '\r')
+            character = u' ';
+        Utf8 &entry = table[value];
+        if (character < 0x80) {
+            entry.length = 1;
+            entry.bytes[0] = static_cast<char>(character);
+        } else if (character < 0x800) {
+            entry.length = 2;
+            entry.bytes[0] = static_cast<char>(0xC0 | (character >> 6));
+            entry.bytes[1] = static_cast<char>(0x80 | (character & 0x3F));
+        } else {
+            entry.length = 3;
+            entry.bytes[0] = static_cast<char>(0xE0 | (character >> 12));
+            entry.bytes[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+            entry.bytes[2] = static_cast<char>(0x80 | (character & 0x3F));
+        }
+    }
+    return table;
+}
+
+const std::array<Utf8, 256> Utf8OfByte = makeUtf8Table();
+
+template<typename Visit>
+void forEachLine(const std::vector<int> &gridRows, Visit &&visit)
+{
+    visit(0);
+    for (const int row : gridRows)
+        visit(row);
+}
+
+} // namespace
+
+std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows)
+{
+    // Measured first, so that a million rows make one allocation of the right size rather
+    // than a string that doubles its way up and keeps twice the room.
+    std::size_t size = 0;
+    forEachLine(gridRows, [&](int row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            for (const char byte : table.cell(column, row))
+                size += Utf8OfByte[static_cast<unsigned char>(byte)].length;
+        }
+        size += ColumnCount; // five tabs and the line feed
+    });
+
+    std::string text(size, '\0');
+    char *out = text.data();
+    forEachLine(gridRows, [&](int row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            for (const char byte : table.cell(column, row)) {
+                const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];
+                if (utf8.length == 1) {
+                    *out++ = utf8.bytes[0];
+                } else {
+                    for (unsigned char i = 0; i < utf8.length; ++i)
+                        *out++ = utf8.bytes[i];
+                }
+            }
+            *out++ = column + 1 < ColumnCount ? '\t' : '\n';
+        }
+    });
+    return text;
+}
+
+} // namespace pricelist

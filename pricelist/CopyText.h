@@ -1,0 +1,15 @@
+#pragma once
+
+#include "pricelist/PriceTable.h"
+
+#include <string>
+#include <vector>
+
+namespace pricelist {
+
+// UTF-8, tab-separated: the six captions (grid row 0), then each given grid row's six cell
+// texts as shown on screen (decodeForScreen; tabs and line breaks become spaces), each line
+// ended by "\n".
+std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows);
+
+} // namespace pricelist

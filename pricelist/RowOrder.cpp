@@ -1,0 +1,228 @@
+#include "pricelist/RowOrder.h"
+
+#include "pricelist/SortKeys.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+
+namespace pricelist {
+
+namespace {
+
+constexpr int FirstPriceColumn = 4;
+constexpr std::size_t PieceBytes = 16;
+
+std::vector<int> fileOrder(int rowCount)
+{
+    std::vector<int> rows(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
+    std::iota(rows.begin(), rows.end(), 1);
+    return rows;
+}
+
+} // namespace
+
+void RowOrder::reset()
+{
+    m_explicit = false;
+    std::vector<int>().swap(m_rows);
+    std::vector<int>().swap(m_shownOfGrid);
+}
+
+void RowOrder::setRows(std::vector<int> gridRows)
+{
+    m_explicit = true;
+    m_rows = std::move(gridRows);
+    int highest = 0;
+    for (const int row : m_rows)
+        highest = std::max(highest, row);
+    m_shownOfGrid.assign(static_cast<std::size_t>(highest) + 1, -1);
+    for (std::size_t shown = 0; shown < m_rows.size(); ++shown) {
+        if (m_rows[shown] >= 0)
+            m_shownOfGrid[static_cast<std::size_t>(m_rows[shown])] = static_cast<int>(shown);
+    }
+}
+
+int RowOrder::shownRowCount(const PriceTable &table) const
+{
+    return m_explicit ? static_cast<int>(m_rows.size()) : std::max(table.rowCount() - 1, 0);
+}
+
+int RowOrder::gridRow(int shownRow) const
+{
+    if (shownRow < 0)
+        return -1;
+    if (!m_explicit)
+        return shownRow + 1;
+    return static_cast<std::size_t>(shownRow) < m_rows.size() ? m_rows[static_cast<std::size_t>(shownRow)] : -1;
+}
+
+int RowOrder::shownRow(int gridRow) const
+{
+    if (gridRow < 1)
+        return -1;
+    if (!m_explicit)
+        return gridRow - 1;
+    return static_cast<std::size_t>(gridRow) < m_shownOfGrid.size() ? m_shownOfGrid[static_cast<std::size_t>(gridRow)] : -1;
+}
+
+namespace {
+
+// A cell's place in the sort: its group (amounts before other texts), 16 bytes of its key
+// and its row, which keeps ties in file order. Sorting these small records instead of
+// comparing cell texts keeps a sort of a million rows to a few passes over memory; keys longer
+// than 16 bytes are looked at further only where 16 bytes left a tie.
+struct SortEntry
+{
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t row;
+    std::uint32_t group;
+};
+
+enum Group : std::uint32_t { Amount = 0, Text = 1 };
+
+bool operator<(const SortEntry &a, const SortEntry &b)
+{
+    if (a.group != b.group)
+        return a.group < b.group;
+    if (a.high != b.high)
+        return a.high < b.high;
+    if (a.low != b.low)
+        return a.low < b.low;
+    return a.row < b.row;
+}
+
+bool sameKey(const SortEntry &a, const SortEntry &b)
+{
+    return a.group == b.group && a.high == b.high && a.low == b.low;
+}
+
+std::uint64_t bigEndian(const unsigned char *bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Puts the key's bytes [skip, skip + 16) into the entry; true when the key goes on beyond.
+bool loadTextPiece(SortEntry &entry, std::string_view text, std::size_t skip)
+{
+    unsigned char piece[PieceBytes];
+    const bool more = textSortKeyPiece(text, skip, piece, PieceBytes);
+    entry.high = bigEndian(piece);
+    entry.low = bigEndian(piece + 8);
+    return more;
+}
+
+} // namespace
+
+ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
+{
+    const int rowCount = table.rowCount();
+    const bool prices = column >= FirstPriceColumn;
+    std::vector<SortEntry> entries;
+    std::vector<int> empty;
+    entries.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
+    bool anyLongKey = false;
+    for (int row = 1; row < rowCount; ++row) {
+        const std::string_view text = table.cell(column, row);
+        if (text.empty()) {
+            empty.push_back(row);
+            continue;
+        }
+        SortEntry entry{0, 0, static_cast<std::uint32_t>(row), Text};
+        if (prices) {
+            if (const std::optional<double> amount = priceAmount(text)) {
+                entry.high = amountSortKey(*amount);
+                entry.group = Amount;
+                entries.push_back(entry);
+                continue;
+            }
+        }
+        anyLongKey = loadTextPiece(entry, text, 0) || anyLongKey;
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+
+    m_startsTieGroup.assign(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_startsTieGroup[i] = i == 0 || !sameKey(entries[i - 1], entries[i]);
+
+    // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
+    // and so on, until every run is a true tie or decided.
+    struct Run
+    {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t skip;
+    };
+    std::vector<Run> runs;
+    const auto collectRuns = [&](std::size_t begin, std::size_t end, std::size_t skip) {
+        for (std::size_t first = begin; first < end;) {
+            std::size_t last = first + 1;
+            while (last < end && !m_startsTieGroup[last])
+                ++last;
+            // A key that has ended has zero bytes left in its piece: such a tie is final.
+            if (last - first > 1 && entries[first].group == Text && (entries[first].low & 0xFF) != 0)
+                runs.push_back(Run{first, last, skip});
+            first = last;
+        }
+    };
+    if (anyLongKey)
+        collectRuns(0, entries.size(), PieceBytes);
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (std::size_t i = run.begin; i < run.end; ++i)
+            loadTextPiece(entries[i], table.cell(column, static_cast<int>(entries[i].row)), run.skip);
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                  entries.begin() + static_cast<std::ptrdiff_t>(run.end));
+        for (std::size_t i = run.begin + 1; i < run.end; ++i)
+            m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
+        collectRuns(run.begin, run.end, run.skip + PieceBytes);
+    }
+
+    m_nonEmptyCount = entries.size();
+    m_ascending.reserve(entries.size() + empty.size());
+    for (const SortEntry &entry : entries)
+        m_ascending.push_back(static_cast<int>(entry.row));
+    std::vector<SortEntry>().swap(entries); // the keys are not needed any more
+    m_ascending.insert(m_ascending.end(), empty.begin(), empty.end());
+    m_rowCount = rowCount;
+}
+
+std::vector<int> ColumnSort::rows(SortDirection direction) const
+{
+    switch (direction) {
+    case SortDirection::FileOrder:
+        return fileOrder(m_rowCount);
+    case SortDirection::Ascending:
+        return m_ascending;
+    case SortDirection::Descending:
+        break;
+    }
+    // The tie groups in reverse, each keeping file order inside; the empty cells stay last.
+    std::vector<int> rows;
+    rows.reserve(m_ascending.size());
+    for (std::size_t end = m_nonEmptyCount; end > 0;) {
+        std::size_t begin = end - 1;
+        while (!m_startsTieGroup[begin])
+            --begin;
+        rows.insert(rows.end(), m_ascending.begin() + static_cast<std::ptrdiff_t>(begin),
+                    m_ascending.begin() + static_cast<std::ptrdiff_t>(end));
+        end = begin;
+    }
+    rows.insert(rows.end(), m_ascending.begin() + static_cast<std::ptrdiff_t>(m_nonEmptyCount), m_ascending.end());
+    return rows;
+}
+
+std::vector<int> sortedRows(const PriceTable &table, int column, SortDirection direction)
+{
+    if (direction == SortDirection::FileOrder || column < 0 || column >= ColumnCount)
+        return fileOrder(table.rowCount());
+    return ColumnSort(table, column).rows(direction);
+}
+
+} // namespace pricelist

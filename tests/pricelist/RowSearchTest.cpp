@@ -1,0 +1,267 @@
+#include "pricelist/RowSearch.h"
+
+#include "TableRows.h"
+
+#include "pricelist/TextFolding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pricelist::PriceTable;
+using pricelist::RowOrder;
+using pricelist::TextMatcher;
+using pricelist::test::tableOf;
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+struct CellCase
+{
+    const char *behaviour;
+    std::string needle;
+    std::string cell;
+    bool matches;
+};
+
+class CellMatching : public testing::TestWithParam<CellCase> { };
+
+TEST_P(CellMatching, MatchesTheCell)
+{
+    EXPECT_EQ(TextMatcher(GetParam().needle).matchesCell(GetParam().cell), GetParam().matches);
+}
+
+const std::string LongPrefix(40, 'x'); // puts a match where sixteen bytes are searched at once
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, CellMatching,
+    testing::Values(
+        CellCase{"PlainText", "Schraube", "Holzschraube M4", true},
+        CellCase{"LowerFindsUpper", "sechskant", "SECHSKANTSCHRAUBE", true},
+        CellCase{"PlainFindsUmlaut", "dubel", "D\xfc" "bel 6 mm", true},
+        CellCase{"UpperUmlautFindsLowerUmlaut", "D\xdc" "BEL", "d\xfc" "bel", true},
+        CellCase{"PlainFindsAccent", "e", "Caf\xe9", true},
+        CellCase{"SharpSDoesNotFindSs", "stra\xdf" "e", "Strasse", false},
+        CellCase{"SsDoesNotFindSharpS", "strasse", "Stra\xdf" "e", false},
+        CellCase{"SharpSFindsSharpS", "STRA\xdf" "E", "stra\xdf" "e", true},
+        CellCase{"EuroSuffixOfAPrice", "4,95 \x80", "4,95 \x80 ", true},
+        CellCase{"EuroSignAlone", "\x80", "1.234,50 \x80 ", true},
+        CellCase{"NotThere", "Mutter", "Holzschraube", false},
+        CellCase{"LongerThanTheCell", "Schraube M4x20", "Schraube", false},
+        CellCase{"WholeCell", "a", "A", true},
+        CellCase{"EmptyCell", "a", "", false},
+        CellCase{"EmptyNeedleMatchesNothing", "", "anything", false},
+        CellCase{"LastPlaceOfALongCell", "ende", LongPrefix + "ENDE", true},
+        CellCase{"AccentedFirstAndLastByteInALongCell", "uber", LongPrefix + "\xdc" "BER" + LongPrefix, true},
+        CellCase{"NearMissInALongCell", "mutter", LongPrefix + "muttex" + LongPrefix, false},
+        CellCase{"SpaceFindsTab", "a b", "xa\tb", true},
+        CellCase{"TabFindsSpaceInALongCell", "a\tb", LongPrefix + "a b", true},
+        CellCase{"NulBytesAreText", std::string("a\0b", 3), LongPrefix + std::string("a\0b", 3), true},
+        CellCase{"NulDoesNotFindSpace", std::string("a\0b", 3), LongPrefix + "a b", false},
+        CellCase{"HyphenFindsSoftHyphen", "fu-b", LongPrefix + "Fu\xad" "ball", true},
+        CellCase{"CaronLettersInALongCell", "sz", LongPrefix + "\x8a\x9e", true},
+        CellCase{"LigatureWithItsOtherCase", "\x9c", LongPrefix + "\x8c", true}),
+    [](const testing::TestParamInfo<CellCase> &info) { return std::string(info.param.behaviour); });
+
+// The search that looks at many bytes at once must find exactly what a byte-by-byte
+// comparison of folded text finds, wherever in a cell and with whatever bytes.
+TEST(RowSearch, AgreesWithAPlainComparisonOfFoldedText)
+{
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(state >> 33);
+    };
+    // Few distinct bytes, so that near misses and overlaps are common; each in several forms.
+    const std::string alphabet = "aA\xe4\xc4" "bB \t-\xad" "\xdf\x80" "eE\xe9\xc9\x8a\x9as";
+    for (int round = 0; round < 4000; ++round) {
+        std::string cell(next() % 60, ' ');
+        for (char &c : cell)
+            c = alphabet[next() % alphabet.size()];
+        std::string needle(1 + next() % 4, ' ');
+        for (char &c : needle)
+            c = alphabet[next() % alphabet.size()];
+
+        const std::string foldedCell = pricelist::foldForMatching(cell);
+        const std::string foldedNeedle = pricelist::foldForMatching(needle);
+        Ranges expected;
+        for (std::size_t at = foldedCell.find(foldedNeedle); at != std::string::npos;
+             at = foldedCell.find(foldedNeedle, at + needle.size()))
+            expected.emplace_back(at, at + needle.size());
+
+        const TextMatcher matcher(needle);
+        Ranges found;
+        matcher.occurrences(cell, found);
+        ASSERT_EQ(found, expected) << "round " << round;
+        ASSERT_EQ(matcher.matchesCell(cell), !expected.empty()) << "round " << round;
+    }
+}
+
+// Every byte that folds to a letter is found at every place of a long cell, in the first and
+// the last byte of the text.
+TEST(RowSearch, FindsEveryFormOfTheFirstAndLastLetterAnywhere)
+{
+    for (unsigned byte = 1; byte < 256; ++byte) {
+        const auto folded = static_cast<char>(pricelist::foldForMatching(static_cast<unsigned char>(byte)));
+        const TextMatcher first(std::string(1, folded) + "\x01");
+        const TextMatcher last(std::string("\x01") + folded);
+        for (std::size_t place = 0; place < 40; ++place) {
+            std::string cell(41, '\x02');
+            cell[place] = static_cast<char>(byte);
+            cell[place + 1] = '\x01';
+            EXPECT_TRUE(first.matchesCell(cell)) << "byte " << byte << " at " << place;
+            cell[place] = '\x01';
+            cell[place + 1] = static_cast<char>(byte);
+            EXPECT_TRUE(last.matchesCell(cell)) << "byte " << byte << " at " << place;
+        }
+    }
+}
+
+struct OccurrenceCase
+{
+    const char *behaviour;
+    std::string needle;
+    std::string cell;
+    Ranges ranges;
+};
+
+class Occurrences : public testing::TestWithParam<OccurrenceCase> { };
+
+TEST_P(Occurrences, MarksExactlyTheMatchingBytes)
+{
+    Ranges found{{99, 99}}; // left over from an earlier cell
+    TextMatcher(GetParam().needle).occurrences(GetParam().cell, found);
+    EXPECT_EQ(found, GetParam().ranges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, Occurrences,
+    testing::Values(
+        OccurrenceCase{"EachOccurrenceLeftToRight", "ab", "AB-ab-\xc4" "b", {{0, 2}, {3, 5}, {6, 8}}},
+        OccurrenceCase{"OverlappingOnesAreNotMarkedTwice", "aa", "aaaaa", {{0, 2}, {2, 4}}},
+        OccurrenceCase{"PriceWithItsSuffix", "\x80", "12,50 \x80 ", {{6, 7}}},
+        OccurrenceCase{"None", "x", "abc", {}},
+        OccurrenceCase{"EmptyNeedleMarksNothing", "", "abc", {}}),
+    [](const testing::TestParamInfo<OccurrenceCase> &info) { return std::string(info.param.behaviour); });
+
+PriceTable sampleTable()
+{
+    return tableOf({
+        {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"},
+        {"Holzschraube M4", "A-100", "verzinkt", "", "4,95 \x80 ", "5,89 \x80 "},
+        {"D\xfc" "bel 6 mm", "A-101", "Nylon", "Auslaufartikel", "0,12 \x80 ", "0,14 \x80 "},
+        {"Sechskantmutter", "MV-7", "Edelstahl A2", "", "auf Anfrage", ""},
+        {"Kabelbinder", "MV-8", "schwarz", "Neu", "1.234,50 \x80 ", "1.469,06 \x80 "},
+    });
+}
+
+struct RowCase
+{
+    const char *behaviour;
+    std::string needle;
+    std::vector<int> rows;
+};
+
+class RowMatching : public testing::TestWithParam<RowCase> { };
+
+TEST_P(RowMatching, FindsTheRowsWithAMatchingCell)
+{
+    const PriceTable table = sampleTable();
+    const TextMatcher matcher(GetParam().needle);
+    EXPECT_EQ(pricelist::matchingRows(table, matcher), GetParam().rows);
+    std::vector<int> one;
+    for (int row = 0; row < table.rowCount() + 1; ++row) {
+        if (matcher.matchesRow(table, row))
+            one.push_back(row);
+    }
+    EXPECT_EQ(one, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, RowMatching,
+    testing::Values(
+        RowCase{"AnyColumn", "a-10", {1, 2}},
+        RowCase{"LastColumn", "1.469", {4}},
+        RowCase{"EuroSuffixOfEveryPrice", "\x80", {1, 2, 4}},
+        RowCase{"PriceAndItsSuffix", "0,12 \x80 ", {2}},
+        RowCase{"CaptionsNeverMatch", "Preis", {}},
+        RowCase{"TextOnRequest", "anfrage", {3}},
+        RowCase{"UmlautFromPlain", "DUBEL", {2}},
+        RowCase{"NotAcrossCells", "verzinkt4,95", {}},
+        RowCase{"NotAcrossCellsOfAnEmptyOne", "verzinkt\x80", {}},
+        RowCase{"NotAcrossRows", "5,89 \x80 " "D", {}},
+        RowCase{"EmptyMatchesNothing", "", {}}),
+    [](const testing::TestParamInfo<RowCase> &info) { return std::string(info.param.behaviour); });
+
+TEST(RowSearch, ChecksOnlyTheGivenRowsKeepingTheirOrder)
+{
+    const PriceTable table = sampleTable();
+    const TextMatcher matcher("e");
+    EXPECT_EQ(pricelist::matchingRowsAmong(table, {1, 3, 4}, matcher), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(pricelist::matchingRowsAmong(table, {2}, TextMatcher("zinkt")), std::vector<int>{});
+    EXPECT_EQ(pricelist::filteredRows(table, {4, 0, 2, 1, 7}, TextMatcher("a-1")), (std::vector<int>{2, 1}));
+}
+
+struct FindCase
+{
+    const char *behaviour;
+    std::vector<int> order; // empty: file order
+    int from;
+    bool forward;
+    int found;
+    bool wrapped;
+};
+
+class FindingRows : public testing::TestWithParam<FindCase> { };
+
+// Rows 2, 4 and 7 of nine data rows hold "treffer".
+TEST_P(FindingRows, FindsTheNextShownRow)
+{
+    PriceTable table;
+    table.setRow(0, {"treffer", "", "", "", "", ""});
+    for (int row = 1; row <= 9; ++row)
+        table.setRow(row, {row == 2 || row == 4 || row == 7 ? "Treffer" : "nichts", "", "", "", "", ""});
+    table.setRowCount(10);
+    RowOrder order;
+    if (!GetParam().order.empty())
+        order.setRows(GetParam().order);
+    bool wrapped = !GetParam().wrapped;
+    EXPECT_EQ(pricelist::findShownRow(table, order, TextMatcher("treffer"), GetParam().from, GetParam().forward, wrapped),
+              GetParam().found);
+    EXPECT_EQ(wrapped, GetParam().wrapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, FindingRows,
+    testing::Values(
+        FindCase{"ForwardFromAMatchFindsIt", {}, 1, true, 1, false},
+        FindCase{"ForwardToTheNext", {}, 2, true, 3, false},
+        FindCase{"ForwardWrapsToTheTop", {}, 7, true, 1, true},
+        FindCase{"ForwardPastTheLastRowWraps", {}, 9, true, 1, true},
+        FindCase{"ForwardBeforeTheFirstRowStartsAtTheTop", {}, -1, true, 1, false},
+        FindCase{"BackwardToThePrevious", {}, 5, false, 3, false},
+        FindCase{"BackwardWrapsToTheBottom", {}, 0, false, 6, true},
+        FindCase{"BackwardBeforeTheFirstRowWraps", {}, -1, false, 6, true},
+        FindCase{"BackwardPastTheLastRowStartsAtTheBottom", {}, 20, false, 6, false},
+        FindCase{"SortedOrderForward", {9, 8, 7, 6, 5, 4, 3, 2, 1}, 0, true, 2, false},
+        FindCase{"SortedOrderForwardWraps", {9, 8, 7, 6, 5, 4, 3, 2, 1}, 8, true, 2, true},
+        FindCase{"SortedOrderBackwardWraps", {9, 8, 7, 6, 5, 4, 3, 2, 1}, 1, false, 7, true},
+        FindCase{"FilteredOrder", {2, 4, 7}, 1, true, 1, false},
+        FindCase{"FilteredOrderWithoutAMatch", {1, 3}, 0, true, -1, false},
+        FindCase{"OnlyMatchIsTheRowBefore", {1, 2, 3}, 2, true, 1, true}),
+    [](const testing::TestParamInfo<FindCase> &info) { return std::string(info.param.behaviour); });
+
+TEST(RowSearch, FindsNothingWithoutTextOrRows)
+{
+    bool wrapped = true;
+    EXPECT_EQ(pricelist::findShownRow(sampleTable(), RowOrder(), TextMatcher(), 0, true, wrapped), -1);
+    EXPECT_FALSE(wrapped);
+    RowOrder none;
+    none.setRows({});
+    EXPECT_EQ(pricelist::findShownRow(sampleTable(), none, TextMatcher("a"), 0, true, wrapped), -1);
+    EXPECT_EQ(pricelist::findShownRow(PriceTable(), RowOrder(), TextMatcher("a"), 0, false, wrapped), -1);
+}
+
+} // namespace

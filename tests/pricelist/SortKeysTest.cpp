@@ -1,0 +1,109 @@
+#include "pricelist/SortKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+struct AmountCase
+{
+    const char *behaviour;
+    std::string cell;
+    std::optional<double> amount;
+};
+
+class Amounts : public testing::TestWithParam<AmountCase> { };
+
+TEST_P(Amounts, ReadsTheAmount)
+{
+    EXPECT_EQ(pricelist::priceAmount(GetParam().cell), GetParam().amount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SortKeys, Amounts,
+    testing::Values(
+        AmountCase{"WholeNumber", "12", 12.0},
+        AmountCase{"DecimalComma", "4,95", 4.95},
+        AmountCase{"ThousandsDots", "1.234.567,50", 1234567.5},
+        AmountCase{"EuroSuffixAndSpacesIgnored", " 1.234,50 \x80 ", 1234.5},
+        AmountCase{"EuroSignInFront", "\x80 3,10", 3.1},
+        AmountCase{"LeadingMinus", "-0,50 \x80 ", -0.5},
+        AmountCase{"MinusBeforeTheSpace", "- 2", -2.0},
+        AmountCase{"ManyFractionDigits", "0,125", 0.125},
+        AmountCase{"Text", "auf Anfrage", std::nullopt},
+        AmountCase{"Empty", "", std::nullopt},
+        AmountCase{"OnlyTheSuffix", " \x80 ", std::nullopt},
+        AmountCase{"OnlyAMinus", "-", std::nullopt},
+        AmountCase{"MinusAfterDigits", "5-", std::nullopt},
+        AmountCase{"TwoCommas", "1,2,3", std::nullopt},
+        AmountCase{"DotAfterTheComma", "1,2.3", std::nullopt},
+        AmountCase{"DotAtTheEnd", "12.", std::nullopt},
+        AmountCase{"DotAtTheStart", ".5", std::nullopt},
+        AmountCase{"CommaAtTheEnd", "12,", std::nullopt},
+        AmountCase{"CommaAtTheStart", ",5", std::nullopt},
+        AmountCase{"TextAfterTheNumber", "12,50 EUR", std::nullopt},
+        AmountCase{"PlusSign", "+5", std::nullopt}),
+    [](const testing::TestParamInfo<AmountCase> &info) { return std::string(info.param.behaviour); });
+
+TEST(SortKeys, AmountKeysSortAsTheAmounts)
+{
+    const double amounts[] = {-1e300, -1234.5, -1, -0.001, 0, 0.001, 0.5, 1, 99.99, 1e300};
+    for (std::size_t i = 1; i < std::size(amounts); ++i)
+        EXPECT_LT(pricelist::amountSortKey(amounts[i - 1]), pricelist::amountSortKey(amounts[i])) << amounts[i];
+    EXPECT_EQ(pricelist::amountSortKey(-0.0), pricelist::amountSortKey(0.0));
+}
+
+struct KeyCase
+{
+    const char *behaviour;
+    std::string lower;
+    std::string higher; // empty: the two sort the same
+};
+
+class TextKeys : public testing::TestWithParam<KeyCase> { };
+
+TEST_P(TextKeys, OrdersTexts)
+{
+    const std::string a = pricelist::textSortKey(GetParam().lower);
+    if (GetParam().higher.empty()) {
+        EXPECT_EQ(a, pricelist::textSortKey(std::string(GetParam().lower)));
+        return;
+    }
+    const std::string b = pricelist::textSortKey(GetParam().higher);
+    EXPECT_LT(a, b);
+    EXPECT_EQ(a.find('\0'), std::string::npos);
+    EXPECT_EQ(b.find('\0'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SortKeys, TextKeys,
+    testing::Values(
+        KeyCase{"Letters", "Anker", "Bolzen"},
+        KeyCase{"UpperAndLowerAlike", "apfel", "Birne"},
+        KeyCase{"UmlautAsItsLetter", "M\xe4" "rz", "Masse"},
+        KeyCase{"SharpSAsSs", "Masse", "Ma\xdf" "x"},
+        KeyCase{"NumberNotDigits", "M4", "M10"},
+        KeyCase{"NumberAfterHyphen", "A-9", "A-10"},
+        KeyCase{"NumberBeforeLetters", "Art 99", "Art a"},
+        KeyCase{"LongNumbers", "99999999999999999999", "100000000000000000000"},
+        KeyCase{"NulIsText", std::string("a\0", 2), "a\x01" "b"},
+        KeyCase{"ShorterFirst", "Schraube", "Schrauben"}),
+    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.behaviour); });
+
+TEST(SortKeys, PiecesAreTheKeyCutUp)
+{
+    const std::string text = "Stra\xdf" "enlaterne 12 \xc4" "nderung 007 und \xe6";
+    const std::string key = pricelist::textSortKey(text);
+    for (std::size_t skip = 0; skip < key.size() + 8; skip += 3) {
+        unsigned char piece[5];
+        const bool more = pricelist::textSortKeyPiece(text, skip, piece, sizeof piece);
+        std::string expected = skip < key.size() ? key.substr(skip, sizeof piece) : std::string();
+        EXPECT_EQ(more, skip + sizeof piece < key.size()) << "from " << skip;
+        expected.resize(sizeof piece, '\0');
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(piece), sizeof piece), expected) << "from " << skip;
+    }
+}
+
+} // namespace
