@@ -1,5 +1,6 @@
 #include "pricelist/CopyText.h"
 
+#include "pricelist/LargePages.h"
 #include "pricelist/Windows1252.h"
 
 #include <array>
@@ -66,7 +67,10 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
         size += ColumnCount; // five tabs and the line feed
     });
 
-    std::string text(size, '\0');
+    std::string text;
+    text.reserve(size);
+    adviseLargePages(text.data(), size);
+    text.resize(size);
     char *out = text.data();
     forEachLine(gridRows, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {

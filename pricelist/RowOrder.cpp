@@ -1,5 +1,6 @@
 #include "pricelist/RowOrder.h"
 
+#include "pricelist/LargePages.h"
 #include "pricelist/SortKeys.h"
 
 #include <algorithm>
@@ -125,6 +126,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
     std::vector<SortEntry> entries;
     std::vector<int> empty;
     entries.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
+    adviseLargePages(entries.data(), entries.capacity() * sizeof(SortEntry));
     bool anyLongKey = false;
     for (int row = 1; row < rowCount; ++row) {
         const std::string_view text = table.cell(column, row);
@@ -151,38 +153,54 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         m_startsTieGroup[i] = i == 0 || !sameKey(entries[i - 1], entries[i]);
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
-    // and so on, until every run is a true tie or decided.
+    // and so on, until every run is a true tie or decided. The next pieces are read in row
+    // order, not in the runs' order: the table is then read front to back, as memory is
+    // fastest read, instead of jumping about a hundred megabytes for every entry.
     struct Run
     {
         std::size_t begin;
         std::size_t end;
-        std::size_t skip;
     };
     std::vector<Run> runs;
-    const auto collectRuns = [&](std::size_t begin, std::size_t end, std::size_t skip) {
+    const auto collectRuns = [&](std::size_t begin, std::size_t end, std::vector<Run> &into) {
         for (std::size_t first = begin; first < end;) {
             std::size_t last = first + 1;
             while (last < end && !m_startsTieGroup[last])
                 ++last;
             // A key that has ended has zero bytes left in its piece: such a tie is final.
             if (last - first > 1 && entries[first].group == Text && (entries[first].low & 0xFF) != 0)
-                runs.push_back(Run{first, last, skip});
+                into.push_back(Run{first, last});
             first = last;
         }
     };
     if (anyLongKey)
-        collectRuns(0, entries.size(), PieceBytes);
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
-        for (std::size_t i = run.begin; i < run.end; ++i)
-            loadTextPiece(entries[i], table.cell(column, static_cast<int>(entries[i].row)), run.skip);
-        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                  entries.begin() + static_cast<std::ptrdiff_t>(run.end));
-        for (std::size_t i = run.begin + 1; i < run.end; ++i)
-            m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
-        collectRuns(run.begin, run.end, run.skip + PieceBytes);
+        collectRuns(0, entries.size(), runs);
+    std::vector<std::int32_t> entryOfRow;
+    if (!runs.empty())
+        entryOfRow.assign(static_cast<std::size_t>(rowCount), -1);
+    for (std::size_t skip = PieceBytes; !runs.empty(); skip += PieceBytes) {
+        for (const Run &run : runs) {
+            for (std::size_t i = run.begin; i < run.end; ++i)
+                entryOfRow[entries[i].row] = static_cast<std::int32_t>(i);
+        }
+        for (int row = 1; row < rowCount; ++row) {
+            std::int32_t &entry = entryOfRow[static_cast<std::size_t>(row)];
+            if (entry >= 0) {
+                loadTextPiece(entries[static_cast<std::size_t>(entry)], table.cell(column, row), skip);
+                entry = -1;
+            }
+        }
+        std::vector<Run> next;
+        for (const Run &run : runs) {
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(run.begin),
+                      entries.begin() + static_cast<std::ptrdiff_t>(run.end));
+            for (std::size_t i = run.begin + 1; i < run.end; ++i)
+                m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
+            collectRuns(run.begin, run.end, next);
+        }
+        runs.swap(next);
     }
+    std::vector<std::int32_t>().swap(entryOfRow);
 
     m_nonEmptyCount = entries.size();
     m_ascending.reserve(entries.size() + empty.size());

@@ -1,0 +1,314 @@
+// Find, filter, sort and copy in the price list core, on a generated list of a million lines
+// (about 100 MB) loaded once into the plain table:
+//
+//   TableWalk              every cell of every row fetched from the table and its bytes summed:
+//                          what any full scan costs before it looks at a byte of text
+//   FindNoMatch            findShownRow for a text no row holds: one whole wrapped scan
+//   FindNear               findShownRow from the middle for a text about every 40th row holds
+//   FindOnlyRowBefore      findShownRow when the only match is the row before the start
+//   MatchingRows/<text>    matchingRows, the count the find bar shows (and the filter's rows)
+//   FilterSorted           filteredRows over the order of a sorted column (rows out of order)
+//   Sort/<column>          ColumnSort of one column and its ascending rows: the first sort
+//   OtherDirection         the descending rows of an already sorted column
+//   CopyAll                copiedText of every data row
+//   AllSortsKept           all six columns sorted in turn, each order kept as a RowOrder
+//
+// Every benchmark prints the process's peak resident memory so far, and its ratio to the file
+// size (`peak_per_file`); AllSortsKept runs last, so its figure covers everything.
+//
+// Extra options besides Google Benchmark's own:
+//   --lines=N         lines of the list (default 1000000)
+//   --list-dir=DIR    where the list is generated (default $TMPDIR or /tmp); removed once loaded
+
+#include "PriceListGenerator.h"
+
+#include "pricelist/CopyText.h"
+#include "pricelist/Loader.h"
+#include "pricelist/PlainTableHost.h"
+#include "pricelist/PriceRecord.h"
+#include "pricelist/RowOrder.h"
+#include "pricelist/RowSearch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+long long g_lines = 1'000'000;
+std::string g_listDir;
+double g_fileBytes = 0;
+
+struct LoadedList
+{
+    std::unique_ptr<pricelist::PlainTableHost> host;
+    const pricelist::PriceTable &table() const { return host->table; }
+};
+
+// The list is generated and loaded once, on first use; the file is removed as soon as the
+// table holds it.
+const LoadedList &loadedList()
+{
+    static const LoadedList list = [] {
+        std::string pattern = g_listDir + "/pricelist-find-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a folder in " + g_listDir);
+        const std::string path = pattern + "/list.txt";
+        pricelist::bench::writePriceList(path, g_lines);
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        g_fileBytes = static_cast<double>(status.st_size);
+
+        LoadedList loaded;
+        loaded.host = std::make_unique<pricelist::PlainTableHost>();
+        loaded.host->keepStatusHistory = false;
+        loaded.host->dialogAnswers.push_back(pricelist::ChosenFile{path, path});
+        pricelist::PriceListLoader loader;
+        pricelist::PriceRecord record;
+        const pricelist::LoadOutcome outcome = loader.load(*loaded.host, record);
+        std::remove(path.c_str());
+        ::rmdir(pattern.c_str());
+        if (outcome.result != pricelist::LoadResult::Loaded)
+            throw std::runtime_error("the generated list did not load");
+        return loaded;
+    }();
+    return list;
+}
+
+double peakResidentMiB()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
+}
+
+void reportMemory(benchmark::State &state)
+{
+    const double peak = peakResidentMiB();
+    state.counters["peak_RSS_MiB"] = peak;
+    state.counters["peak_per_file"] = peak * 1024.0 * 1024.0 / g_fileBytes;
+    state.counters["rows"] = loadedList().table().rowCount() - 1;
+}
+
+void BM_TableWalk(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const int rowCount = table.rowCount();
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (int row = 1; row < rowCount; ++row) {
+            for (int column = 0; column < pricelist::ColumnCount; ++column) {
+                const std::string_view text = table.cell(column, row);
+                if (!text.empty())
+                    sum += static_cast<unsigned char>(text.front()) + static_cast<unsigned char>(text.back());
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    reportMemory(state);
+}
+
+void BM_FindNoMatch(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const pricelist::TextMatcher matcher("Zahnradpumpe");
+    const pricelist::RowOrder order;
+    const int from = order.shownRowCount(table) / 2;
+    for (auto _ : state) {
+        bool wrapped = false;
+        benchmark::DoNotOptimize(pricelist::findShownRow(table, order, matcher, from, true, wrapped));
+    }
+    reportMemory(state);
+}
+
+void BM_FindNear(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const pricelist::TextMatcher matcher("dubel");
+    const pricelist::RowOrder order;
+    const int from = order.shownRowCount(table) / 2;
+    for (auto _ : state) {
+        bool wrapped = false;
+        benchmark::DoNotOptimize(pricelist::findShownRow(table, order, matcher, from, true, wrapped));
+    }
+    reportMemory(state);
+}
+
+void BM_FindOnlyRowBefore(benchmark::State &state)
+{
+    // The one change to the loaded table: a text that only the row before the start holds.
+    auto &host = *loadedList().host;
+    const pricelist::RowOrder order;
+    const int from = order.shownRowCount(host.table) / 2;
+    const int gridRow = order.gridRow(from - 1);
+    const std::string saved(host.table.cell(3, gridRow));
+    host.table.setCell(3, gridRow, "Einzelst\xfc" "ck");
+    const pricelist::TextMatcher matcher("einzelstuck");
+    for (auto _ : state) {
+        bool wrapped = false;
+        const int found = pricelist::findShownRow(host.table, order, matcher, from, true, wrapped);
+        if (found != from - 1 || !wrapped) {
+            state.SkipWithError("did not find the row before");
+            break;
+        }
+    }
+    host.table.setCell(3, gridRow, saved);
+    reportMemory(state);
+}
+
+void BM_MatchingRows(benchmark::State &state, std::string needle)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const pricelist::TextMatcher matcher(needle);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = pricelist::matchingRows(table, matcher).size();
+    state.counters["matches"] = static_cast<double>(count);
+    reportMemory(state);
+}
+
+void BM_FilterSorted(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const std::vector<int> sorted = pricelist::sortedRows(table, 2, pricelist::SortDirection::Ascending);
+    const pricelist::TextMatcher matcher("dubel");
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = pricelist::filteredRows(table, sorted, matcher).size();
+    state.counters["matches"] = static_cast<double>(count);
+    reportMemory(state);
+}
+
+void BM_Sort(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const pricelist::ColumnSort sort(table, column);
+        benchmark::DoNotOptimize(sort.rows(pricelist::SortDirection::Ascending).data());
+    }
+    reportMemory(state);
+}
+
+void BM_OtherDirection(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const pricelist::ColumnSort sort(table, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sort.rows(pricelist::SortDirection::Descending).data());
+    reportMemory(state);
+}
+
+void BM_CopyAll(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    const std::vector<int> all = pricelist::sortedRows(table, 0, pricelist::SortDirection::FileOrder);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes = pricelist::copiedText(table, all).size();
+    state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+    reportMemory(state);
+}
+
+void BM_AllSortsKept(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    for (auto _ : state) {
+        std::array<pricelist::RowOrder, pricelist::ColumnCount> orders;
+        for (int column = 0; column < pricelist::ColumnCount; ++column)
+            orders[static_cast<std::size_t>(column)].setRows(
+                pricelist::sortedRows(table, column, pricelist::SortDirection::Ascending));
+        benchmark::DoNotOptimize(orders.data());
+    }
+    reportMemory(state);
+}
+
+double minimum(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+double maximum(const std::vector<double> &values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+void registerBenchmarks()
+{
+    const auto configure = [](benchmark::internal::Benchmark *benchmark) {
+        benchmark->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(false)
+            ->ComputeStatistics("min", minimum)
+            ->ComputeStatistics("max", maximum);
+    };
+    configure(benchmark::RegisterBenchmark("TableWalk", BM_TableWalk));
+    configure(benchmark::RegisterBenchmark("FindNoMatch", BM_FindNoMatch));
+    configure(benchmark::RegisterBenchmark("FindNear", BM_FindNear));
+    configure(benchmark::RegisterBenchmark("FindOnlyRowBefore", BM_FindOnlyRowBefore));
+    configure(benchmark::RegisterBenchmark("MatchingRows/dubel", BM_MatchingRows, std::string("dubel")));
+    configure(benchmark::RegisterBenchmark("MatchingRows/e", BM_MatchingRows, std::string("e")));
+    configure(benchmark::RegisterBenchmark("MatchingRows/euro", BM_MatchingRows, std::string("\x80")));
+    configure(benchmark::RegisterBenchmark("FilterSorted", BM_FilterSorted));
+    configure(benchmark::RegisterBenchmark("Sort", BM_Sort)->DenseRange(0, pricelist::ColumnCount - 1));
+    configure(benchmark::RegisterBenchmark("OtherDirection", BM_OtherDirection)->Arg(0)->Arg(4));
+    configure(benchmark::RegisterBenchmark("CopyAll", BM_CopyAll));
+    configure(benchmark::RegisterBenchmark("AllSortsKept", BM_AllSortsKept)->Iterations(1));
+}
+
+bool takeOption(std::string_view argument, std::string_view name, std::string &value)
+{
+    if (argument.size() <= name.size() || argument.substr(0, name.size()) != name || argument[name.size()] != '=')
+        return false;
+    value.assign(argument.substr(name.size() + 1));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+
+    const char *tmp = std::getenv("TMPDIR");
+    g_listDir = tmp && *tmp ? tmp : "/tmp";
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (takeOption(argv[i], "--lines", value)) {
+            g_lines = std::atoll(value.c_str());
+            if (g_lines < 2) {
+                std::fprintf(stderr, "--lines needs a number above 1\n");
+                return 2;
+            }
+        } else if (takeOption(argv[i], "--list-dir", value)) {
+            g_listDir = value;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+
+    registerBenchmarks();
+    try {
+        loadedList();
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
