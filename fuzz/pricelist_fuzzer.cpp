@@ -8,6 +8,7 @@
 // The file's lines and values are also worked out here by a plain byte-by-byte reading of the
 // format, and the reader, the parser and the loader's table must agree with it exactly.
 
+#include "pricelist/CopyText.h"
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
@@ -15,6 +16,10 @@
 #include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
+#include "pricelist/RowOrder.h"
+#include "pricelist/RowSearch.h"
+#include "pricelist/SortKeys.h"
+#include "pricelist/TextFolding.h"
 #include "pricelist/Windows1252.h"
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -397,6 +403,94 @@ void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &
     CHECK(!host.messages.empty() && host.messages.back() == pricelist::messages::loadedText(articles));
 }
 
+// The rows a text matches, by folding every cell whole and looking with std::string::find.
+std::vector<int> plainlyMatchingRows(const pricelist::PriceTable &table, const std::string &needle)
+{
+    std::vector<int> rows;
+    const std::string folded = pricelist::foldForMatching(needle);
+    if (folded.empty())
+        return rows;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (pricelist::foldForMatching(table.cell(column, row)).find(folded) != std::string::npos) {
+                rows.push_back(row);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Whether a sorted column's rows stand in the order the sort keys give, compared whole.
+int compareForSort(const pricelist::PriceTable &table, int column, int a, int b)
+{
+    const std::string_view x = table.cell(column, a);
+    const std::string_view y = table.cell(column, b);
+    if (x.empty() || y.empty())
+        return static_cast<int>(x.empty()) - static_cast<int>(y.empty());
+    if (column >= FirstPriceColumn) {
+        const std::optional<double> p = pricelist::priceAmount(x);
+        const std::optional<double> q = pricelist::priceAmount(y);
+        if (p && q)
+            return *p < *q ? -1 : (*q < *p ? 1 : 0);
+        if (p || q)
+            return p ? -1 : 1;
+    }
+    return pricelist::textSortKey(x).compare(pricelist::textSortKey(y));
+}
+
+// Find, sort and copy on the loaded table against plain reference workings.
+void checkFindSortCopy(const pricelist::PriceTable &table, const std::string &file)
+{
+    const int dataRows = std::max(table.rowCount() - 1, 0);
+    // Texts to look for: pieces of the file itself, so that they are found now and then.
+    std::vector<std::string> needles = {"\x80", "e", std::string(1, '\0')};
+    for (std::size_t at = 0; at + 1 < file.size() && needles.size() < 8; at += 1 + file.size() / 5)
+        needles.push_back(file.substr(at, 1 + static_cast<unsigned char>(file[at]) % 6));
+    for (const std::string &needle : needles) {
+        const pricelist::TextMatcher matcher(needle);
+        const std::vector<int> expected = plainlyMatchingRows(table, needle);
+        CHECK(pricelist::matchingRows(table, matcher) == expected);
+        for (int row = 0; row <= table.rowCount(); ++row)
+            CHECK(matcher.matchesRow(table, row) == std::binary_search(expected.begin(), expected.end(), row));
+        bool wrapped = true;
+        const int first = pricelist::findShownRow(table, pricelist::RowOrder(), matcher, 0, true, wrapped);
+        CHECK(first == (expected.empty() ? -1 : expected.front() - 1) && !wrapped);
+        const int last = pricelist::findShownRow(table, pricelist::RowOrder(), matcher, dataRows - 1, false, wrapped);
+        CHECK(last == (expected.empty() ? -1 : expected.back() - 1) && !wrapped);
+    }
+
+    for (int column = 0; column < ColumnCount; ++column) {
+        const pricelist::ColumnSort sort(table, column);
+        const std::vector<int> ascending = sort.rows(pricelist::SortDirection::Ascending);
+        const std::vector<int> descending = sort.rows(pricelist::SortDirection::Descending);
+        CHECK(static_cast<int>(ascending.size()) == dataRows && static_cast<int>(descending.size()) == dataRows);
+        std::vector<int> seen = ascending;
+        std::sort(seen.begin(), seen.end());
+        for (int i = 0; i < dataRows; ++i)
+            CHECK(seen[static_cast<std::size_t>(i)] == i + 1);
+        for (std::size_t i = 1; i < ascending.size(); ++i) {
+            const int order = compareForSort(table, column, ascending[i - 1], ascending[i]);
+            CHECK(order < 0 || (order == 0 && ascending[i - 1] < ascending[i]));
+        }
+        // Descending: the exact reverse, ties in file order, empty cells last.
+        for (std::size_t i = 1; i < descending.size(); ++i) {
+            const int previous = descending[i - 1];
+            const bool bothFilled = !table.cell(column, previous).empty() && !table.cell(column, descending[i]).empty();
+            const int order = bothFilled ? -compareForSort(table, column, previous, descending[i])
+                                         : compareForSort(table, column, previous, descending[i]);
+            CHECK(order < 0 || (order == 0 && previous < descending[i]));
+        }
+    }
+
+    std::vector<int> all(static_cast<std::size_t>(dataRows));
+    for (int i = 0; i < dataRows; ++i)
+        all[static_cast<std::size_t>(i)] = i + 1;
+    const std::string copied = pricelist::copiedText(table, all);
+    CHECK(std::count(copied.begin(), copied.end(), '\n') == dataRows + 1);
+    CHECK(std::count(copied.begin(), copied.end(), '\t') == (dataRows + 1) * (ColumnCount - 1));
+}
+
 void checkLoader(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines)
 {
     MemoryFileHost host(file, bufferSize);
@@ -414,6 +508,7 @@ void checkLoader(const std::string &file, std::size_t bufferSize, const std::vec
         CHECK(host.pumps - pumpsBefore == static_cast<long long>(lines.size()) + 1);
         CHECK(host.messages.size() == static_cast<std::size_t>(load));
     }
+    checkFindSortCopy(host.table, file);
     // The dialog has no more answers: cancelling leaves the table as it is.
     const int rowCount = host.rowCount();
     CHECK(loader.load(host, record).result == pricelist::LoadResult::Cancelled);
