@@ -69,24 +69,20 @@ int RowOrder::shownRow(int gridRow) const
 
 namespace {
 
-// A cell's place in the sort: its group (amounts before other texts), 16 bytes of its key
-// and its row, which keeps ties in file order. Sorting these small records instead of
-// comparing cell texts keeps a sort of a million rows to a few passes over memory; keys longer
-// than 16 bytes are looked at further only where 16 bytes left a tie.
+// A cell's place in the sort: 16 bytes of its key (or its amount) and its row, which keeps
+// ties in file order. Sorting these small records instead of comparing cell texts keeps a
+// sort of a million rows to a few passes over memory; keys longer than 16 bytes are looked at
+// further only where 16 bytes left a tie. Amounts and texts are sorted apart, amounts first.
 struct SortEntry
 {
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t row;
-    std::uint32_t group;
+    std::uint32_t isAmount;
 };
-
-enum Group : std::uint32_t { Amount = 0, Text = 1 };
 
 bool operator<(const SortEntry &a, const SortEntry &b)
 {
-    if (a.group != b.group)
-        return a.group < b.group;
     if (a.high != b.high)
         return a.high < b.high;
     if (a.low != b.low)
@@ -96,7 +92,7 @@ bool operator<(const SortEntry &a, const SortEntry &b)
 
 bool sameKey(const SortEntry &a, const SortEntry &b)
 {
-    return a.group == b.group && a.high == b.high && a.low == b.low;
+    return a.high == b.high && a.low == b.low;
 }
 
 std::uint64_t bigEndian(const unsigned char *bytes)
@@ -134,11 +130,11 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
             empty.push_back(row);
             continue;
         }
-        SortEntry entry{0, 0, static_cast<std::uint32_t>(row), Text};
+        SortEntry entry{0, 0, static_cast<std::uint32_t>(row), 0};
         if (prices) {
             if (const std::optional<double> amount = priceAmount(text)) {
                 entry.high = amountSortKey(*amount);
-                entry.group = Amount;
+                entry.isAmount = 1;
                 entries.push_back(entry);
                 continue;
             }
@@ -146,11 +142,14 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         anyLongKey = loadTextPiece(entry, text, 0) || anyLongKey;
         entries.push_back(entry);
     }
-    std::sort(entries.begin(), entries.end());
+    const auto texts = std::partition(entries.begin(), entries.end(), [](const SortEntry &e) { return e.isAmount != 0; });
+    const auto textBegin = static_cast<std::size_t>(texts - entries.begin());
+    std::sort(entries.begin(), texts);
+    std::sort(texts, entries.end());
 
     m_startsTieGroup.assign(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        m_startsTieGroup[i] = i == 0 || !sameKey(entries[i - 1], entries[i]);
+        m_startsTieGroup[i] = i == 0 || i == textBegin || !sameKey(entries[i - 1], entries[i]);
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
     // and so on, until every run is a true tie or decided. The next pieces are read in row
@@ -168,13 +167,13 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
             while (last < end && !m_startsTieGroup[last])
                 ++last;
             // A key that has ended has zero bytes left in its piece: such a tie is final.
-            if (last - first > 1 && entries[first].group == Text && (entries[first].low & 0xFF) != 0)
+            if (last - first > 1 && entries[first].isAmount == 0 && (entries[first].low & 0xFF) != 0)
                 into.push_back(Run{first, last});
             first = last;
         }
     };
     if (anyLongKey)
-        collectRuns(0, entries.size(), runs);
+        collectRuns(textBegin, entries.size(), runs);
     std::vector<std::int32_t> entryOfRow;
     if (!runs.empty())
         entryOfRow.assign(static_cast<std::size_t>(rowCount), -1);

@@ -291,7 +291,9 @@ std::vector<int> matchingRows(const PriceTable &table, const TextMatcher &matche
     return rows;
 }
 
-std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
+namespace {
+
+std::vector<int> matchingInGivenOrder(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
 {
     std::vector<int> rows;
     BatchScanner(table, matcher).scan(order.size(), [&order](std::size_t index) { return order[index]; },
@@ -299,6 +301,45 @@ std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &o
                                           rows.push_back(order[index]);
                                           return true;
                                       });
+    return rows;
+}
+
+} // namespace
+
+std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
+{
+    if (matcher.empty())
+        return {};
+    if (std::is_sorted(order.begin(), order.end()))
+        return matchingInGivenOrder(table, order, matcher);
+
+    // A sorted order visits the table in no order at all, a cache miss for nearly every row:
+    // ten times slower than reading it front to back. So the rows are looked at in file order
+    // and the order is then filtered by what they gave.
+    const auto rowCount = static_cast<std::size_t>(std::max(table.rowCount(), 0));
+    std::vector<std::uint8_t> wanted(rowCount, 0);
+    std::size_t count = 0;
+    for (const int row : order) {
+        if (row > 0 && static_cast<std::size_t>(row) < rowCount && !wanted[static_cast<std::size_t>(row)]) {
+            wanted[static_cast<std::size_t>(row)] = 1;
+            ++count;
+        }
+    }
+    std::vector<int> inFileOrder;
+    inFileOrder.reserve(count);
+    for (std::size_t row = 1; row < rowCount; ++row) {
+        if (wanted[row])
+            inFileOrder.push_back(static_cast<int>(row));
+    }
+    for (const int row : matchingInGivenOrder(table, inFileOrder, matcher))
+        wanted[static_cast<std::size_t>(row)] = 2;
+    std::vector<int>().swap(inFileOrder);
+
+    std::vector<int> rows;
+    for (const int row : order) {
+        if (row > 0 && static_cast<std::size_t>(row) < rowCount && wanted[static_cast<std::size_t>(row)] == 2)
+            rows.push_back(row);
+    }
     return rows;
 }
 
