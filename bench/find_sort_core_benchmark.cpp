@@ -10,11 +10,12 @@
 //   FilterSorted           filteredRows over the order of a sorted column (rows out of order)
 //   Sort/<column>          ColumnSort of one column and its ascending rows: the first sort
 //   OtherDirection         the descending rows of an already sorted column
-//   CopyAll                copiedText of every data row
 //   AllSortsKept           all six columns sorted in turn, each order kept as a RowOrder
+//   CopyAll                copiedText of every data row
 //
 // Every benchmark prints the process's peak resident memory so far, and its ratio to the file
-// size (`peak_per_file`); AllSortsKept runs last, so its figure covers everything.
+// size (`peak_per_file`). They run in this order, so AllSortsKept's figure covers the load,
+// every search and every sort, and CopyAll's adds the copied text.
 //
 // Extra options besides Google Benchmark's own:
 //   --lines=N         lines of the list (default 1000000)
@@ -265,8 +266,8 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("FilterSorted", BM_FilterSorted));
     configure(benchmark::RegisterBenchmark("Sort", BM_Sort)->DenseRange(0, pricelist::ColumnCount - 1));
     configure(benchmark::RegisterBenchmark("OtherDirection", BM_OtherDirection)->Arg(0)->Arg(4));
-    configure(benchmark::RegisterBenchmark("CopyAll", BM_CopyAll));
     configure(benchmark::RegisterBenchmark("AllSortsKept", BM_AllSortsKept)->Iterations(1));
+    configure(benchmark::RegisterBenchmark("CopyAll", BM_CopyAll));
 }
 
 bool takeOption(std::string_view argument, std::string_view name, std::string &value)
