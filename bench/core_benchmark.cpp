@@ -13,6 +13,7 @@
 //   --lines=N         lines of the large list (default 1000000); the small one has N/10
 //   --list-dir=DIR    where the lists are generated (default $TMPDIR or /tmp); removed at exit
 
+#include "BenchmarkCommon.h"
 #include "PriceListGenerator.h"
 
 #include "pricelist/LineFormat.h"
@@ -24,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +43,7 @@ namespace {
 
 constexpr std::array<std::size_t, pricelist::ColumnCount> ShownFields = {0, 1, 2, 3, 8, 9};
 
-long long g_largeLines = 1'000'000;
-std::string g_listDir;
+pricelist::bench::ListOptions g_options;
 
 struct GeneratedList
 {
@@ -73,9 +72,9 @@ public:
             return found->second;
 
         if (m_dir.empty()) {
-            std::string pattern = g_listDir + "/pricelist-bench-XXXXXX";
+            std::string pattern = g_options.listDir + "/pricelist-bench-XXXXXX";
             if (!::mkdtemp(pattern.data()))
-                throw std::runtime_error("cannot create a folder in " + g_listDir);
+                throw std::runtime_error("cannot create a folder in " + g_options.listDir);
             m_dir = pattern;
         }
         GeneratedList list;
@@ -96,13 +95,6 @@ private:
 
 GeneratedLists g_lists;
 
-double peakResidentMiB()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
-}
-
 void reportFigures(benchmark::State &state, const GeneratedList &list)
 {
     // Google Benchmark prints bytes_per_second in binary units (M = MiB); bytes_per_second_SI
@@ -113,7 +105,7 @@ void reportFigures(benchmark::State &state, const GeneratedList &list)
     state.counters["time_per_line"] = benchmark::Counter(
         static_cast<double>(list.lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["file_MB"] = static_cast<double>(list.bytes) / 1e6;
-    state.counters["peak_RSS_MiB"] = peakResidentMiB();
+    state.counters["peak_RSS_MiB"] = pricelist::bench::peakResidentMiB();
 }
 
 void BM_ReadParseDecode(benchmark::State &state)
@@ -196,70 +188,17 @@ void BM_Load(benchmark::State &state)
     reportFigures(state, list);
 }
 
-double minimum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
-}
-
 void registerBenchmarks()
 {
-    const long long smallLines = std::max<long long>(g_largeLines / 10, 1);
-    const auto configure = [](benchmark::internal::Benchmark *benchmark) {
-        benchmark->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(false)
-            ->ComputeStatistics("min", minimum)
-            ->ComputeStatistics("max", maximum);
-    };
-    configure(benchmark::RegisterBenchmark("ReadParseDecode", BM_ReadParseDecode)->Arg(smallLines)->Arg(g_largeLines));
-    configure(benchmark::RegisterBenchmark("Load", BM_Load)->Arg(g_largeLines));
-}
-
-bool takeOption(std::string_view argument, std::string_view name, std::string &value)
-{
-    if (argument.size() <= name.size() || argument.substr(0, name.size()) != name || argument[name.size()] != '=')
-        return false;
-    value.assign(argument.substr(name.size() + 1));
-    return true;
+    const long long smallLines = std::max<long long>(g_options.lines / 10, 1);
+    using pricelist::bench::repeated;
+    repeated(benchmark::RegisterBenchmark("ReadParseDecode", BM_ReadParseDecode)->Arg(smallLines)->Arg(g_options.lines));
+    repeated(benchmark::RegisterBenchmark("Load", BM_Load)->Arg(g_options.lines));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-
-    const char *tmp = std::getenv("TMPDIR");
-    g_listDir = tmp && *tmp ? tmp : "/tmp";
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--lines", value)) {
-            g_largeLines = std::atoll(value.c_str());
-            if (g_largeLines < 1) {
-                std::fprintf(stderr, "--lines needs a positive number\n");
-                return 2;
-            }
-        } else if (takeOption(argv[i], "--list-dir", value)) {
-            g_listDir = value;
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
-    }
-
-    registerBenchmarks();
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return pricelist::bench::runBenchmarks(argc, argv, g_options, 1, registerBenchmarks);
 }

@@ -21,6 +21,7 @@
 //   --lines=N         lines of the list (default 1000000)
 //   --list-dir=DIR    where the list is generated (default $TMPDIR or /tmp); removed once loaded
 
+#include "BenchmarkCommon.h"
 #include "PriceListGenerator.h"
 
 #include "pricelist/CopyText.h"
@@ -32,7 +33,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +48,7 @@
 
 namespace {
 
-long long g_lines = 1'000'000;
-std::string g_listDir;
+pricelist::bench::ListOptions g_options;
 double g_fileBytes = 0;
 
 struct LoadedList
@@ -63,11 +62,11 @@ struct LoadedList
 const LoadedList &loadedList()
 {
     static const LoadedList list = [] {
-        std::string pattern = g_listDir + "/pricelist-find-bench-XXXXXX";
+        std::string pattern = g_options.listDir + "/pricelist-find-bench-XXXXXX";
         if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a folder in " + g_listDir);
+            throw std::runtime_error("cannot create a folder in " + g_options.listDir);
         const std::string path = pattern + "/list.txt";
-        pricelist::bench::writePriceList(path, g_lines);
+        pricelist::bench::writePriceList(path, g_options.lines);
         struct stat status {};
         ::stat(path.c_str(), &status);
         g_fileBytes = static_cast<double>(status.st_size);
@@ -88,16 +87,9 @@ const LoadedList &loadedList()
     return list;
 }
 
-double peakResidentMiB()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB on Linux
-}
-
 void reportMemory(benchmark::State &state)
 {
-    const double peak = peakResidentMiB();
+    const double peak = pricelist::bench::peakResidentMiB();
     state.counters["peak_RSS_MiB"] = peak;
     state.counters["peak_per_file"] = peak * 1024.0 * 1024.0 / g_fileBytes;
     state.counters["rows"] = loadedList().table().rowCount() - 1;
@@ -121,23 +113,11 @@ void BM_TableWalk(benchmark::State &state)
     reportMemory(state);
 }
 
-void BM_FindNoMatch(benchmark::State &state)
+// findShownRow forward from the middle of the list.
+void BM_FindFromTheMiddle(benchmark::State &state, std::string needle)
 {
     const pricelist::PriceTable &table = loadedList().table();
-    const pricelist::TextMatcher matcher("Zahnradpumpe");
-    const pricelist::RowOrder order;
-    const int from = order.shownRowCount(table) / 2;
-    for (auto _ : state) {
-        bool wrapped = false;
-        benchmark::DoNotOptimize(pricelist::findShownRow(table, order, matcher, from, true, wrapped));
-    }
-    reportMemory(state);
-}
-
-void BM_FindNear(benchmark::State &state)
-{
-    const pricelist::PriceTable &table = loadedList().table();
-    const pricelist::TextMatcher matcher("dubel");
+    const pricelist::TextMatcher matcher(needle);
     const pricelist::RowOrder order;
     const int from = order.shownRowCount(table) / 2;
     for (auto _ : state) {
@@ -236,29 +216,12 @@ void BM_AllSortsKept(benchmark::State &state)
     reportMemory(state);
 }
 
-double minimum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
-double maximum(const std::vector<double> &values)
-{
-    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
-}
-
 void registerBenchmarks()
 {
-    const auto configure = [](benchmark::internal::Benchmark *benchmark) {
-        benchmark->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(false)
-            ->ComputeStatistics("min", minimum)
-            ->ComputeStatistics("max", maximum);
-    };
+    const auto configure = pricelist::bench::repeated;
     configure(benchmark::RegisterBenchmark("TableWalk", BM_TableWalk));
-    configure(benchmark::RegisterBenchmark("FindNoMatch", BM_FindNoMatch));
-    configure(benchmark::RegisterBenchmark("FindNear", BM_FindNear));
+    configure(benchmark::RegisterBenchmark("FindNoMatch", BM_FindFromTheMiddle, std::string("Zahnradpumpe")));
+    configure(benchmark::RegisterBenchmark("FindNear", BM_FindFromTheMiddle, std::string("dubel")));
     configure(benchmark::RegisterBenchmark("FindOnlyRowBefore", BM_FindOnlyRowBefore));
     configure(benchmark::RegisterBenchmark("MatchingRows/dubel", BM_MatchingRows, std::string("dubel")));
     configure(benchmark::RegisterBenchmark("MatchingRows/e", BM_MatchingRows, std::string("e")));
@@ -270,46 +233,12 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("CopyAll", BM_CopyAll));
 }
 
-bool takeOption(std::string_view argument, std::string_view name, std::string &value)
-{
-    if (argument.size() <= name.size() || argument.substr(0, name.size()) != name || argument[name.size()] != '=')
-        return false;
-    value.assign(argument.substr(name.size() + 1));
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-
-    const char *tmp = std::getenv("TMPDIR");
-    g_listDir = tmp && *tmp ? tmp : "/tmp";
-    for (int i = 1; i < argc; ++i) {
-        std::string value;
-        if (takeOption(argv[i], "--lines", value)) {
-            g_lines = std::atoll(value.c_str());
-            if (g_lines < 2) {
-                std::fprintf(stderr, "--lines needs a number above 1\n");
-                return 2;
-            }
-        } else if (takeOption(argv[i], "--list-dir", value)) {
-            g_listDir = value;
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
-    }
-
-    registerBenchmarks();
-    try {
-        loadedList();
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return pricelist::bench::runBenchmarks(argc, argv, g_options, 2, [] {
+        loadedList(); // generated and loaded before any figure is taken
+        registerBenchmarks();
+    });
 }
