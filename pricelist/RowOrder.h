@@ -1,5 +1,11 @@
 #pragma once
 
+// The order of the grid's shown rows: file order, a sorted column, a filter. Besides RowOrder,
+// sortedRows, filteredRows and matchingRows this offers:
+//   - RowOrder::rows(), the explicit order's grid rows;
+//   - ColumnSort, one column sorted once, so that the other direction costs one pass.
+// The sort keys themselves are in SortKeys.h.
+
 #include "pricelist/PriceTable.h"
 
 #include <cstddef>

@@ -4,7 +4,8 @@
 // filteredRows and findShownRow this offers:
 //   - TextMatcher::needle(), the folded text it looks for;
 //   - TextMatcher::findIn(), the first occurrence at or after a position;
-//   - findShownRow's handling of a start outside the shown rows (see there).
+//   - findShownRow's handling of a start outside the shown rows (see there);
+//   - filteredRows reads a sorted order's rows in file order, so it costs about one scan.
 
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
@@ -29,7 +30,9 @@ public:
 
     bool matchesCell(std::string_view cell) const;
     bool matchesRow(const PriceTable &table, int gridRow) const; // any of the six cells; row 0 never
-    // [begin, end) byte ranges of the occurrences in one cell, left to right, without overlap.
+    // [begin, end) byte ranges of the occurrences in one cell, left to right, without overlap;
+    // they replace what `out` held. A byte is one character on screen, so these are also the
+    // ranges of characters to mark.
     void occurrences(std::string_view cell, std::vector<std::pair<std::size_t, std::size_t>> &out) const;
     // Where the first occurrence in `text` at or after `from` begins, or npos.
     std::size_t findIn(std::string_view text, std::size_t from = 0) const;

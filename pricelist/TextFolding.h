@@ -1,5 +1,8 @@
 #pragma once
 
+// Folding and encoding of text for finding it. Besides encodeWindows1252 and
+// foldForMatching(byte) this offers the fold as a table (MatchingFold) and for whole texts.
+
 #include <array>
 #include <optional>
 #include <string>
