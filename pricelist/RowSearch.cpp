@@ -349,6 +349,23 @@ std::vector<int> matchingRowsAmong(const PriceTable &table, const std::vector<in
     return filteredRows(table, candidates, matcher);
 }
 
+int matchesShownBefore(const RowOrder &order, const std::vector<int> &matchingGridRows, int shownRow)
+{
+    if (shownRow <= 0)
+        return 0;
+    if (order.isFileOrder()) {
+        const int gridRow = order.gridRow(shownRow);
+        return static_cast<int>(std::lower_bound(matchingGridRows.begin(), matchingGridRows.end(), gridRow)
+                                - matchingGridRows.begin());
+    }
+    int before = 0;
+    for (const int gridRow : matchingGridRows) {
+        const int shown = order.shownRow(gridRow);
+        before += shown >= 0 && shown < shownRow;
+    }
+    return before;
+}
+
 int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatcher &matcher, int fromShownRow,
                  bool forward, bool &wrapped)
 {

@@ -5,7 +5,8 @@
 //   - TextMatcher::needle(), the folded text it looks for;
 //   - TextMatcher::findIn(), the first occurrence at or after a position;
 //   - findShownRow's handling of a start outside the shown rows (see there);
-//   - filteredRows reads a sorted order's rows in file order, so it costs about one scan.
+//   - filteredRows reads a sorted order's rows in file order, so it costs about one scan;
+//   - matchesShownBefore, the N of "Treffer N von M" in any order.
 
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
@@ -64,5 +65,10 @@ int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatch
 std::vector<int> matchingRows(const PriceTable &table, const TextMatcher &matcher);
 std::vector<int> matchingRowsAmong(const PriceTable &table, const std::vector<int> &candidates,
                                    const TextMatcher &matcher);
+
+// How many of `matchingGridRows` (ascending, as matchingRows gives them) are shown above
+// shown row `shownRow`; rows the order does not show do not count. In file order a binary
+// search, otherwise one look into the order's inverse map per match.
+int matchesShownBefore(const RowOrder &order, const std::vector<int> &matchingGridRows, int shownRow);
 
 } // namespace pricelist

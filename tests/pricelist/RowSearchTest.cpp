@@ -253,6 +253,37 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"OnlyMatchIsTheRowBefore", {1, 2, 3}, 2, true, 1, true}),
     [](const testing::TestParamInfo<FindCase> &info) { return std::string(info.param.behaviour); });
 
+struct RankCase
+{
+    const char *behaviour;
+    std::vector<int> order; // empty: file order
+    int shownRow;
+    int before;
+};
+
+class Ranking : public testing::TestWithParam<RankCase> { };
+
+// Grid rows 2, 4 and 7 match.
+TEST_P(Ranking, CountsTheMatchesShownAbove)
+{
+    RowOrder order;
+    if (!GetParam().order.empty())
+        order.setRows(GetParam().order);
+    EXPECT_EQ(pricelist::matchesShownBefore(order, {2, 4, 7}, GetParam().shownRow), GetParam().before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, Ranking,
+    testing::Values(
+        RankCase{"FileOrderFirstRow", {}, 0, 0},
+        RankCase{"FileOrderOnAMatch", {}, 3, 1},  // grid row 4
+        RankCase{"FileOrderPastAMatch", {}, 4, 2}, // grid row 5
+        RankCase{"FileOrderBelowAll", {}, 20, 3},
+        RankCase{"SortedOrder", {7, 1, 4, 2, 3}, 3, 2},
+        RankCase{"SortedOrderOnTheFirst", {7, 1, 4, 2, 3}, 0, 0},
+        RankCase{"FilteredOrderSkipsUnshownMatches", {4, 7}, 1, 1}),
+    [](const testing::TestParamInfo<RankCase> &info) { return std::string(info.param.behaviour); });
+
 TEST(RowSearch, FindsNothingWithoutTextOrRows)
 {
     bool wrapped = true;
