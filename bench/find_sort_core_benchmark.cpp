@@ -5,7 +5,8 @@
 //                          what any full scan costs before it looks at a byte of text
 //   FindNoMatch            findShownRow for a text no row holds: one whole wrapped scan
 //   FindNear               findShownRow from the middle for a text about every 40th row holds
-//   FindOnlyRowBefore      findShownRow when the only match is the row before the start
+//   FindOnlyRowBefore      findShownRow when the only match is the row before the start, in
+//                          file order and sorted by a column
 //   MatchingRows/<text>    matchingRows, the count the find bar shows (and the filter's rows)
 //   FilterSorted           filteredRows over the order of a sorted column (rows out of order)
 //   Sort/<column>          ColumnSort of one column and its ascending rows: the first sort
@@ -127,11 +128,14 @@ void BM_FindFromTheMiddle(benchmark::State &state, std::string needle)
     reportMemory(state);
 }
 
-void BM_FindOnlyRowBefore(benchmark::State &state)
+// F3 from the middle of the list in file order, or sorted by Beschreibung.
+void BM_FindOnlyRowBefore(benchmark::State &state, bool sorted)
 {
     // The one change to the loaded table: a text that only the row before the start holds.
     auto &host = *loadedList().host;
-    const pricelist::RowOrder order;
+    pricelist::RowOrder order;
+    if (sorted)
+        order.setRows(pricelist::sortedRows(host.table, 2, pricelist::SortDirection::Ascending));
     const int from = order.shownRowCount(host.table) / 2;
     const int gridRow = order.gridRow(from - 1);
     const std::string saved(host.table.cell(3, gridRow));
@@ -222,7 +226,8 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("TableWalk", BM_TableWalk));
     configure(benchmark::RegisterBenchmark("FindNoMatch", BM_FindFromTheMiddle, std::string("Zahnradpumpe")));
     configure(benchmark::RegisterBenchmark("FindNear", BM_FindFromTheMiddle, std::string("dubel")));
-    configure(benchmark::RegisterBenchmark("FindOnlyRowBefore", BM_FindOnlyRowBefore));
+    configure(benchmark::RegisterBenchmark("FindOnlyRowBefore", BM_FindOnlyRowBefore, false));
+    configure(benchmark::RegisterBenchmark("FindOnlyRowBefore/sorted", BM_FindOnlyRowBefore, true));
     configure(benchmark::RegisterBenchmark("MatchingRows/dubel", BM_MatchingRows, std::string("dubel")));
     configure(benchmark::RegisterBenchmark("MatchingRows/e", BM_MatchingRows, std::string("e")));
     configure(benchmark::RegisterBenchmark("MatchingRows/euro", BM_MatchingRows, std::string("\x80")));

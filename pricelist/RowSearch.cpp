@@ -306,6 +306,40 @@ std::vector<int> matchingInGivenOrder(const PriceTable &table, const std::vector
 
 } // namespace
 
+namespace {
+
+constexpr std::uint8_t Shown = 1;
+constexpr std::uint8_t ShownAndMatching = 2;
+
+// For an order out of file order: per grid row, whether the order shows it and whether it
+// matches. Following the order would visit the table in no order at all, a cache miss for
+// nearly every row and ten times slower than reading it front to back; so the order's rows
+// are looked at in file order instead.
+std::vector<std::uint8_t> matchesOfRowsIn(const PriceTable &table, const std::vector<int> &order,
+                                          const TextMatcher &matcher)
+{
+    const auto rowCount = static_cast<std::size_t>(std::max(table.rowCount(), 0));
+    std::vector<std::uint8_t> flags(rowCount, 0);
+    std::size_t count = 0;
+    for (const int row : order) {
+        if (row > 0 && static_cast<std::size_t>(row) < rowCount && !flags[static_cast<std::size_t>(row)]) {
+            flags[static_cast<std::size_t>(row)] = Shown;
+            ++count;
+        }
+    }
+    std::vector<int> inFileOrder;
+    inFileOrder.reserve(count);
+    for (std::size_t row = 1; row < rowCount; ++row) {
+        if (flags[row])
+            inFileOrder.push_back(static_cast<int>(row));
+    }
+    for (const int row : matchingInGivenOrder(table, inFileOrder, matcher))
+        flags[static_cast<std::size_t>(row)] = ShownAndMatching;
+    return flags;
+}
+
+} // namespace
+
 std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &order, const TextMatcher &matcher)
 {
     if (matcher.empty())
@@ -313,31 +347,10 @@ std::vector<int> filteredRows(const PriceTable &table, const std::vector<int> &o
     if (std::is_sorted(order.begin(), order.end()))
         return matchingInGivenOrder(table, order, matcher);
 
-    // A sorted order visits the table in no order at all, a cache miss for nearly every row:
-    // ten times slower than reading it front to back. So the rows are looked at in file order
-    // and the order is then filtered by what they gave.
-    const auto rowCount = static_cast<std::size_t>(std::max(table.rowCount(), 0));
-    std::vector<std::uint8_t> wanted(rowCount, 0);
-    std::size_t count = 0;
-    for (const int row : order) {
-        if (row > 0 && static_cast<std::size_t>(row) < rowCount && !wanted[static_cast<std::size_t>(row)]) {
-            wanted[static_cast<std::size_t>(row)] = 1;
-            ++count;
-        }
-    }
-    std::vector<int> inFileOrder;
-    inFileOrder.reserve(count);
-    for (std::size_t row = 1; row < rowCount; ++row) {
-        if (wanted[row])
-            inFileOrder.push_back(static_cast<int>(row));
-    }
-    for (const int row : matchingInGivenOrder(table, inFileOrder, matcher))
-        wanted[static_cast<std::size_t>(row)] = 2;
-    std::vector<int>().swap(inFileOrder);
-
+    const std::vector<std::uint8_t> flags = matchesOfRowsIn(table, order, matcher);
     std::vector<int> rows;
     for (const int row : order) {
-        if (row > 0 && static_cast<std::size_t>(row) < rowCount && wanted[static_cast<std::size_t>(row)] == 2)
+        if (row > 0 && static_cast<std::size_t>(row) < flags.size() && flags[static_cast<std::size_t>(row)] == ShownAndMatching)
             rows.push_back(row);
     }
     return rows;
@@ -382,29 +395,41 @@ int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatch
         start = count - 1, startsWrapped = true;
     start = std::clamp(start, 0, count - 1);
 
-    BatchScanner scanner(table, matcher);
-    const auto firstIn = [&](int from, int length, int step) {
-        int found = -1;
-        scanner.scan(static_cast<std::size_t>(length),
-                     [&](std::size_t index) { return order.gridRow(from + step * static_cast<int>(index)); },
-                     [&](std::size_t index) {
-                         found = from + step * static_cast<int>(index);
-                         return false;
-                     });
-        return found;
+    // The k-th shown row to look at, once round from the start; the first `unwrapped` of them
+    // come before the end (or the start) is passed.
+    const auto shownAt = [&](std::size_t k) {
+        const auto step = static_cast<int>(k % static_cast<std::size_t>(count));
+        return forward ? (start + step) % count : (start - step + count) % count;
+    };
+    const auto unwrapped = static_cast<std::size_t>(startsWrapped ? 0 : (forward ? count - start : start + 1));
+    const auto total = static_cast<std::size_t>(count);
+    const auto result = [&](std::size_t k) {
+        wrapped = k >= unwrapped;
+        return shownAt(k);
     };
 
-    const int step = forward ? 1 : -1;
-    const int firstLength = forward ? count - start : start + 1;
-    if (const int found = firstIn(start, firstLength, step); found >= 0) {
-        wrapped = startsWrapped;
-        return found;
+    // The rows near the start are looked at in the order, where a match usually is. Beyond
+    // them an order out of file order is looked at in file order (see matchesOfRowsIn).
+    constexpr std::size_t NearRows = 4096;
+    const std::size_t direct = order.isFileOrder() ? total : std::min(total, NearRows);
+    std::size_t foundAt = total;
+    BatchScanner(table, matcher).scan(direct, [&](std::size_t k) { return order.gridRow(shownAt(k)); },
+                                      [&](std::size_t k) {
+                                          foundAt = k;
+                                          return false;
+                                      });
+    if (foundAt < total)
+        return result(foundAt);
+    if (direct == total)
+        return -1;
+
+    const std::vector<std::uint8_t> flags = matchesOfRowsIn(table, order.rows(), matcher);
+    for (std::size_t k = direct; k < total; ++k) {
+        const int row = order.gridRow(shownAt(k));
+        if (row > 0 && static_cast<std::size_t>(row) < flags.size() && flags[static_cast<std::size_t>(row)] == ShownAndMatching)
+            return result(k);
     }
-    if (startsWrapped)
-        return -1; // the first pass already covered every row
-    const int found = firstIn(forward ? 0 : count - 1, count - firstLength, step);
-    wrapped = found >= 0;
-    return found;
+    return -1;
 }
 
 } // namespace pricelist

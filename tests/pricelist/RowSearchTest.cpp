@@ -253,6 +253,44 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"OnlyMatchIsTheRowBefore", {1, 2, 3}, 2, true, 1, true}),
     [](const testing::TestParamInfo<FindCase> &info) { return std::string(info.param.behaviour); });
 
+// Far from the start, a long order out of file order is looked at another way than near it.
+TEST(RowSearch, FindsFarRowsOfALongSortedOrder)
+{
+    constexpr int DataRows = 10000;
+    PriceTable table;
+    table.setRow(0, pricelist::test::Captions);
+    for (int row = 1; row <= DataRows; ++row)
+        table.setRow(row, {row == 3 || row == 9000 ? "Treffer" : "nichts", "", "", "", "", ""});
+    table.setRowCount(DataRows + 1);
+    std::vector<int> reversed;
+    for (int row = DataRows; row >= 1; --row)
+        reversed.push_back(row);
+    RowOrder order;
+    order.setRows(reversed); // shown row i is grid row 10000 - i: the matches are shown rows 1000 and 9997
+    const TextMatcher matcher("treffer");
+
+    bool wrapped = true;
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 1001, true, wrapped), 9997);
+    EXPECT_FALSE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9998, true, wrapped), 1000);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9996, false, wrapped), 1000);
+    EXPECT_FALSE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 999, false, wrapped), 9997);
+    EXPECT_TRUE(wrapped);
+
+    reversed.erase(reversed.begin() + 1000); // a filter that hides grid row 9000
+    order.setRows(reversed);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 0, false, wrapped), 9996);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9997, true, wrapped), 9996); // only the row before
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::filteredRows(table, reversed, matcher), std::vector<int>{3});
+    reversed.pop_back(), reversed.pop_back(), reversed.pop_back(); // and grid rows 1 to 3
+    order.setRows(reversed);
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 5000, true, wrapped), -1);
+}
+
 struct RankCase
 {
     const char *behaviour;
