@@ -54,7 +54,7 @@ TextMatcher::ByteFilter makeFilter(unsigned char folded)
     if (terms.empty())
         terms.emplace_back(0x00, high.empty() ? folded : high[0]);
     if (terms.size() > 2)
-        terms.resize(1), filter.anyHighByte = true; // cannot happen with the fold table; stay correct anyway
+        terms.assign(1, {0xFF, 0xFF}); // not with this fold table; should it change, every byte passes
     for (std::size_t i = 0; i < 2; ++i) {
         const auto &term = terms[std::min(i, terms.size() - 1)];
         filter.orMask[i] = term.first;
