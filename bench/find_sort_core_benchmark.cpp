@@ -7,6 +7,7 @@
 //   FindNear               findShownRow from the middle for a text about every 40th row holds
 //   FindOnlyRowBefore      findShownRow when the only match is the row before the start, in
 //                          file order and sorted by a column
+//   FindAmongKnown/sorted  findShownRowAmong in a sorted order, the matching rows known
 //   MatchingRows/<text>    matchingRows, the count the find bar shows (and the filter's rows)
 //   FilterSorted           filteredRows over the order of a sorted column (rows out of order)
 //   Sort/<column>          ColumnSort of one column and its ascending rows: the first sort
@@ -153,6 +154,22 @@ void BM_FindOnlyRowBefore(benchmark::State &state, bool sorted)
     reportMemory(state);
 }
 
+// F3 in a sorted grid once the matching rows are known: no cell is read.
+void BM_FindAmongKnown(benchmark::State &state)
+{
+    const pricelist::PriceTable &table = loadedList().table();
+    pricelist::RowOrder order;
+    order.setRows(pricelist::sortedRows(table, 2, pricelist::SortDirection::Ascending));
+    const std::vector<int> matches = pricelist::matchingRows(table, pricelist::TextMatcher("dubel"));
+    const int from = order.shownRowCount(table) / 2;
+    for (auto _ : state) {
+        bool wrapped = false;
+        benchmark::DoNotOptimize(pricelist::findShownRowAmong(table, order, matches, from, true, wrapped));
+    }
+    state.counters["matches"] = static_cast<double>(matches.size());
+    reportMemory(state);
+}
+
 void BM_MatchingRows(benchmark::State &state, std::string needle)
 {
     const pricelist::PriceTable &table = loadedList().table();
@@ -228,6 +245,7 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("FindNear", BM_FindFromTheMiddle, std::string("dubel")));
     configure(benchmark::RegisterBenchmark("FindOnlyRowBefore", BM_FindOnlyRowBefore, false));
     configure(benchmark::RegisterBenchmark("FindOnlyRowBefore/sorted", BM_FindOnlyRowBefore, true));
+    configure(benchmark::RegisterBenchmark("FindAmongKnown/sorted", BM_FindAmongKnown));
     configure(benchmark::RegisterBenchmark("MatchingRows/dubel", BM_MatchingRows, std::string("dubel")));
     configure(benchmark::RegisterBenchmark("MatchingRows/e", BM_MatchingRows, std::string("e")));
     configure(benchmark::RegisterBenchmark("MatchingRows/euro", BM_MatchingRows, std::string("\x80")));

@@ -458,6 +458,15 @@ void checkFindSortCopy(const pricelist::PriceTable &table, const std::string &fi
         CHECK(first == (expected.empty() ? -1 : expected.front() - 1) && !wrapped);
         const int last = pricelist::findShownRow(table, pricelist::RowOrder(), matcher, dataRows - 1, false, wrapped);
         CHECK(last == (expected.empty() ? -1 : expected.back() - 1) && !wrapped);
+        const pricelist::RowOrder fileOrder;
+        for (const int from : {0, dataRows / 2, dataRows - 1}) {
+            for (const bool forward : {true, false}) {
+                bool wrappedAmong = false;
+                CHECK(pricelist::findShownRow(table, fileOrder, matcher, from, forward, wrapped)
+                      == pricelist::findShownRowAmong(table, fileOrder, expected, from, forward, wrappedAmong));
+                CHECK(wrapped == wrappedAmong);
+            }
+        }
     }
 
     for (int column = 0; column < ColumnCount; ++column) {

@@ -379,6 +379,52 @@ int matchesShownBefore(const RowOrder &order, const std::vector<int> &matchingGr
     return before;
 }
 
+namespace {
+
+// One round of the shown rows from where a find starts: the k-th row to look at, and whether
+// reaching it went past the end (or the start).
+class FindRound
+{
+public:
+    FindRound(int count, int fromShownRow, bool forward) : m_count(count), m_forward(forward)
+    {
+        int start = fromShownRow;
+        bool startsWrapped = false;
+        if (forward && start >= count)
+            start = 0, startsWrapped = true;
+        else if (!forward && start < 0)
+            start = count - 1, startsWrapped = true;
+        m_start = std::clamp(start, 0, count - 1);
+        m_unwrapped = static_cast<std::size_t>(startsWrapped ? 0 : (forward ? count - m_start : m_start + 1));
+    }
+
+    std::size_t size() const { return static_cast<std::size_t>(m_count); }
+    int shownAt(std::size_t k) const
+    {
+        const auto step = static_cast<int>(k % static_cast<std::size_t>(m_count));
+        return m_forward ? (m_start + step) % m_count : (m_start - step + m_count) % m_count;
+    }
+    // Where shown row `shown` comes in the round.
+    std::size_t stepOf(int shown) const
+    {
+        return static_cast<std::size_t>(m_forward ? (shown - m_start + m_count) % m_count
+                                                  : (m_start - shown + m_count) % m_count);
+    }
+    int result(std::size_t k, bool &wrapped) const
+    {
+        wrapped = k >= m_unwrapped;
+        return shownAt(k);
+    }
+
+private:
+    int m_count;
+    bool m_forward;
+    int m_start = 0;
+    std::size_t m_unwrapped = 0;
+};
+
+} // namespace
+
 int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatcher &matcher, int fromShownRow,
                  bool forward, bool &wrapped)
 {
@@ -386,50 +432,63 @@ int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatch
     const int count = order.shownRowCount(table);
     if (matcher.empty() || count <= 0)
         return -1;
-
-    int start = fromShownRow;
-    bool startsWrapped = false;
-    if (forward && start >= count)
-        start = 0, startsWrapped = true;
-    else if (!forward && start < 0)
-        start = count - 1, startsWrapped = true;
-    start = std::clamp(start, 0, count - 1);
-
-    // The k-th shown row to look at, once round from the start; the first `unwrapped` of them
-    // come before the end (or the start) is passed.
-    const auto shownAt = [&](std::size_t k) {
-        const auto step = static_cast<int>(k % static_cast<std::size_t>(count));
-        return forward ? (start + step) % count : (start - step + count) % count;
-    };
-    const auto unwrapped = static_cast<std::size_t>(startsWrapped ? 0 : (forward ? count - start : start + 1));
-    const auto total = static_cast<std::size_t>(count);
-    const auto result = [&](std::size_t k) {
-        wrapped = k >= unwrapped;
-        return shownAt(k);
-    };
+    const FindRound round(count, fromShownRow, forward);
+    const std::size_t total = round.size();
 
     // The rows near the start are looked at in the order, where a match usually is. Beyond
     // them an order out of file order is looked at in file order (see matchesOfRowsIn).
     constexpr std::size_t NearRows = 4096;
     const std::size_t direct = order.isFileOrder() ? total : std::min(total, NearRows);
     std::size_t foundAt = total;
-    BatchScanner(table, matcher).scan(direct, [&](std::size_t k) { return order.gridRow(shownAt(k)); },
+    BatchScanner(table, matcher).scan(direct, [&](std::size_t k) { return order.gridRow(round.shownAt(k)); },
                                       [&](std::size_t k) {
                                           foundAt = k;
                                           return false;
                                       });
     if (foundAt < total)
-        return result(foundAt);
+        return round.result(foundAt, wrapped);
     if (direct == total)
         return -1;
 
     const std::vector<std::uint8_t> flags = matchesOfRowsIn(table, order.rows(), matcher);
     for (std::size_t k = direct; k < total; ++k) {
-        const int row = order.gridRow(shownAt(k));
+        const int row = order.gridRow(round.shownAt(k));
         if (row > 0 && static_cast<std::size_t>(row) < flags.size() && flags[static_cast<std::size_t>(row)] == ShownAndMatching)
-            return result(k);
+            return round.result(k, wrapped);
     }
     return -1;
+}
+
+int findShownRowAmong(const PriceTable &table, const RowOrder &order, const std::vector<int> &matchingGridRows,
+                      int fromShownRow, bool forward, bool &wrapped)
+{
+    wrapped = false;
+    const int count = order.shownRowCount(table);
+    if (matchingGridRows.empty() || count <= 0)
+        return -1;
+    const FindRound round(count, fromShownRow, forward);
+    std::size_t best = round.size();
+    const auto consider = [&](int gridRow) {
+        const int shown = order.shownRow(gridRow);
+        if (shown >= 0 && shown < count)
+            best = std::min(best, round.stepOf(shown));
+    };
+    if (order.isFileOrder()) {
+        // Shown rows follow grid rows: the nearest match on either side of the start, and the
+        // first and last for a round that wraps, are all it takes.
+        const int startGrid = order.gridRow(round.shownAt(0));
+        const auto after = std::lower_bound(matchingGridRows.begin(), matchingGridRows.end(), startGrid);
+        if (after != matchingGridRows.end())
+            consider(*after);
+        if (after != matchingGridRows.begin())
+            consider(*(after - 1));
+        consider(matchingGridRows.front());
+        consider(matchingGridRows.back());
+    } else {
+        for (const int gridRow : matchingGridRows)
+            consider(gridRow);
+    }
+    return best < round.size() ? round.result(best, wrapped) : -1;
 }
 
 } // namespace pricelist

@@ -6,7 +6,8 @@
 //   - TextMatcher::findIn(), the first occurrence at or after a position;
 //   - findShownRow's handling of a start outside the shown rows (see there);
 //   - filteredRows reads a sorted order's rows in file order, so it costs about one scan;
-//   - matchesShownBefore, the N of "Treffer N von M" in any order.
+//   - matchesShownBefore, the N of "Treffer N von M" in any order;
+//   - findShownRowAmong, findShownRow over matching rows already known, without a scan.
 
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
@@ -59,6 +60,11 @@ private:
 // two ways out of range are clamped to the nearest shown row.
 int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatcher &matcher, int fromShownRow,
                  bool forward, bool &wrapped);
+
+// The same as findShownRow, from the rows matchingRows gave for the same text and table: a
+// binary search in file order, one pass over the matches in any other; no cell is read.
+int findShownRowAmong(const PriceTable &table, const RowOrder &order, const std::vector<int> &matchingGridRows,
+                      int fromShownRow, bool forward, bool &wrapped);
 
 // Grid rows that match, in file order (a sorted vector, so a rank can be found by binary
 // search, and a longer typed text only needs to re-check these rows).

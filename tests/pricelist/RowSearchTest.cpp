@@ -227,10 +227,18 @@ TEST_P(FindingRows, FindsTheNextShownRow)
     RowOrder order;
     if (!GetParam().order.empty())
         order.setRows(GetParam().order);
+    const TextMatcher matcher("treffer");
     bool wrapped = !GetParam().wrapped;
-    EXPECT_EQ(pricelist::findShownRow(table, order, TextMatcher("treffer"), GetParam().from, GetParam().forward, wrapped),
+    EXPECT_EQ(pricelist::findShownRow(table, order, matcher, GetParam().from, GetParam().forward, wrapped),
               GetParam().found);
     EXPECT_EQ(wrapped, GetParam().wrapped);
+
+    wrapped = !GetParam().wrapped;
+    EXPECT_EQ(pricelist::findShownRowAmong(table, order, pricelist::matchingRows(table, matcher), GetParam().from,
+                                           GetParam().forward, wrapped),
+              GetParam().found)
+        << "from the matches known";
+    EXPECT_EQ(wrapped, GetParam().wrapped) << "from the matches known";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,6 +292,8 @@ TEST(RowSearch, FindsFarRowsOfALongSortedOrder)
     EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 0, false, wrapped), 9996);
     EXPECT_TRUE(wrapped);
     EXPECT_EQ(pricelist::findShownRow(table, order, matcher, 9997, true, wrapped), 9996); // only the row before
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(pricelist::findShownRowAmong(table, order, {3, 9000}, 9997, true, wrapped), 9996);
     EXPECT_TRUE(wrapped);
     EXPECT_EQ(pricelist::filteredRows(table, reversed, matcher), std::vector<int>{3});
     reversed.pop_back(), reversed.pop_back(), reversed.pop_back(); // and grid rows 1 to 3
