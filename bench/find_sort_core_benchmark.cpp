@@ -14,6 +14,8 @@
 //   OtherDirection         the descending rows of an already sorted column
 //   AllSortsKept           all six columns sorted in turn, each order kept as a RowOrder
 //   CopyAll                copiedText of every data row
+//   Sort/sameLongText      the first sort of a column of a table of its own whose every row
+//                          holds the same long text (runs last: its table adds to the memory)
 //
 // Every benchmark prints the process's peak resident memory so far, and its ratio to the file
 // size (`peak_per_file`). They run in this order, so AllSortsKept's figure covers the load,
@@ -32,6 +34,7 @@
 #include "pricelist/PriceRecord.h"
 #include "pricelist/RowOrder.h"
 #include "pricelist/RowSearch.h"
+#include "pricelist/SortKeys.h"
 
 #include <benchmark/benchmark.h>
 
@@ -237,6 +240,23 @@ void BM_AllSortsKept(benchmark::State &state)
     reportMemory(state);
 }
 
+// A column that holds one long text in every row, as a note column may: each 16 bytes of key
+// leave every row tied, so the sort has to look at the whole key of every row.
+void BM_SortSameLongText(benchmark::State &state)
+{
+    const int rows = loadedList().table().rowCount();
+    const std::string text = "Preis\xe4nderungen und Liefertermine vorbehalten, Abbildungen \xe4hnlich, "
+                             "Lieferung nur solange der Vorrat reicht (Stand 01.07.2024)";
+    pricelist::PriceTable table;
+    table.setRow(0, {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"});
+    for (int row = 1; row < rows; ++row)
+        table.setRow(row, {"", "", "", text, "", ""});
+    table.setRowCount(rows);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pricelist::sortedRows(table, 3, pricelist::SortDirection::Ascending).data());
+    state.counters["key_bytes"] = static_cast<double>(pricelist::textSortKey(text).size());
+}
+
 void registerBenchmarks()
 {
     const auto configure = pricelist::bench::repeated;
@@ -254,6 +274,7 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("OtherDirection", BM_OtherDirection)->Arg(0)->Arg(4));
     configure(benchmark::RegisterBenchmark("AllSortsKept", BM_AllSortsKept)->Iterations(1));
     configure(benchmark::RegisterBenchmark("CopyAll", BM_CopyAll));
+    configure(benchmark::RegisterBenchmark("Sort/sameLongText", BM_SortSameLongText));
 }
 
 } // namespace

@@ -103,11 +103,11 @@ std::uint64_t bigEndian(const unsigned char *bytes)
     return value;
 }
 
-// Puts the key's bytes [skip, skip + 16) into the entry; true when the key goes on beyond.
-bool loadTextPiece(SortEntry &entry, std::string_view text, std::size_t skip)
+// Puts the key's next 16 bytes from `position` on into the entry; true when the key goes on.
+bool loadTextPiece(SortEntry &entry, std::string_view text, SortKeyPosition &position)
 {
     unsigned char piece[PieceBytes];
-    const bool more = textSortKeyPiece(text, skip, piece, PieceBytes);
+    const bool more = nextTextSortKeyPiece(text, position, piece, PieceBytes);
     entry.high = bigEndian(piece);
     entry.low = bigEndian(piece + 8);
     return more;
@@ -139,7 +139,8 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
                 continue;
             }
         }
-        anyLongKey = loadTextPiece(entry, text, 0) || anyLongKey;
+        SortKeyPosition start;
+        anyLongKey = loadTextPiece(entry, text, start) || anyLongKey;
         entries.push_back(entry);
     }
     const auto texts = std::partition(entries.begin(), entries.end(), [](const SortEntry &e) { return e.isAmount != 0; });
@@ -152,8 +153,8 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         m_startsTieGroup[i] = i == 0 || i == textBegin || !sameKey(entries[i - 1], entries[i]);
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
-    // and so on, until every run is a true tie or decided. The next pieces are read in row
-    // order, not in the runs' order: the table is then read front to back, as memory is
+    // and so on, until every run is a true tie or decided; each row's key goes on where its
+    // last piece ended. The next pieces are read in row order, not in the runs' order: the table is then read front to back, as memory is
     // fastest read, instead of jumping about a hundred megabytes for every entry.
     struct Run
     {
@@ -175,24 +176,34 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
     if (anyLongKey)
         collectRuns(textBegin, entries.size(), runs);
     std::vector<std::int32_t> entryOfRow;
-    if (!runs.empty())
+    std::vector<SortKeyPosition> resumeAt; // where each row's key was left off
+    if (!runs.empty()) {
         entryOfRow.assign(static_cast<std::size_t>(rowCount), -1);
-    for (std::size_t skip = PieceBytes; !runs.empty(); skip += PieceBytes) {
+        resumeAt.resize(static_cast<std::size_t>(rowCount));
+    }
+    for (bool secondPiece = true; !runs.empty(); secondPiece = false) {
         for (const Run &run : runs) {
             for (std::size_t i = run.begin; i < run.end; ++i)
                 entryOfRow[entries[i].row] = static_cast<std::int32_t>(i);
         }
         for (int row = 1; row < rowCount; ++row) {
             std::int32_t &entry = entryOfRow[static_cast<std::size_t>(row)];
-            if (entry >= 0) {
-                loadTextPiece(entries[static_cast<std::size_t>(entry)], table.cell(column, row), skip);
-                entry = -1;
-            }
+            if (entry < 0)
+                continue;
+            const std::string_view text = table.cell(column, row);
+            SortKeyPosition &position = resumeAt[static_cast<std::size_t>(row)];
+            if (secondPiece) // the first piece's end was not kept for every row
+                loadTextPiece(entries[static_cast<std::size_t>(entry)], text, position);
+            loadTextPiece(entries[static_cast<std::size_t>(entry)], text, position);
+            entry = -1;
         }
         std::vector<Run> next;
         for (const Run &run : runs) {
-            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(run.begin),
-                      entries.begin() + static_cast<std::ptrdiff_t>(run.end));
+            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
+            // A run of one text many times over stays in row order piece after piece.
+            if (!std::is_sorted(begin, end))
+                std::sort(begin, end);
             for (std::size_t i = run.begin + 1; i < run.end; ++i)
                 m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
             collectRuns(run.begin, run.end, next);
@@ -200,6 +211,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         runs.swap(next);
     }
     std::vector<std::int32_t>().swap(entryOfRow);
+    std::vector<SortKeyPosition>().swap(resumeAt);
 
     m_nonEmptyCount = entries.size();
     m_ascending.reserve(entries.size() + empty.size());

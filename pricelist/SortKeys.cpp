@@ -48,13 +48,17 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Feeds the key of `text` byte by byte to `sink`, which returns false to stop early.
+// Feeds the key of `text` from `from` on byte by byte to `sink`, which returns false when it
+// takes no more; returns where the key was left off.
 template<typename Sink>
-void generateKey(std::string_view text, Sink &&sink)
+SortKeyPosition generateKey(std::string_view text, SortKeyPosition from, Sink &&sink)
 {
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
+    std::size_t given = from.given; // of the first element only
+    for (std::size_t i = from.input; i < size; given = 0) {
+        const auto stop = [&](std::size_t k) { return SortKeyPosition{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k)}; };
         if (isDigit(text[i])) {
+            // A run of digits: a mark, the number's length, its digits without leading zeros.
             std::size_t end = i;
             while (end < size && isDigit(text[end]))
                 ++end;
@@ -62,20 +66,24 @@ void generateKey(std::string_view text, Sink &&sink)
             while (significant + 1 < end && text[significant] == '0')
                 ++significant;
             const std::size_t length = end - significant;
-            if (!sink(DigitRunMark) || !sink(static_cast<unsigned char>(std::min(length, MaxRunLength))))
-                return;
-            for (std::size_t d = significant; d < end; ++d) {
-                if (!sink(static_cast<unsigned char>(text[d])))
-                    return;
+            for (std::size_t k = given; k < 2 + length; ++k) {
+                const unsigned char byte = k == 0 ? DigitRunMark
+                    : k == 1                     ? static_cast<unsigned char>(std::min(length, MaxRunLength))
+                                                 : static_cast<unsigned char>(text[significant + k - 2]);
+                if (!sink(byte))
+                    return stop(k);
             }
             i = end;
             continue;
         }
         const Expansion &expansion = Expansions[static_cast<unsigned char>(text[i])];
-        if (!sink(expansion.bytes[0]) || (expansion.length == 2 && !sink(expansion.bytes[1])))
-            return;
+        for (std::size_t k = given; k < expansion.length; ++k) {
+            if (!sink(expansion.bytes[k]))
+                return stop(k);
+        }
         ++i;
     }
+    return SortKeyPosition{static_cast<std::uint32_t>(size), 0};
 }
 
 } // namespace
@@ -84,30 +92,31 @@ std::string textSortKey(std::string_view text)
 {
     std::string key;
     key.reserve(text.size());
-    generateKey(text, [&key](unsigned char byte) {
+    generateKey(text, {}, [&key](unsigned char byte) {
         key.push_back(static_cast<char>(byte));
         return true;
     });
     return key;
 }
 
-bool textSortKeyPiece(std::string_view text, std::size_t skip, unsigned char *out, std::size_t count)
+bool nextTextSortKeyPiece(std::string_view text, SortKeyPosition &position, unsigned char *out, std::size_t count)
 {
     std::fill(out, out + count, 0);
-    std::size_t position = 0;
-    const std::size_t end = skip + count;
-    bool more = false;
-    generateKey(text, [&](unsigned char byte) {
-        if (position >= end) {
-            more = true;
+    std::size_t written = 0;
+    position = generateKey(text, position, [&](unsigned char byte) {
+        if (written == count)
             return false;
-        }
-        if (position >= skip)
-            out[position - skip] = byte;
-        ++position;
+        out[written++] = byte;
         return true;
     });
-    return more;
+    return position.input < text.size();
+}
+
+bool textSortKeyPiece(std::string_view text, std::size_t skip, unsigned char *out, std::size_t count)
+{
+    std::size_t skipped = 0;
+    SortKeyPosition position = generateKey(text, {}, [&](unsigned char) { return skipped++ < skip; });
+    return nextTextSortKeyPiece(text, position, out, count);
 }
 
 std::optional<double> priceAmount(std::string_view cell)

@@ -19,9 +19,20 @@ namespace pricelist {
 // digits compare among themselves by their digits alone.
 std::string textSortKey(std::string_view text);
 
-// Writes the key's bytes from position `skip` on into out[0, count), zero where the key has
-// ended, and returns whether the key goes on beyond them. Costs a pass over the text up to
-// that point; meant for keys looked at a few bytes at a time.
+// Where a key was left off: the text's byte whose key bytes come next, and how many of that
+// byte's key bytes (for a digit run, of the whole run's) were given already.
+struct SortKeyPosition
+{
+    std::uint32_t input = 0;
+    std::uint32_t given = 0;
+};
+
+// Writes the key's next `count` bytes from `position` on into out[0, count), zero where the
+// key has ended, moves `position` past them and returns whether the key goes on. For keys
+// looked at a few bytes at a time, each piece costing only its own bytes.
+bool nextTextSortKeyPiece(std::string_view text, SortKeyPosition &position, unsigned char *out, std::size_t count);
+
+// The same from key byte `skip` on, costing a pass over the text up to there.
 bool textSortKeyPiece(std::string_view text, std::size_t skip, unsigned char *out, std::size_t count);
 
 // The amount of a price cell: digits with an optional decimal comma and thousands dots between

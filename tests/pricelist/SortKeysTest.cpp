@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SortKeys, PiecesAreTheKeyCutUp)
 {
-    const std::string text = "Stra\xdf" "enlaterne 12 \xc4" "nderung 007 und \xe6";
+    const std::string text = "Stra\xdf" "enlaterne 12 \xc4" "nderung 007 und \xe6 4711081542";
     const std::string key = pricelist::textSortKey(text);
     for (std::size_t skip = 0; skip < key.size() + 8; skip += 3) {
         unsigned char piece[5];
@@ -103,6 +103,20 @@ TEST(SortKeys, PiecesAreTheKeyCutUp)
         EXPECT_EQ(more, skip + sizeof piece < key.size()) << "from " << skip;
         expected.resize(sizeof piece, '\0');
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(piece), sizeof piece), expected) << "from " << skip;
+    }
+    // Piece after piece, each going on where the one before ended, even inside a digit run.
+    for (std::size_t size = 1; size <= 7; ++size) {
+        pricelist::SortKeyPosition position;
+        std::string joined;
+        bool more = true;
+        while (more) {
+            unsigned char piece[7];
+            more = pricelist::nextTextSortKeyPiece(text, position, piece, size);
+            joined.append(reinterpret_cast<const char *>(piece), size);
+        }
+        EXPECT_EQ(joined.substr(0, key.size()), key) << "pieces of " << size;
+        EXPECT_EQ(joined.find_first_not_of('\0', key.size()), std::string::npos) << "pieces of " << size;
+        EXPECT_LT(joined.size(), key.size() + size) << "pieces of " << size;
     }
 }
 
