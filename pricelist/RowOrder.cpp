@@ -78,7 +78,7 @@ struct SortEntry
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t row;
-    std::uint32_t isAmount;
+    std::uint32_t aux; // while keys are made: 1 for an amount; while ties are looked at: its run
 };
 
 bool operator<(const SortEntry &a, const SortEntry &b)
@@ -134,7 +134,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         if (prices) {
             if (const std::optional<double> amount = priceAmount(text)) {
                 entry.high = amountSortKey(*amount);
-                entry.isAmount = 1;
+                entry.aux = 1;
                 entries.push_back(entry);
                 continue;
             }
@@ -143,7 +143,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         anyLongKey = loadTextPiece(entry, text, start) || anyLongKey;
         entries.push_back(entry);
     }
-    const auto texts = std::partition(entries.begin(), entries.end(), [](const SortEntry &e) { return e.isAmount != 0; });
+    const auto texts = std::partition(entries.begin(), entries.end(), [](const SortEntry &e) { return e.aux != 0; });
     const auto textBegin = static_cast<std::size_t>(texts - entries.begin());
     std::sort(entries.begin(), texts);
     std::sort(texts, entries.end());
@@ -168,7 +168,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
             while (last < end && !m_startsTieGroup[last])
                 ++last;
             // A key that has ended has zero bytes left in its piece: such a tie is final.
-            if (last - first > 1 && entries[first].isAmount == 0 && (entries[first].low & 0xFF) != 0)
+            if (last - first > 1 && (entries[first].low & 0xFF) != 0)
                 into.push_back(Run{first, last});
             first = last;
         }
@@ -182,26 +182,42 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         resumeAt.resize(static_cast<std::size_t>(rowCount));
     }
     for (bool secondPiece = true; !runs.empty(); secondPiece = false) {
-        for (const Run &run : runs) {
-            for (std::size_t i = run.begin; i < run.end; ++i)
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            for (std::size_t i = runs[r].begin; i < runs[r].end; ++i) {
+                entries[i].aux = static_cast<std::uint32_t>(r);
                 entryOfRow[entries[i].row] = static_cast<std::int32_t>(i);
+            }
         }
+        // A run whose rows all hold the same text is a tie however far its keys go on: a note
+        // column may hold one long text in thousands of rows.
+        std::vector<std::string_view> textOfRun(runs.size());
+        std::vector<bool> seen(runs.size(), false);
+        std::vector<bool> mixed(runs.size(), false);
         for (int row = 1; row < rowCount; ++row) {
             std::int32_t &entry = entryOfRow[static_cast<std::size_t>(row)];
             if (entry < 0)
                 continue;
+            SortEntry &sortEntry = entries[static_cast<std::size_t>(entry)];
             const std::string_view text = table.cell(column, row);
+            const std::size_t run = sortEntry.aux;
+            if (!seen[run])
+                seen[run] = true, textOfRun[run] = text;
+            else if (!mixed[run] && text != textOfRun[run])
+                mixed[run] = true;
             SortKeyPosition &position = resumeAt[static_cast<std::size_t>(row)];
             if (secondPiece) // the first piece's end was not kept for every row
-                loadTextPiece(entries[static_cast<std::size_t>(entry)], text, position);
-            loadTextPiece(entries[static_cast<std::size_t>(entry)], text, position);
+                loadTextPiece(sortEntry, text, position);
+            loadTextPiece(sortEntry, text, position);
             entry = -1;
         }
         std::vector<Run> next;
-        for (const Run &run : runs) {
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            if (!mixed[r])
+                continue; // stays one tie group, in row order
+            const Run &run = runs[r];
             const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
             const auto end = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
-            // A run of one text many times over stays in row order piece after piece.
+            // A run of few texts may stay in row order piece after piece.
             if (!std::is_sorted(begin, end))
                 std::sort(begin, end);
             for (std::size_t i = run.begin + 1; i < run.end; ++i)
