@@ -154,8 +154,9 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
     // and so on, until every run is a true tie or decided; each row's key goes on where its
-    // last piece ended. The next pieces are read in row order, not in the runs' order: the table is then read front to back, as memory is
-    // fastest read, instead of jumping about a hundred megabytes for every entry.
+    // last piece ended. The next pieces are read in row order, not in the runs' order: the
+    // table is then read front to back, as memory is fastest read, instead of jumping about
+    // a hundred megabytes for every entry.
     struct Run
     {
         std::size_t begin;

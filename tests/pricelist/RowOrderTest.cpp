@@ -117,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {Long + "Z", Long + "a", Long + "M10", Long + "M9", Long + "a"},
                  {2, 5, 4, 3, 1}, {1, 3, 4, 2, 5}},
         SortCase{"KeysLongerThanTwoPieces", 2, {Long + Long + "b", Long + Long + "a", Long + Long}, {3, 2, 1}, {1, 2, 3}},
+        SortCase{"OneLongTextManyTimesIsATie", 2, {Long + Long, "a", Long + Long, Long + Long}, {2, 1, 3, 4}, {1, 3, 4, 2}},
+        SortCase{"LongTextsThatDifferAtTheEnd", 2, {Long + Long + "x", Long + Long, Long + Long + "x", Long + Long}, {2, 4, 1, 3}, {1, 3, 2, 4}},
         SortCase{"PricesByAmount", 4, {"10,00 \x80 ", "9,50 \x80 ", "1.234,50 \x80 ", "0,99 \x80 "}, {4, 2, 1, 3}, {3, 1, 2, 4}},
         SortCase{"NegativeAmounts", 5, {"-1,00 \x80 ", "0,00 \x80 ", "-10,00 \x80 ", "-0 \x80 "}, {3, 1, 2, 4}, {2, 4, 1, 3}},
         SortCase{"EqualAmountsKeepFileOrder", 4, {"5 \x80 ", "5,00 \x80 ", "4,99 \x80 ", "5,0 \x80 "}, {3, 1, 2, 4}, {1, 2, 4, 3}},
