@@ -142,8 +142,13 @@ int runOnce(int argc, char **argv, const std::string &path)
         report("  ... until its count shows", Clock::now() - start);
         report("  ... longest time without handling events meanwhile", longest);
     }
-    for (qsizetype i = 1; i < nearText.size(); ++i)
+    // Each further letter comes once the bar shows the count of the text so far, as when a
+    // person types at a few letters a second.
+    for (qsizetype i = 1; i < nearText.size(); ++i) {
         measure("keystroke, near match, further letter", [&] { typeCharacter(bar->FindEdit, nearText[i]); });
+        while (bar->result().isEmpty())
+            QApplication::processEvents();
+    }
 
     // A text that no row holds: the whole list is scanned.
     clearField(bar);

@@ -131,9 +131,12 @@ void GridCommands::textChanged(const QString &text)
             m_model->publish();
         pricelist::TextMatcher matcher(*bytes);
         // A row that holds the longer text holds the shorter one too: typing on only
-        // re-checks the rows that matched so far.
-        if (refining && matcher.needle().find(previousNeedle) != std::string::npos) {
-            updateMatches();
+        // re-checks the rows that matched so far. Where most rows matched, or the count of
+        // the shorter text is not done, that is as long as a new count, and is done like
+        // one, in slices.
+        const int readRows = m_model->publishedGridRows();
+        const bool known = m_matchedUpTo >= readRows && m_matches.size() <= std::size_t(readRows) / 4;
+        if (refining && known && matcher.needle().find(previousNeedle) != std::string::npos) {
             m_matches = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
             m_matcher = std::move(matcher);
         } else {
