@@ -5,6 +5,7 @@
 
 #include "pricelist/Messages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,17 @@ GridLoaderHost::GridLoaderHost(QWidget *window, QFileDialog *dialog, PriceGridVi
         if (column >= 0 && column < pricelist::ColumnCount)
             m_columnWidths[static_cast<std::size_t>(column)] = newSize;
     });
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            m_waitingSince = Clock::now();
+            m_waiting = true;
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (m_waiting)
+                m_waitedForInput += Clock::now() - m_waitingSince;
+            m_waiting = false;
+        });
+    }
 }
 
 std::optional<pricelist::ChosenFile> GridLoaderHost::choosePriceList()
@@ -162,8 +174,10 @@ void GridLoaderHost::processEvents()
         m_lastRepaint = now;
     }
     ++m_statistics.pumps;
+    const Clock::duration waitedBefore = m_waitedForInput;
     QApplication::processEvents();
     m_lastPumpEnd = Clock::now();
+    // Only the update's own cost counts: a dialog held open in there says nothing about it.
     if (repaint)
-        m_repaintDelay = 4 * (m_lastPumpEnd - now);
+        m_repaintDelay = 4 * std::max<Clock::duration>(m_lastPumpEnd - now - (m_waitedForInput - waitedBefore), {});
 }
