@@ -18,7 +18,7 @@ constexpr char EndOfFileMark = '\x1A';
 class FileByteSource final : public ByteSource
 {
 public:
-    explicit FileByteSource(int descriptor) : m_descriptor(descriptor) { }
+    FileByteSource(int descriptor, const struct stat &opened) : m_descriptor(descriptor), m_opened(opened) { }
     ~FileByteSource() override { ::close(m_descriptor); }
     FileByteSource(const FileByteSource &) = delete;
     FileByteSource &operator=(const FileByteSource &) = delete;
@@ -27,13 +27,33 @@ public:
     {
         for (;;) {
             const ssize_t got = ::read(m_descriptor, buffer, size);
+            if (got > 0)
+                m_bytesRead += got;
+            if (got == 0 && changedWhileRead())
+                return -1; // what was read is not the file that was chosen: a read error
             if (got >= 0 || errno != EINTR)
                 return got;
         }
     }
 
 private:
+    // A file cut short or rewritten while it was read ends in a fragment of some line, which
+    // must not pass for an article. Files that give no size, such as those in /proc, are
+    // read as far as they go.
+    bool changedWhileRead() const
+    {
+        if (m_opened.st_size == 0)
+            return false;
+        struct stat now {};
+        if (::fstat(m_descriptor, &now) != 0)
+            return true;
+        return now.st_size != m_bytesRead || now.st_size != m_opened.st_size || now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec
+            || now.st_mtim.tv_nsec != m_opened.st_mtim.tv_nsec;
+    }
+
     int m_descriptor;
+    struct stat m_opened;
+    off_t m_bytesRead = 0;
 };
 
 } // namespace
@@ -153,7 +173,7 @@ std::unique_ptr<LineSource> openPriceListFile(const std::string &path)
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::make_unique<TextLineReader>(std::make_unique<FileByteSource>(descriptor));
+    return std::make_unique<TextLineReader>(std::make_unique<FileByteSource>(descriptor, opened));
 }
 
 } // namespace pricelist

@@ -74,6 +74,7 @@ private slots:
     void fileWithoutReadPermission();
     void namedPipeDoesNotBlock();
     void deviceIsNotOpened();
+    void fileTruncatedWhileLoading_data();
     void fileTruncatedWhileLoading();
     void fileDeletedWhileLoading();
     void readErrorKeepsWhatWasRead();
@@ -242,9 +243,21 @@ void HostileFilesTest::deviceIsNotOpened()
     QCOMPARE(result.message, QStringLiteral("Kann die Datei: /dev/zero nicht zum lesen öffnen! "));
 }
 
+void HostileFilesTest::fileTruncatedWhileLoading_data()
+{
+    QTest::addColumn<int>("cutAtPercent");
+    QTest::newRow("cut to nothing") << 0;
+    QTest::newRow("cut inside a line further on") << 60;
+}
+
 void HostileFilesTest::fileTruncatedWhileLoading()
 {
-    const QString path = writeFile(m_dir.filePath("schrumpft.txt"), articles(50000));
+    QFETCH(int, cutAtPercent);
+    const QByteArray list = articles(50000);
+    // Inside a line: the bytes before the cut end in a fragment of an article.
+    const qint64 cutAt = list.size() * cutAtPercent / 100 + (cutAtPercent ? 7 : 0);
+    QVERIFY(cutAt == 0 || list.at(cutAt - 1) != '\n');
+    const QString path = writeFile(m_dir.filePath("schrumpft.txt"), list);
     int rowsAtCut = -1;
     QTimer cutter;
     cutter.setInterval(0);
@@ -253,19 +266,24 @@ void HostileFilesTest::fileTruncatedWhileLoading()
         if (m_form->gridModel()->table().rowCount() <= 5000)
             return;
         rowsAtCut = m_form->gridModel()->table().rowCount();
-        QFile::resize(path, 0);
+        QFile::resize(path, cutAt);
         cutter.stop();
     });
     const auto result = loadThroughWindow(*m_form, path, [&] { cutter.start(); });
     QVERIFY(result.answered);
     QVERIFY(rowsAtCut > 5000);
-    QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen!")));
-    const int articlesShown = result.message.section(' ', 0, 0).toInt();
+    // What was read is not the file as it is now: the load ends as a read error.
+    QVERIFY2(result.message.startsWith(QStringLiteral("Fehler beim Lesen der Datei: ")), qPrintable(result.message));
+    QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen.")));
+    const int articlesShown = result.message.section(' ', -4, -4).toInt();
     QVERIFY(articlesShown < 50000);
-    // What was read before the cut stays on the screen.
+    // What was read before the cut stays on the screen, and no fragment passes for an article.
     QVERIFY(articlesShown >= rowsAtCut - 1);
     QCOMPARE(m_form->gridModel()->rowCount(), articlesShown);
-    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
+    const int lastRow = articlesShown;
+    QCOMPARE(cell(*m_form, 0, lastRow), QStringLiteral("Artikel %1").arg(lastRow - 1));
+    QCOMPARE(cell(*m_form, 4, lastRow), QStringLiteral("1,00 € "));
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Fehler beim Einlesen der Daten. :-("));
 }
 
 void HostileFilesTest::fileDeletedWhileLoading()
