@@ -128,10 +128,13 @@ LoadOutcome PriceListLoader::run(LoaderHost &host, PriceRecord &record, OpenedFi
     try {
         outcome = fill(host, record, opened.chosen, *opened.file);
     } catch (...) {
+        record.releaseLargeBuffers();
         host.loadEnds();
         throw;
     }
-    opened.file.reset(); // the file closes after the user has closed the message
+    // The file closes after the user has closed the message, and with it the reader's buffer.
+    opened.file.reset();
+    record.releaseLargeBuffers();
     host.loadEnds();
     return outcome;
 }

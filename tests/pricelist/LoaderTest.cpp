@@ -427,4 +427,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2 Daten wurden eingelesen!"}}),
     [](const testing::TestParamInfo<InTurnCase> &info) { return std::string(info.param.name); });
 
+// After a list with one huge line, the next small list must not keep running in the memory
+// that line took: the record's fields and the table give back what grew past a modest size.
+TEST(LoadingALongLine, GivesItsMemoryBackAfterwards)
+{
+    testfiles::ScratchDir scratch;
+    const std::string huge(8 << 20, 'h');
+    const std::string longList = scratch.file("lang.txt", "Name,Nr,\n" + huge + "," + huge + ",kurz,\nb,2,\n");
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(longList), chosen(testfiles::fixture("basic.txt"))};
+
+    ASSERT_EQ(loader.loadInTurn(host, record).result, LoadResult::Loaded);
+    EXPECT_EQ(host.table.cell(0, 1), huge);
+    for (const std::string &field : record.fields)
+        EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
+
+    ASSERT_EQ(loader.loadInTurn(host, record).result, LoadResult::Loaded);
+    EXPECT_LE(host.table.bytesReserved(), 2 * pricelist::PriceTable::BlockSize);
+    for (const std::string &field : record.fields)
+        EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
+}
+
 } // namespace
