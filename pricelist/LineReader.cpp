@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,8 @@ namespace pricelist {
 namespace {
 
 constexpr char EndOfFileMark = '\x1A';
+constexpr std::size_t MaxLineBytes = std::numeric_limits<std::uint32_t>::max();
+constexpr const char *LineTooLongMessage = "Eine Zeile der Preisliste ist zu lang.";
 
 class FileByteSource final : public ByteSource
 {
@@ -79,8 +85,16 @@ bool TextLineReader::readBlockBehind(std::size_t &lineStart, std::size_t &lineEn
         std::memmove(m_buffer.data(), m_buffer.data() + lineStart, kept);
     lineStart = 0;
     lineEnd = kept;
-    if (m_buffer.size() - kept < m_blockSize)
-        m_buffer.resize(std::max(2 * m_buffer.size(), kept + m_blockSize));
+    if (m_buffer.size() - kept < m_blockSize) {
+        // No row can hold a line of 4 GiB: it is refused before memory runs out for it.
+        if (kept + m_blockSize > MaxLineBytes)
+            throw std::length_error(LineTooLongMessage);
+        try {
+            m_buffer.resize(std::min(std::max(2 * m_buffer.size(), kept + m_blockSize), MaxLineBytes + m_blockSize));
+        } catch (const std::bad_alloc &) {
+            throw std::length_error(LineTooLongMessage);
+        }
+    }
 
     const ssize_t got = m_bytes->read(m_buffer.data() + kept, m_blockSize);
     if (got < 0) {
@@ -105,6 +119,7 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
     // place, so the bytes before `write` are the line so far and `scan` is where to look on.
     std::size_t lineStart = m_position;
     std::size_t write = m_position;
+    m_longLineSteps = 0;
     std::size_t scan = m_position;
     const bytescan::Matcher2 lineEndOrReturn('\n', '\r');
     for (;;) {
@@ -124,8 +139,14 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
             return ReadStatus::Line;
         }
 
-        // The line goes on behind the bytes read so far.
+        // The line goes on behind the bytes read so far. A long one lets the window live
+        // on while it is read, and may be stopped.
         const std::size_t written = write - lineStart;
+        if (written / LongLineStep != m_longLineSteps) {
+            m_longLineSteps = written / LongLineStep;
+            if (!keepReadingLongLine())
+                return ReadStatus::Stopped;
+        }
         if (!readBlockBehind(lineStart, write)) {
             m_position = m_end = write;
             if (m_failed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ enum class ReadStatus {
     Line,      // a line was read (possibly empty)
     EndOfFile, // nothing more to read
     Error,     // the file could not be read further
+    Stopped,   // the reader was told to stop in the middle of a long line
 };
 
 // Where a price list's lines come from, one at a time.
@@ -28,8 +30,19 @@ public:
     // next read. Saves copying every line once more on its way to the parser.
     virtual ReadStatus readLineInPlace(std::string_view &line);
 
+    // Called again and again while one line takes long to read, every LongLineStep bytes of
+    // it; returning false stops the reading with ReadStatus::Stopped. A reader of lines that
+    // are always short may never call it.
+    using WhileReadingLongLine = std::function<bool()>;
+    void whileReadingLongLine(WhileReadingLongLine callback) { m_whileReadingLongLine = std::move(callback); }
+    static constexpr std::size_t LongLineStep = 1 << 20;
+
+protected:
+    bool keepReadingLongLine() const { return !m_whileReadingLongLine || m_whileReadingLongLine(); }
+
 private:
     std::string m_copy;
+    WhileReadingLongLine m_whileReadingLongLine;
 };
 
 // Raw bytes for the reader: a file descriptor in the program, memory in tests and fuzzing.
@@ -72,6 +85,7 @@ private:
     std::size_t m_end = 0;      // end of the bytes read (or of those before the end mark)
     bool m_atEnd = false;
     bool m_failed = false;
+    std::size_t m_longLineSteps = 0; // of the line being read
 };
 
 // Bytes of a string; for tests and the fuzzer.

@@ -148,20 +148,34 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     for (int column = 0; column < ColumnCount; ++column)
         host.setColumnWidth(column, StartColumnWidths[static_cast<std::size_t>(column)]);
 
+    // Whatever ran in an event pump may have started a newer load or closed the window; the
+    // grid then belongs to someone else, so this load leaves without a further word.
+    const auto letEventsRun = [&] {
+        host.processEvents();
+        return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed();
+    };
+    file.whileReadingLongLine(letEventsRun);
+    struct Unhook
+    {
+        LineSource &file;
+        ~Unhook() { file.whileReadingLongLine({}); }
+    } unhook{file};
+
     std::string_view line;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
     for (;;) {
-        host.processEvents();
-        // Whatever ran in there may have started a newer load or closed the window; the grid
-        // then belongs to someone else, so this load leaves without a further word.
-        if (m_loadsOpened != thisLoad || m_waiting || host.isClosed()) {
+        if (!letEventsRun()) {
             outcome.result = LoadResult::Abandoned;
             return outcome;
         }
 
         status = file.readLineInPlace(line);
+        if (status == ReadStatus::Stopped) {
+            outcome.result = LoadResult::Abandoned;
+            return outcome;
+        }
         if (status != ReadStatus::Line)
             break;
 

@@ -450,4 +450,52 @@ TEST(LoadingALongLine, GivesItsMemoryBackAfterwards)
         EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
 }
 
+// One line of many megabytes must not freeze the window: events run while it is read, with
+// the same rules as between lines.
+struct LongLineCase
+{
+    const char *name;
+    int closeAtPump; // 0: never
+    LoadResult result;
+};
+
+void PrintTo(const LongLineCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class ReadingALongLine : public testing::TestWithParam<LongLineCase>
+{
+};
+
+TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
+{
+    testfiles::ScratchDir scratch;
+    const std::size_t lineBytes = 12 * pricelist::LineSource::LongLineStep;
+    const std::string path = scratch.file("lang.txt", "Name,Nr,\n" + std::string(lineBytes, 'x') + ",1,\n");
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.keepStatusHistory = false;
+    host.onProcessEvents = [&] {
+        if (host.pumps == GetParam().closeAtPump)
+            host.closed = true;
+    };
+    host.dialogAnswers = {chosen(path)};
+    const auto outcome = loader.loadInTurn(host, record);
+    EXPECT_EQ(outcome.result, GetParam().result);
+    if (GetParam().closeAtPump == 0) {
+        EXPECT_GE(host.pumps, 12); // about one for each megabyte of the line, not just one for it
+        EXPECT_EQ(host.table.cell(0, 1).size(), lineBytes);
+    } else {
+        EXPECT_EQ(host.pumps, GetParam().closeAtPump); // stopped at once, inside the line
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, ReadingALongLine,
+                         testing::Values(LongLineCase{"EventsRunWhileTheLineIsRead", 0, LoadResult::Loaded},
+                                         LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned}),
+                         [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -66,6 +66,7 @@ private slots:
     void binaryFile();
     void nulBytesStayVisible();
     void hundredMegabytesWithoutLineBreak();
+    void windowStaysLiveInsideALongLine();
     void tenMegabyteLineAmongArticles();
     void twoThousandColumns();
     void markupInCellsIsText();
@@ -149,6 +150,34 @@ void HostileFilesTest::hundredMegabytesWithoutLineBreak()
     QCOMPARE(result.message, QStringLiteral("0 Daten wurden eingelesen!"));
     QCOMPARE(cell(*m_form, 0, 0), QString(1000, 'x'));
     QCOMPARE(m_form->gridModel()->rowCount(), 1);
+}
+
+void HostileFilesTest::windowStaysLiveInsideALongLine()
+{
+    // One line of 64 MiB: the window handles events while it is read, not only after it,
+    // and F12 pressed meanwhile ends the load inside the line.
+    QFile file(m_dir.filePath("eine-zeile.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Captions);
+    const QByteArray chunk(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i)
+        file.write(chunk);
+    file.write(",\n");
+    file.close();
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 20)
+            m_form->close();
+    });
+    const auto result = loadThroughWindow(*m_form, file.fileName(), [&] { ticker.start(); });
+    ticker.stop();
+    QVERIFY(ticks >= 20);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(result.message.isEmpty()); // stopped inside the line: no closing message
+    QVERIFY(m_form->gridModel()->table().cell(0, 1).empty());
 }
 
 void HostileFilesTest::tenMegabyteLineAmongArticles()
