@@ -182,6 +182,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         prepareAndParseLine(line, record);
         if (!record[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
+            if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
+                outcome.result = LoadResult::TooManyRows;
+                break;
+            }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             host.writeRow(row, rowBuilder.build(record, isCaptionLine));
             for (int column = 0; column < FittedColumnCount; ++column)
@@ -197,7 +201,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         ++outcome.linesRead;
     }
 
-    if (status == ReadStatus::Error) {
+    if (outcome.result == LoadResult::TooManyRows) {
+        host.setStatusText(messages::ReadErrorStatus);
+        host.showMessage(messages::tooManyRowsText(chosen.displayName, outcome.articles));
+    } else if (status == ReadStatus::Error) {
         outcome.result = LoadResult::ReadError;
         host.setStatusText(messages::ReadErrorStatus);
         host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));

@@ -48,4 +48,14 @@ std::string readErrorText(std::string_view fileName, long long articleCount)
     return text;
 }
 
+std::string tooManyRowsText(std::string_view fileName, long long articleCount)
+{
+    std::string text = "Die Datei: ";
+    text.append(fileName);
+    text.append(" hat mehr Zeilen, als die Tabelle zeigen kann! ");
+    appendNumber(text, articleCount);
+    text.append(" Daten wurden eingelesen.");
+    return text;
+}
+
 } // namespace pricelist::messages

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -105,6 +106,12 @@ int GridLoaderHost::rowCount() const
 void GridLoaderHost::setRowCount(int rowCount)
 {
     m_model->setGridRowCount(rowCount);
+}
+
+int GridLoaderHost::maxRowCount() const
+{
+    // The grid lays its rows out in int pixels: past this many rows it would show none.
+    return std::numeric_limits<int>::max() / PriceGridView::RowHeight;
 }
 
 int GridLoaderHost::columnWidth(int column) const

@@ -54,6 +54,7 @@ public:
     std::string_view cellText(int column, int row) const override;
     int rowCount() const override;
     void setRowCount(int rowCount) override;
+    int maxRowCount() const override;
     int columnWidth(int column) const override;
     void setColumnWidth(int column, int width) override;
     long long textWidth(std::string_view text) const override;

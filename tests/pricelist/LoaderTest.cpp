@@ -498,4 +498,24 @@ INSTANTIATE_TEST_SUITE_P(Loading, ReadingALongLine,
                                          LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned}),
                          [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
 
+// A list with more rows than the grid can lay out stops at the last row it can show and
+// says so, in the form of a read error; the rows up to there stay.
+TEST(LoadingMoreRowsThanTheGridShows, StopsAtTheLastRowAndSaysSo)
+{
+    PlainTableHost host;
+    host.maxRows = 3; // the caption row and two articles
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(testfiles::fixture("basic.txt"))};
+    const auto outcome = loader.load(host, record);
+    EXPECT_EQ(outcome.result, LoadResult::TooManyRows);
+    EXPECT_EQ(outcome.articles, 2);
+    EXPECT_EQ(host.table.rowCount(), 3);
+    EXPECT_EQ(rowOf(host, 0), BasicCaptions);
+    EXPECT_EQ(host.statusText, "Fehler beim Einlesen der Daten. :-(");
+    const std::string path = testfiles::fixture("basic.txt");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Die Datei: " + path +
+                                                       " hat mehr Zeilen, als die Tabelle zeigen kann! 2 Daten wurden eingelesen."}));
+}
+
 } // namespace
