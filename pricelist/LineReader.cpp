@@ -71,6 +71,21 @@ ReadStatus LineSource::readLineInPlace(std::string_view &line)
     return status;
 }
 
+TextLineReader::Buffer::Buffer(std::size_t size) : m_data(static_cast<char *>(std::malloc(size))), m_size(size)
+{
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+void TextLineReader::Buffer::grow(std::size_t size)
+{
+    void *grown = std::realloc(m_data, size);
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = static_cast<char *>(grown);
+    m_size = size;
+}
+
 TextLineReader::TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t blockSize)
     : m_bytes(std::move(bytes)), m_blockSize(std::max<std::size_t>(blockSize, 1)), m_buffer(2 * m_blockSize)
 {
@@ -90,7 +105,7 @@ bool TextLineReader::readBlockBehind(std::size_t &lineStart, std::size_t &lineEn
         if (kept + m_blockSize > MaxLineBytes)
             throw std::length_error(LineTooLongMessage);
         try {
-            m_buffer.resize(std::min(std::max(2 * m_buffer.size(), kept + m_blockSize), MaxLineBytes + m_blockSize));
+            m_buffer.grow(std::min(std::max(2 * m_buffer.size(), kept + m_blockSize), MaxLineBytes + m_blockSize));
         } catch (const std::bad_alloc &) {
             throw std::length_error(LineTooLongMessage);
         }
@@ -156,6 +171,19 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
         }
         scan = write;
     }
+}
+
+void TextLineReader::releaseLine()
+{
+    const std::size_t unread = m_end - m_position;
+    const std::size_t startSize = 2 * m_blockSize;
+    if (m_buffer.size() <= startSize || unread > m_blockSize)
+        return;
+    Buffer smaller(startSize);
+    std::memcpy(smaller.data(), m_buffer.data() + m_position, unread);
+    m_buffer.swap(smaller);
+    m_position = 0;
+    m_end = unread;
 }
 
 ReadStatus TextLineReader::readLine(std::string &line)

@@ -180,6 +180,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             break;
 
         prepareAndParseLine(line, record);
+        file.releaseLine();
         if (!record[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
             if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {

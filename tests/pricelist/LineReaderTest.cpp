@@ -131,8 +131,12 @@ TEST(LineReader, GrowsItsBufferForALongLineOnly)
     EXPECT_EQ(line, longLine);
     EXPECT_GE(reader.bufferCapacity(), longLine.size());
     EXPECT_LT(before, longLine.size());
+    // Once the long line is done with, its room goes back; what was read behind it stays.
+    reader.releaseLine();
+    EXPECT_EQ(reader.bufferCapacity(), before);
     ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line);
     EXPECT_EQ(line, "b");
+    EXPECT_EQ(reader.readLineInPlace(line), ReadStatus::EndOfFile);
 }
 
 class FailingByteSource final : public pricelist::ByteSource
