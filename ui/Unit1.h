@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-class GridLoaderHost;
 class PriceGridModel;
 
 // The viewer's main window: the price grid, its menu and status bar, and the loader's host.
