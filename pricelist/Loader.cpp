@@ -181,6 +181,13 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
 
         prepareAndParseLine(line, record);
         file.releaseLine();
+        // Storing and measuring a line of many megabytes takes a while too: events get their
+        // turn between those steps as well.
+        const bool longLine = line.size() >= LineSource::LongLineStep;
+        if (longLine && !letEventsRun()) {
+            outcome.result = LoadResult::Abandoned;
+            return outcome;
+        }
         if (!record[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
             if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
@@ -189,8 +196,13 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             host.writeRow(row, rowBuilder.build(record, isCaptionLine));
-            for (int column = 0; column < FittedColumnCount; ++column)
+            for (int column = 0; column < FittedColumnCount; ++column) {
+                if (longLine && !letEventsRun()) {
+                    outcome.result = LoadResult::Abandoned;
+                    return outcome;
+                }
                 fitColumnToCell(host, column, row);
+            }
             if (!isCaptionLine) {
                 ++outcome.articles;
                 if (host.rowCount() < row + 1)
