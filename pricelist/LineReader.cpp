@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +18,13 @@ namespace pricelist {
 namespace {
 
 constexpr char EndOfFileMark = '\x1A';
+constexpr std::size_t MaxLineBytes = std::numeric_limits<std::uint32_t>::max();
+constexpr const char *LineTooLongMessage = "Eine Zeile der Preisliste ist zu lang.";
 
 class FileByteSource final : public ByteSource
 {
 public:
-    explicit FileByteSource(int descriptor) : m_descriptor(descriptor) { }
+    FileByteSource(int descriptor, const struct stat &opened) : m_descriptor(descriptor), m_opened(opened) { }
     ~FileByteSource() override { ::close(m_descriptor); }
     FileByteSource(const FileByteSource &) = delete;
     FileByteSource &operator=(const FileByteSource &) = delete;
@@ -27,13 +33,33 @@ public:
     {
         for (;;) {
             const ssize_t got = ::read(m_descriptor, buffer, size);
+            if (got > 0)
+                m_bytesRead += got;
+            if (got == 0 && changedWhileRead())
+                return -1; // what was read is not the file that was chosen: a read error
             if (got >= 0 || errno != EINTR)
                 return got;
         }
     }
 
 private:
+    // A file cut short or rewritten while it was read ends in a fragment of some line, which
+    // must not pass for an article. Files that give no size, such as those in /proc, are
+    // read as far as they go.
+    bool changedWhileRead() const
+    {
+        if (m_opened.st_size == 0)
+            return false;
+        struct stat now {};
+        if (::fstat(m_descriptor, &now) != 0)
+            return true;
+        return now.st_size != m_bytesRead || now.st_size != m_opened.st_size || now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec
+            || now.st_mtim.tv_nsec != m_opened.st_mtim.tv_nsec;
+    }
+
     int m_descriptor;
+    struct stat m_opened;
+    off_t m_bytesRead = 0;
 };
 
 } // namespace
@@ -43,6 +69,21 @@ ReadStatus LineSource::readLineInPlace(std::string_view &line)
     const ReadStatus status = readLine(m_copy);
     line = m_copy;
     return status;
+}
+
+TextLineReader::Buffer::Buffer(std::size_t size) : m_data(static_cast<char *>(std::malloc(size))), m_size(size)
+{
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+void TextLineReader::Buffer::grow(std::size_t size)
+{
+    void *grown = std::realloc(m_data, size);
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = static_cast<char *>(grown);
+    m_size = size;
 }
 
 TextLineReader::TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t blockSize)
@@ -59,8 +100,16 @@ bool TextLineReader::readBlockBehind(std::size_t &lineStart, std::size_t &lineEn
         std::memmove(m_buffer.data(), m_buffer.data() + lineStart, kept);
     lineStart = 0;
     lineEnd = kept;
-    if (m_buffer.size() - kept < m_blockSize)
-        m_buffer.resize(std::max(2 * m_buffer.size(), kept + m_blockSize));
+    if (m_buffer.size() - kept < m_blockSize) {
+        // No row can hold a line of 4 GiB: it is refused before memory runs out for it.
+        if (kept + m_blockSize > MaxLineBytes)
+            throw std::length_error(LineTooLongMessage);
+        try {
+            m_buffer.grow(std::min(std::max(2 * m_buffer.size(), kept + m_blockSize), MaxLineBytes + m_blockSize));
+        } catch (const std::bad_alloc &) {
+            throw std::length_error(LineTooLongMessage);
+        }
+    }
 
     const ssize_t got = m_bytes->read(m_buffer.data() + kept, m_blockSize);
     if (got < 0) {
@@ -85,6 +134,7 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
     // place, so the bytes before `write` are the line so far and `scan` is where to look on.
     std::size_t lineStart = m_position;
     std::size_t write = m_position;
+    m_longLineSteps = 0;
     std::size_t scan = m_position;
     const bytescan::Matcher2 lineEndOrReturn('\n', '\r');
     for (;;) {
@@ -104,8 +154,14 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
             return ReadStatus::Line;
         }
 
-        // The line goes on behind the bytes read so far.
+        // The line goes on behind the bytes read so far. A long one lets the window live
+        // on while it is read, and may be stopped.
         const std::size_t written = write - lineStart;
+        if (written / LongLineStep != m_longLineSteps) {
+            m_longLineSteps = written / LongLineStep;
+            if (!keepReadingLongLine())
+                return ReadStatus::Stopped;
+        }
         if (!readBlockBehind(lineStart, write)) {
             m_position = m_end = write;
             if (m_failed)
@@ -115,6 +171,19 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
         }
         scan = write;
     }
+}
+
+void TextLineReader::releaseLine()
+{
+    const std::size_t unread = m_end - m_position;
+    const std::size_t startSize = 2 * m_blockSize;
+    if (m_buffer.size() <= startSize || unread > m_blockSize)
+        return;
+    Buffer smaller(startSize);
+    std::memcpy(smaller.data(), m_buffer.data() + m_position, unread);
+    m_buffer.swap(smaller);
+    m_position = 0;
+    m_end = unread;
 }
 
 ReadStatus TextLineReader::readLine(std::string &line)
@@ -153,7 +222,7 @@ std::unique_ptr<LineSource> openPriceListFile(const std::string &path)
     }
     ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return std::make_unique<TextLineReader>(std::make_unique<FileByteSource>(descriptor));
+    return std::make_unique<TextLineReader>(std::make_unique<FileByteSource>(descriptor, opened));
 }
 
 } // namespace pricelist

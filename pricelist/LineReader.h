@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/types.h>
-#include <vector>
 
 namespace pricelist {
 
@@ -13,6 +15,7 @@ enum class ReadStatus {
     Line,      // a line was read (possibly empty)
     EndOfFile, // nothing more to read
     Error,     // the file could not be read further
+    Stopped,   // the reader was told to stop in the middle of a long line
 };
 
 // Where a price list's lines come from, one at a time.
@@ -28,8 +31,24 @@ public:
     // next read. Saves copying every line once more on its way to the parser.
     virtual ReadStatus readLineInPlace(std::string_view &line);
 
+    // Called again and again while one line takes long to read, every LongLineStep bytes of
+    // it; returning false stops the reading with ReadStatus::Stopped. A reader of lines that
+    // are always short may never call it.
+    // The line last read is no longer needed: room that only a long line needed may go back
+    // now, before the next read, so that a long line is not held a third time while its
+    // values are stored.
+    virtual void releaseLine() { }
+
+    using WhileReadingLongLine = std::function<bool()>;
+    void whileReadingLongLine(WhileReadingLongLine callback) { m_whileReadingLongLine = std::move(callback); }
+    static constexpr std::size_t LongLineStep = 1 << 20;
+
+protected:
+    bool keepReadingLongLine() const { return !m_whileReadingLongLine || m_whileReadingLongLine(); }
+
 private:
     std::string m_copy;
+    WhileReadingLongLine m_whileReadingLongLine;
 };
 
 // Raw bytes for the reader: a file descriptor in the program, memory in tests and fuzzing.
@@ -56,6 +75,7 @@ public:
 
     ReadStatus readLine(std::string &line) override;
     ReadStatus readLineInPlace(std::string_view &line) override;
+    void releaseLine() override;
 
     // Bytes the buffer holds room for now, for the tests of its growth.
     std::size_t bufferCapacity() const { return m_buffer.size(); }
@@ -65,13 +85,38 @@ private:
     // the next block behind it; false at the end of the file or on a read error.
     bool readBlockBehind(std::size_t &lineStart, std::size_t &lineEnd);
 
+    // Room for the bytes read. It grows with realloc, which moves a large block by remapping
+    // its pages instead of copying them, and leaves the new room untouched until it is read
+    // into: a line of hundreds of megabytes costs its own size here, not twice or three times.
+    class Buffer
+    {
+    public:
+        explicit Buffer(std::size_t size);
+        ~Buffer() { std::free(m_data); }
+        Buffer(const Buffer &) = delete;
+        Buffer &operator=(const Buffer &) = delete;
+        char *data() const { return m_data; }
+        std::size_t size() const { return m_size; }
+        void grow(std::size_t size); // keeps the bytes; throws std::bad_alloc
+        void swap(Buffer &other) noexcept
+        {
+            std::swap(m_data, other.m_data);
+            std::swap(m_size, other.m_size);
+        }
+
+    private:
+        char *m_data;
+        std::size_t m_size;
+    };
+
     std::unique_ptr<ByteSource> m_bytes;
     std::size_t m_blockSize;
-    std::vector<char> m_buffer;
+    Buffer m_buffer;
     std::size_t m_position = 0; // first byte not yet handed out
     std::size_t m_end = 0;      // end of the bytes read (or of those before the end mark)
     bool m_atEnd = false;
     bool m_failed = false;
+    std::size_t m_longLineSteps = 0; // of the line being read
 };
 
 // Bytes of a string; for tests and the fuzzer.

@@ -128,10 +128,13 @@ LoadOutcome PriceListLoader::run(LoaderHost &host, PriceRecord &record, OpenedFi
     try {
         outcome = fill(host, record, opened.chosen, *opened.file);
     } catch (...) {
+        record.releaseLargeBuffers();
         host.loadEnds();
         throw;
     }
-    opened.file.reset(); // the file closes after the user has closed the message
+    // The file closes after the user has closed the message, and with it the reader's buffer.
+    opened.file.reset();
+    record.releaseLargeBuffers();
     host.loadEnds();
     return outcome;
 }
@@ -145,30 +148,61 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     for (int column = 0; column < ColumnCount; ++column)
         host.setColumnWidth(column, StartColumnWidths[static_cast<std::size_t>(column)]);
 
+    // Whatever ran in an event pump may have started a newer load or closed the window; the
+    // grid then belongs to someone else, so this load leaves without a further word.
+    const auto letEventsRun = [&] {
+        host.processEvents();
+        return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed();
+    };
+    file.whileReadingLongLine(letEventsRun);
+    struct Unhook
+    {
+        LineSource &file;
+        ~Unhook() { file.whileReadingLongLine({}); }
+    } unhook{file};
+
     std::string_view line;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
     for (;;) {
-        host.processEvents();
-        // Whatever ran in there may have started a newer load or closed the window; the grid
-        // then belongs to someone else, so this load leaves without a further word.
-        if (m_loadsOpened != thisLoad || m_waiting || host.isClosed()) {
+        if (!letEventsRun()) {
             outcome.result = LoadResult::Abandoned;
             return outcome;
         }
 
         status = file.readLineInPlace(line);
+        if (status == ReadStatus::Stopped) {
+            outcome.result = LoadResult::Abandoned;
+            return outcome;
+        }
         if (status != ReadStatus::Line)
             break;
 
         prepareAndParseLine(line, record);
+        file.releaseLine();
+        // Storing and measuring a line of many megabytes takes a while too: events get their
+        // turn between those steps as well.
+        const bool longLine = line.size() >= LineSource::LongLineStep;
+        if (longLine && !letEventsRun()) {
+            outcome.result = LoadResult::Abandoned;
+            return outcome;
+        }
         if (!record[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
+            if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
+                outcome.result = LoadResult::TooManyRows;
+                break;
+            }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             host.writeRow(row, rowBuilder.build(record, isCaptionLine));
-            for (int column = 0; column < FittedColumnCount; ++column)
+            for (int column = 0; column < FittedColumnCount; ++column) {
+                if (longLine && !letEventsRun()) {
+                    outcome.result = LoadResult::Abandoned;
+                    return outcome;
+                }
                 fitColumnToCell(host, column, row);
+            }
             if (!isCaptionLine) {
                 ++outcome.articles;
                 if (host.rowCount() < row + 1)
@@ -180,7 +214,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         ++outcome.linesRead;
     }
 
-    if (status == ReadStatus::Error) {
+    if (outcome.result == LoadResult::TooManyRows) {
+        host.setStatusText(messages::ReadErrorStatus);
+        host.showMessage(messages::tooManyRowsText(chosen.displayName, outcome.articles));
+    } else if (status == ReadStatus::Error) {
         outcome.result = LoadResult::ReadError;
         host.setStatusText(messages::ReadErrorStatus);
         host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));

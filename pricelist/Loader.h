@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
     virtual std::string_view cellText(int column, int row) const = 0;
     virtual int rowCount() const = 0;
     virtual void setRowCount(int rowCount) = 0;
+    // The most rows the grid can show, the caption row included; a longer list stops there.
+    virtual int maxRowCount() const { return std::numeric_limits<int>::max(); }
     virtual int columnWidth(int column) const = 0;
     virtual void setColumnWidth(int column, int width) = 0;
     // Width in pixels of Windows-1252 text drawn in one line in the grid's font.
@@ -75,6 +78,7 @@ enum class LoadResult {
     CannotOpen, // the chosen path is no readable regular file
     Loaded,
     ReadError,
+    TooManyRows, // stopped at the last row the grid can show
     Abandoned, // a newer load took over the grid, or the window was closed
     HandedOver, // chosen during a running load: loaded once that one has stopped (loadInTurn)
 };

@@ -13,6 +13,18 @@ void appendNumber(std::string &out, long long number)
     out.append(digits, result.ptr);
 }
 
+// A load that ended early: what went wrong with which file, and how much was read.
+std::string failedLoadText(std::string_view before, std::string_view fileName, std::string_view after,
+                           long long articleCount)
+{
+    std::string text(before);
+    text.append(fileName);
+    text.append(after);
+    appendNumber(text, articleCount);
+    text.append(" Daten wurden eingelesen.");
+    return text;
+}
+
 } // namespace
 
 void progressText(long long lineIndex, std::string &out)
@@ -40,12 +52,12 @@ std::string loadedText(long long articleCount)
 
 std::string readErrorText(std::string_view fileName, long long articleCount)
 {
-    std::string text = "Fehler beim Lesen der Datei: ";
-    text.append(fileName);
-    text.append("! ");
-    appendNumber(text, articleCount);
-    text.append(" Daten wurden eingelesen.");
-    return text;
+    return failedLoadText("Fehler beim Lesen der Datei: ", fileName, "! ", articleCount);
+}
+
+std::string tooManyRowsText(std::string_view fileName, long long articleCount)
+{
+    return failedLoadText("Die Datei: ", fileName, " hat mehr Zeilen, als die Tabelle zeigen kann! ", articleCount);
 }
 
 } // namespace pricelist::messages

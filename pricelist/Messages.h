@@ -15,5 +15,6 @@ void progressText(long long lineIndex, std::string &out);
 std::string cannotOpenText(std::string_view fileName);
 std::string loadedText(long long articleCount);
 std::string readErrorText(std::string_view fileName, long long articleCount);
+std::string tooManyRowsText(std::string_view fileName, long long articleCount);
 
 } // namespace pricelist::messages

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     std::function<void()> onProcessEvents;
     bool closed = false;
     bool keepStatusHistory = true;
+    int maxRows = std::numeric_limits<int>::max();
 
     PriceTable table;
     std::array<int, ColumnCount> columnWidths{};
@@ -39,6 +41,7 @@ public:
     std::string_view cellText(int column, int row) const override { return table.cell(column, row); }
     int rowCount() const override { return table.rowCount(); }
     void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
+    int maxRowCount() const override { return maxRows; }
     int columnWidth(int column) const override;
     void setColumnWidth(int column, int width) override;
     long long textWidth(std::string_view text) const override;

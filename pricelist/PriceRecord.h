@@ -23,6 +23,17 @@ struct PriceRecord
         for (auto &field : fields)
             field.clear(); // keeps the capacity, so parsing a million lines allocates almost nothing
     }
+
+    // A field that once held a huge value keeps its room for the window's whole life unless
+    // it is given back: the loader does so after every load.
+    static constexpr std::size_t ModestCapacity = 64 * 1024;
+    void releaseLargeBuffers()
+    {
+        for (auto &field : fields) {
+            if (field.capacity() > ModestCapacity)
+                field.shrink_to_fit();
+        }
+    }
 };
 
 } // namespace pricelist

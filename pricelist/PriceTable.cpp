@@ -1,7 +1,6 @@
 #include "pricelist/PriceTable.h"
 
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -10,29 +9,31 @@
 
 namespace pricelist {
 
-namespace {
-
 // Blocks are aligned to the 2 MiB pages that Linux can map in one go. Filling a million rows
 // otherwise takes tens of thousands of page faults, which cost a third of a load.
-char *allocateBlock(std::size_t size, std::size_t &bytesReserved)
+PriceTable::Block::Block(std::size_t size)
 {
     constexpr std::size_t LargePage = PriceTable::BlockSize;
-    const std::size_t rounded = (size + LargePage - 1) / LargePage * LargePage;
-    void *block = std::aligned_alloc(LargePage, rounded);
-    if (!block)
+    m_size = (size + LargePage - 1) / LargePage * LargePage;
+    void *mapped = ::mmap(nullptr, m_size + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + LargePage - 1) / LargePage * LargePage;
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    if (const std::size_t after = start + m_size + LargePage - (aligned + m_size))
+        ::munmap(reinterpret_cast<void *>(aligned + m_size), after);
+    m_data = reinterpret_cast<char *>(aligned);
 #if defined(MADV_HUGEPAGE)
-    ::madvise(block, rounded, MADV_HUGEPAGE);
+    ::madvise(m_data, m_size, MADV_HUGEPAGE);
 #endif
-    bytesReserved += rounded;
-    return static_cast<char *>(block);
 }
 
-} // namespace
-
-void PriceTable::BlockFree::operator()(char *block) const
+PriceTable::Block::~Block()
 {
-    std::free(block);
+    if (m_data)
+        ::munmap(m_data, m_size);
 }
 
 namespace {
@@ -94,11 +95,13 @@ char *PriceTable::allocate(std::size_t bytes)
         // stays open for the rows after it.
         if (bytes > BlockSize / 4) {
             m_blocks.reserve(m_blocks.size() + 1);
-            m_blocks.push_back(Block(allocateBlock(bytes, m_bytesReserved)));
+            m_blocks.emplace_back(bytes);
+            m_bytesReserved += m_blocks.back().size();
             return m_blocks.back().get();
         }
         m_blocks.reserve(m_blocks.size() + 1);
-        m_blocks.push_back(Block(allocateBlock(BlockSize, m_bytesReserved)));
+        m_blocks.emplace_back(BlockSize);
+        m_bytesReserved += BlockSize;
         m_free = m_blocks.back().get();
         m_freeBytes = BlockSize;
         return allocate(bytes);
@@ -122,8 +125,8 @@ void PriceTable::setRow(int row, const RowTexts &texts)
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
     while (m_placePages.size() <= page) {
         m_placePages.reserve(m_placePages.size() + 1);
-        m_placePages.push_back(Block(allocateBlock(BlockSize, m_bytesReserved)));
-        std::memset(m_placePages.back().get(), 0, BlockSize);
+        m_placePages.emplace_back(BlockSize); // mapped anew, so all zero: no row written
+        m_bytesReserved += BlockSize;
     }
     // The texts may be views into this table's own rows (setCell): they are copied before the
     // row is pointed at its new bytes, and the old bytes stay where they are.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pricelist {
@@ -42,11 +43,22 @@ public:
     static constexpr std::size_t BlockSize = 2 << 20;
 
 private:
-    struct BlockFree
+    // Memory mapped from the system for this table alone, so that clearing the cells gives
+    // it back at once, whatever the allocator would keep.
+    class Block
     {
-        void operator()(char *block) const;
+    public:
+        explicit Block(std::size_t size);
+        Block(Block &&other) noexcept : m_data(std::exchange(other.m_data, nullptr)), m_size(other.m_size) { }
+        Block &operator=(Block &&) = delete;
+        ~Block();
+        char *get() const { return m_data; }
+        std::size_t size() const { return m_size; }
+
+    private:
+        char *m_data;
+        std::size_t m_size;
     };
-    using Block = std::unique_ptr<char[], BlockFree>;
 
     // Where a row lies: the address of its header, whose lowest bit tells the header's kind.
     // Nearly every row is shorter than 64 KiB and keeps its six ends in 16 bits each; a

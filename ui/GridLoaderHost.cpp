@@ -5,6 +5,7 @@
 
 #include "pricelist/Messages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -37,6 +39,17 @@ GridLoaderHost::GridLoaderHost(QWidget *window, QFileDialog *dialog, PriceGridVi
         if (column >= 0 && column < pricelist::ColumnCount)
             m_columnWidths[static_cast<std::size_t>(column)] = newSize;
     });
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            m_waitingSince = Clock::now();
+            m_waiting = true;
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (m_waiting)
+                m_waitedForInput += Clock::now() - m_waitingSince;
+            m_waiting = false;
+        });
+    }
 }
 
 std::optional<pricelist::ChosenFile> GridLoaderHost::choosePriceList()
@@ -93,6 +106,12 @@ int GridLoaderHost::rowCount() const
 void GridLoaderHost::setRowCount(int rowCount)
 {
     m_model->setGridRowCount(rowCount);
+}
+
+int GridLoaderHost::maxRowCount() const
+{
+    // The grid lays its rows out in int pixels: past this many rows it would show none.
+    return std::numeric_limits<int>::max() / PriceGridView::RowHeight;
 }
 
 int GridLoaderHost::columnWidth(int column) const
@@ -162,8 +181,10 @@ void GridLoaderHost::processEvents()
         m_lastRepaint = now;
     }
     ++m_statistics.pumps;
+    const Clock::duration waitedBefore = m_waitedForInput;
     QApplication::processEvents();
     m_lastPumpEnd = Clock::now();
+    // Only the update's own cost counts: a dialog held open in there says nothing about it.
     if (repaint)
-        m_repaintDelay = 4 * (m_lastPumpEnd - now);
+        m_repaintDelay = 4 * std::max<Clock::duration>(m_lastPumpEnd - now - (m_waitedForInput - waitedBefore), {});
 }

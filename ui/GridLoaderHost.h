@@ -54,6 +54,7 @@ public:
     std::string_view cellText(int column, int row) const override;
     int rowCount() const override;
     void setRowCount(int rowCount) override;
+    int maxRowCount() const override;
     int columnWidth(int column) const override;
     void setColumnWidth(int column, int width) override;
     long long textWidth(std::string_view text) const override;
@@ -110,4 +111,9 @@ private:
     // Grows when bringing the screen up to date gets slow, so that it never takes more than
     // a fifth of the load's time, however many rows the grid has.
     Clock::duration m_repaintDelay{};
+    // Time the event handling waited for input, as a modal dialog (Info, a newer load's file
+    // dialog) does while it is open: not part of what an update costs.
+    Clock::duration m_waitedForInput{};
+    Clock::time_point m_waitingSince{};
+    bool m_waiting = false;
 };

@@ -18,7 +18,6 @@
 #include <string_view>
 
 class GridCommands;
-class GridLoaderHost;
 class PriceGridModel;
 
 // The viewer's main window: the price grid, its menu and status bar, and the loader's host.

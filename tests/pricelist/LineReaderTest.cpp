@@ -131,8 +131,12 @@ TEST(LineReader, GrowsItsBufferForALongLineOnly)
     EXPECT_EQ(line, longLine);
     EXPECT_GE(reader.bufferCapacity(), longLine.size());
     EXPECT_LT(before, longLine.size());
+    // Once the long line is done with, its room goes back; what was read behind it stays.
+    reader.releaseLine();
+    EXPECT_EQ(reader.bufferCapacity(), before);
     ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line);
     EXPECT_EQ(line, "b");
+    EXPECT_EQ(reader.readLineInPlace(line), ReadStatus::EndOfFile);
 }
 
 class FailingByteSource final : public pricelist::ByteSource
@@ -182,6 +186,50 @@ TEST(LineReader, ReadsFixtureFilesInTextMode)
     ASSERT_EQ(longLines.size(), 3u);
     EXPECT_EQ(longLines[1], "Lang," + std::string(3000, 'x') + ",Ende,,,,,,,1\\,00,,");
 }
+
+// A file cut short while it is read ends in a read error, not in a fragment of a line that
+// would pass for the last one, wherever it was cut.
+struct ChangedFileCase
+{
+    const char *name;
+    std::size_t cutTo; // bytes left
+};
+
+void PrintTo(const ChangedFileCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class FileChangedWhileRead : public testing::TestWithParam<ChangedFileCase>
+{
+};
+
+TEST_P(FileChangedWhileRead, EndsInAReadError)
+{
+    testfiles::ScratchDir scratch;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "Artikel " + std::to_string(i) + ",A-" + std::to_string(i) + ",\n";
+    const std::string path = scratch.file("liste.txt", bytes);
+    auto source = pricelist::openPriceListFile(path);
+    ASSERT_TRUE(source);
+    std::string line;
+    ASSERT_EQ(source->readLine(line), ReadStatus::Line);
+
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(GetParam().cutTo)), 0);
+    std::vector<std::string> rest;
+    ReadStatus status;
+    while ((status = source->readLine(line)) == ReadStatus::Line)
+        rest.push_back(line);
+    EXPECT_EQ(status, ReadStatus::Error);
+    for (const std::string &read : rest)
+        EXPECT_EQ(read.substr(0, 8), "Artikel ");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineReader, FileChangedWhileRead,
+                         testing::Values(ChangedFileCase{"CutToNothing", 0}, ChangedFileCase{"CutAtALineEnd", 15},
+                                         ChangedFileCase{"CutInsideALine", 300007}),
+                         [](const testing::TestParamInfo<ChangedFileCase> &info) { return std::string(info.param.name); });
 
 TEST(OpenPriceListFile, OpensOnlyRegularFiles)
 {

@@ -427,4 +427,95 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2 Daten wurden eingelesen!"}}),
     [](const testing::TestParamInfo<InTurnCase> &info) { return std::string(info.param.name); });
 
+// After a list with one huge line, the next small list must not keep running in the memory
+// that line took: the record's fields and the table give back what grew past a modest size.
+TEST(LoadingALongLine, GivesItsMemoryBackAfterwards)
+{
+    testfiles::ScratchDir scratch;
+    const std::string huge(8 << 20, 'h');
+    const std::string longList = scratch.file("lang.txt", "Name,Nr,\n" + huge + "," + huge + ",kurz,\nb,2,\n");
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(longList), chosen(testfiles::fixture("basic.txt"))};
+
+    ASSERT_EQ(loader.loadInTurn(host, record).result, LoadResult::Loaded);
+    EXPECT_EQ(host.table.cell(0, 1), huge);
+    for (const std::string &field : record.fields)
+        EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
+
+    ASSERT_EQ(loader.loadInTurn(host, record).result, LoadResult::Loaded);
+    EXPECT_LE(host.table.bytesReserved(), 2 * pricelist::PriceTable::BlockSize);
+    for (const std::string &field : record.fields)
+        EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
+}
+
+// One line of many megabytes must not freeze the window: events run while it is read, with
+// the same rules as between lines.
+struct LongLineCase
+{
+    const char *name;
+    int closeAtPump; // 0: never
+    LoadResult result;
+};
+
+void PrintTo(const LongLineCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class ReadingALongLine : public testing::TestWithParam<LongLineCase>
+{
+};
+
+TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
+{
+    testfiles::ScratchDir scratch;
+    const std::size_t lineBytes = 12 * pricelist::LineSource::LongLineStep;
+    const std::string path = scratch.file("lang.txt", "Name,Nr,\n" + std::string(lineBytes, 'x') + ",1,\n");
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.keepStatusHistory = false;
+    host.onProcessEvents = [&] {
+        if (host.pumps == GetParam().closeAtPump)
+            host.closed = true;
+    };
+    host.dialogAnswers = {chosen(path)};
+    const auto outcome = loader.loadInTurn(host, record);
+    EXPECT_EQ(outcome.result, GetParam().result);
+    if (GetParam().closeAtPump == 0) {
+        EXPECT_GE(host.pumps, 12); // about one for each megabyte of the line, not just one for it
+        EXPECT_EQ(host.table.cell(0, 1).size(), lineBytes);
+    } else {
+        EXPECT_EQ(host.pumps, GetParam().closeAtPump); // stopped at once, inside the line
+        EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, ReadingALongLine,
+                         testing::Values(LongLineCase{"EventsRunWhileTheLineIsRead", 0, LoadResult::Loaded},
+                                         LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned}),
+                         [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
+
+// A list with more rows than the grid can lay out stops at the last row it can show and
+// says so, in the form of a read error; the rows up to there stay.
+TEST(LoadingMoreRowsThanTheGridShows, StopsAtTheLastRowAndSaysSo)
+{
+    PlainTableHost host;
+    host.maxRows = 3; // the caption row and two articles
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(testfiles::fixture("basic.txt"))};
+    const auto outcome = loader.load(host, record);
+    EXPECT_EQ(outcome.result, LoadResult::TooManyRows);
+    EXPECT_EQ(outcome.articles, 2);
+    EXPECT_EQ(host.table.rowCount(), 3);
+    EXPECT_EQ(rowOf(host, 0), BasicCaptions);
+    EXPECT_EQ(host.statusText, "Fehler beim Einlesen der Daten. :-(");
+    const std::string path = testfiles::fixture("basic.txt");
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Die Datei: " + path +
+                                                       " hat mehr Zeilen, als die Tabelle zeigen kann! 2 Daten wurden eingelesen."}));
+}
+
 } // namespace

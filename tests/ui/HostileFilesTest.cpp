@@ -66,6 +66,7 @@ private slots:
     void binaryFile();
     void nulBytesStayVisible();
     void hundredMegabytesWithoutLineBreak();
+    void windowStaysLiveInsideALongLine();
     void tenMegabyteLineAmongArticles();
     void twoThousandColumns();
     void markupInCellsIsText();
@@ -74,6 +75,7 @@ private slots:
     void fileWithoutReadPermission();
     void namedPipeDoesNotBlock();
     void deviceIsNotOpened();
+    void fileTruncatedWhileLoading_data();
     void fileTruncatedWhileLoading();
     void fileDeletedWhileLoading();
     void readErrorKeepsWhatWasRead();
@@ -148,6 +150,34 @@ void HostileFilesTest::hundredMegabytesWithoutLineBreak()
     QCOMPARE(result.message, QStringLiteral("0 Daten wurden eingelesen!"));
     QCOMPARE(cell(*m_form, 0, 0), QString(1000, 'x'));
     QCOMPARE(m_form->gridModel()->rowCount(), 1);
+}
+
+void HostileFilesTest::windowStaysLiveInsideALongLine()
+{
+    // One line of 64 MiB: the window handles events while it is read, not only after it,
+    // and F12 pressed meanwhile ends the load inside the line.
+    QFile file(m_dir.filePath("eine-zeile.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Captions);
+    const QByteArray chunk(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i)
+        file.write(chunk);
+    file.write(",\n");
+    file.close();
+
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 20)
+            m_form->close();
+    });
+    const auto result = loadThroughWindow(*m_form, file.fileName(), [&] { ticker.start(); });
+    ticker.stop();
+    QVERIFY(ticks >= 20);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(result.message.isEmpty()); // stopped inside the line: no closing message
+    QVERIFY(m_form->gridModel()->table().cell(0, 1).empty());
 }
 
 void HostileFilesTest::tenMegabyteLineAmongArticles()
@@ -242,9 +272,21 @@ void HostileFilesTest::deviceIsNotOpened()
     QCOMPARE(result.message, QStringLiteral("Kann die Datei: /dev/zero nicht zum lesen öffnen! "));
 }
 
+void HostileFilesTest::fileTruncatedWhileLoading_data()
+{
+    QTest::addColumn<int>("cutAtPercent");
+    QTest::newRow("cut to nothing") << 0;
+    QTest::newRow("cut inside a line further on") << 60;
+}
+
 void HostileFilesTest::fileTruncatedWhileLoading()
 {
-    const QString path = writeFile(m_dir.filePath("schrumpft.txt"), articles(50000));
+    QFETCH(int, cutAtPercent);
+    const QByteArray list = articles(50000);
+    // Inside a line: the bytes before the cut end in a fragment of an article.
+    const qint64 cutAt = list.size() * cutAtPercent / 100 + (cutAtPercent ? 7 : 0);
+    QVERIFY(cutAt == 0 || list.at(cutAt - 1) != '\n');
+    const QString path = writeFile(m_dir.filePath("schrumpft.txt"), list);
     int rowsAtCut = -1;
     QTimer cutter;
     cutter.setInterval(0);
@@ -253,19 +295,24 @@ void HostileFilesTest::fileTruncatedWhileLoading()
         if (m_form->gridModel()->table().rowCount() <= 5000)
             return;
         rowsAtCut = m_form->gridModel()->table().rowCount();
-        QFile::resize(path, 0);
+        QFile::resize(path, cutAt);
         cutter.stop();
     });
     const auto result = loadThroughWindow(*m_form, path, [&] { cutter.start(); });
     QVERIFY(result.answered);
     QVERIFY(rowsAtCut > 5000);
-    QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen!")));
-    const int articlesShown = result.message.section(' ', 0, 0).toInt();
+    // What was read is not the file as it is now: the load ends as a read error.
+    QVERIFY2(result.message.startsWith(QStringLiteral("Fehler beim Lesen der Datei: ")), qPrintable(result.message));
+    QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen.")));
+    const int articlesShown = result.message.section(' ', -4, -4).toInt();
     QVERIFY(articlesShown < 50000);
-    // What was read before the cut stays on the screen.
+    // What was read before the cut stays on the screen, and no fragment passes for an article.
     QVERIFY(articlesShown >= rowsAtCut - 1);
     QCOMPARE(m_form->gridModel()->rowCount(), articlesShown);
-    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
+    const int lastRow = articlesShown;
+    QCOMPARE(cell(*m_form, 0, lastRow), QStringLiteral("Artikel %1").arg(lastRow - 1));
+    QCOMPARE(cell(*m_form, 4, lastRow), QStringLiteral("1,00 € "));
+    QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Fehler beim Einlesen der Daten. :-("));
 }
 
 void HostileFilesTest::fileDeletedWhileLoading()

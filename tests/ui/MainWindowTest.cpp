@@ -171,6 +171,7 @@ private slots:
     void selectedRowsArePaintedWhite();
     void captionsSitWhereCellTextSits();
     void infoDuringALoadPausesIt();
+    void screenUpdatesResumeRightAfterALongDialog();
     void secondLoadDuringALoadTakesOver();
     void newerLoadsTakeOverWithoutPilingUp();
     void fileGivenFromOutsideLoadsAsIfChosen();
@@ -726,6 +727,35 @@ void MainWindowTest::infoDuringALoadPausesIt()
     QCOMPARE(rowsWhenClosed, rowsWhenOpened);
     QCOMPARE(message, QStringLiteral("3000 Daten wurden eingelesen!"));
     QCOMPARE(m_form->StringGrid1->model()->rowCount(), 3000);
+}
+
+void MainWindowTest::screenUpdatesResumeRightAfterALongDialog()
+{
+    // The pause between screen updates grows with what an update costs. Info held open in
+    // the middle of an update must not count: the rows and the status go on at once after.
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "long.txt", longList(20000));
+    ModalAnswerer answerer;
+    QString message;
+    long long updatesWhenClosed = -1;
+    answerer.then([&](QWidget *modal) {
+        typeIntoFileDialog(qobject_cast<QFileDialog *>(modal), path);
+        QTimer::singleShot(0, [&] { pressKey(Qt::Key_F11); });
+    });
+    answerer.then([&](QWidget *) {
+        QTimer::singleShot(600, [&] {
+            updatesWhenClosed = m_form->loadStatistics().screenUpdates;
+            closeAboutBox();
+        });
+    });
+    answerer.thenMessage(&message);
+
+    m_form->LoadPreisliste->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(message, QStringLiteral("20000 Daten wurden eingelesen!"));
+    QVERIFY(updatesWhenClosed >= 0);
+    QVERIFY2(m_form->loadStatistics().screenUpdates > updatesWhenClosed + 10,
+             qPrintable(QStringLiteral("%1 then %2").arg(updatesWhenClosed).arg(m_form->loadStatistics().screenUpdates)));
 }
 
 void MainWindowTest::secondLoadDuringALoadTakesOver()

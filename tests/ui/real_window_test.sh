@@ -104,9 +104,10 @@ app=
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "real window: loaded, read the message, saw the About box, quit with exit code 0"
 
-# A list that takes a while to load: six million short articles (the reader gets through two million in well under a second).
+# A list that takes a while to load, even at a few hundred nanoseconds a line: eight million
+# short articles.
 long_list="$scratch/lange-liste.txt"
-awk 'BEGIN { print "Bezeichnung,Artikelnummer,Text,"; for (i = 0; i < 6000000; i++) printf "Artikel %d,A-%d,Text,\n", i, i }' \
+awk 'BEGIN { print "Bezeichnung,Artikelnummer,Text,"; for (i = 0; i < 8000000; i++) printf "Artikel %d,A-%d,Text,\n", i, i }' \
     >"$long_list"
 
 # The load must stop, no closing message may come, and the program must end with 0.
