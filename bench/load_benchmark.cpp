@@ -8,7 +8,7 @@
 //   load_benchmark --window PATH               one load through the window, e.g. under perf
 //
 // Every measurement runs in a process of its own, so that its peak resident memory is its own.
-// Besides wall time it takes the process's processor time: on a machine shared with others
+// Besides wall time it takes the process's processor time: on a busy machine
 // the wall time also counts the time the load waited for a core.
 
 #include "Application.h"
