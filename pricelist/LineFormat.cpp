@@ -50,19 +50,51 @@ void shortenArticleCaption(std::string &value, std::size_t field)
         replaceAll(value, LongArticleCaption, ShortArticleCaption);
 }
 
-// A value of a line as read, with its escaped commas and bars turned into commas.
-void assignResolved(std::string &value, std::string_view raw)
+// Appends the bytes of a value as read from `position` on to about `stop`, with its escaped
+// commas and bars turned into commas; returns where it stopped (past `stop` when an escaped
+// comma straddles it).
+std::size_t appendResolved(std::string &value, std::string_view raw, std::size_t position, std::size_t stop)
 {
-    value.resize(raw.size());
-    char *const out = value.data();
+    const std::size_t start = value.size();
+    value.resize(start + (stop - position));
+    char *const out = value.data() + start;
     std::size_t written = 0;
-    for (std::size_t position = 0; position < raw.size(); ++position) {
+    for (; position < stop; ++position) {
         const char byte = raw[position];
         const bool escapedComma = byte == '\\' && position + 1 < raw.size() && raw[position + 1] == ',';
         out[written++] = byte == EscapedCommaMark || escapedComma ? ',' : byte;
         position += escapedComma;
     }
-    value.resize(written);
+    value.resize(start + written);
+    return position;
+}
+
+// Stores a value of a line as read (`raw`, starting `rawStart` bytes into the line) into an
+// empty `value`. A long one goes in slices with `betweenSlices` after each; its room is
+// reserved first, so that it is never moved while it grows.
+bool storeValue(std::string &value, std::string_view raw, bool plain, std::size_t rawStart,
+                const BetweenSlices &betweenSlices)
+{
+    if (raw.size() < ValueSliceBytes || !betweenSlices) {
+        if (plain)
+            value.append(raw); // the record was cleared: cheaper than assigning
+        else
+            appendResolved(value, raw, 0, raw.size());
+        return true;
+    }
+    value.reserve(raw.size());
+    for (std::size_t position = 0; position < raw.size();) {
+        const std::size_t stop = std::min(raw.size(), position + ValueSliceBytes);
+        if (plain) {
+            value.append(raw.substr(position, stop - position));
+            position = stop;
+        } else {
+            position = appendResolved(value, raw, position, stop);
+        }
+        if (!betweenSlices(rawStart + position))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -114,7 +146,7 @@ void parsePriceLine(std::string_view preparedLine, PriceRecord &record)
 }
 
 
-void prepareAndParseLine(std::string_view line, PriceRecord &record)
+bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices)
 {
     record.clear();
 
@@ -136,7 +168,7 @@ void prepareAndParseLine(std::string_view line, PriceRecord &record)
             std::string prepared(line);
             prepareLine(prepared);
             parsePriceLine(prepared, record);
-            return;
+            return true;
         }
         const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
         backslashCarry = masks.backslashes >> 63;
@@ -150,19 +182,17 @@ void prepareAndParseLine(std::string_view line, PriceRecord &record)
             const std::size_t position = block + bit;
             const std::string_view raw(data + valueStart, position - valueStart);
             std::string &value = record[field];
-            if (valueIsPlain)
-                value.append(raw); // the record was cleared: cheaper than assigning
-            else
-                assignResolved(value, raw);
+            if (!storeValue(value, raw, valueIsPlain, valueStart, betweenSlices))
+                return false;
             shortenArticleCaption(value, field);
             if (++field == PriceRecord::FieldCount)
-                return;
+                return true;
             valueStart = position + 1;
             valueIsPlain = true;
         }
         valueIsPlain = valueIsPlain && !specials;
     }
-    // text behind the last comma belongs to no value
+    return true; // text behind the last comma belongs to no value
 }
 
 } // namespace pricelist

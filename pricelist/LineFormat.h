@@ -2,6 +2,8 @@
 
 #include "pricelist/PriceRecord.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +25,16 @@ void prepareLine(std::string &line);
 // does not reach is empty rather than left over from an earlier line.
 void parsePriceLine(std::string_view preparedLine, PriceRecord &record);
 
-// prepareLine and parsePriceLine in one pass over a line as it was read, which stays as it is:
-// what the loader does with every line.
-void prepareAndParseLine(std::string_view line, PriceRecord &record);
+// Told how many bytes from the start of the line have been copied into the record so far;
+// returns false to stop parsing.
+using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
+// A value at least this long is copied in slices of this size, `betweenSlices` called
+// after each, so that a value of hundreds of megabytes does not hold up the window.
+inline constexpr std::size_t ValueSliceBytes = 1 << 20;
+
+// prepareAndParseLine and parsePriceLine in one pass over a line as it was read, which stays
+// as it is: what the loader does with every line. False if `betweenSlices` stopped it; the
+// record then holds part of the line.
+bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices = {});
 
 } // namespace pricelist

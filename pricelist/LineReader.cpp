@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,7 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
                 continue;
             m_position = scan;
             line = std::string_view(data + lineStart, write - lineStart);
+            keepLine(lineStart, line.size());
             return ReadStatus::Line;
         }
 
@@ -167,10 +169,36 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
             if (m_failed)
                 return ReadStatus::Error;
             line = std::string_view(m_buffer.data() + lineStart, written);
+            keepLine(lineStart, written);
             return written == 0 ? ReadStatus::EndOfFile : ReadStatus::Line; // a last line without a line feed
         }
         scan = write;
     }
+}
+
+void TextLineReader::keepLine(std::size_t start, std::size_t size)
+{
+    m_lineStart = start;
+    m_lineSize = size;
+    m_lineReleased = 0;
+}
+
+void TextLineReader::releaseLineStart(std::size_t bytes)
+{
+    // Whole pages only, and only of a buffer that grew for a long line: the pages read back
+    // as zeros, which no one looks at any more, and the buffer stays whole for the next read.
+    if (m_buffer.size() <= 2 * m_blockSize)
+        return;
+    bytes = std::min(bytes, m_lineSize);
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(m_buffer.data() + m_lineStart + m_lineReleased);
+    const auto to = reinterpret_cast<std::uintptr_t>(m_buffer.data() + m_lineStart + bytes);
+    const std::uintptr_t first = (from + pageSize - 1) / pageSize * pageSize;
+    const std::uintptr_t last = to / pageSize * pageSize;
+    if (last < first + ReleaseStep)
+        return;
+    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+    m_lineReleased = last - reinterpret_cast<std::uintptr_t>(m_buffer.data() + m_lineStart);
 }
 
 void TextLineReader::releaseLine()

@@ -38,6 +38,9 @@ public:
     // now, before the next read, so that a long line is not held a third time while its
     // values are stored.
     virtual void releaseLine() { }
+    // The first `bytes` bytes of the line last read are no longer needed while the rest of it
+    // still is: a long line's room may go back behind the parser as it stores the values.
+    virtual void releaseLineStart(std::size_t bytes) { static_cast<void>(bytes); }
 
     using WhileReadingLongLine = std::function<bool()>;
     void whileReadingLongLine(WhileReadingLongLine callback) { m_whileReadingLongLine = std::move(callback); }
@@ -76,6 +79,7 @@ public:
     ReadStatus readLine(std::string &line) override;
     ReadStatus readLineInPlace(std::string_view &line) override;
     void releaseLine() override;
+    void releaseLineStart(std::size_t bytes) override;
 
     // Bytes the buffer holds room for now, for the tests of its growth.
     std::size_t bufferCapacity() const { return m_buffer.size(); }
@@ -84,6 +88,9 @@ private:
     // Keeps the unfinished line [lineStart, lineEnd) at the front of the buffer and reads
     // the next block behind it; false at the end of the file or on a read error.
     bool readBlockBehind(std::size_t &lineStart, std::size_t &lineEnd);
+    void keepLine(std::size_t start, std::size_t size);
+    // Pages go back in runs of at least this many bytes, not one call to the system per page.
+    static constexpr std::size_t ReleaseStep = 256 * 1024;
 
     // Room for the bytes read. It grows with realloc, which moves a large block by remapping
     // its pages instead of copying them, and leaves the new room untouched until it is read
@@ -117,6 +124,9 @@ private:
     bool m_atEnd = false;
     bool m_failed = false;
     std::size_t m_longLineSteps = 0; // of the line being read
+    std::size_t m_lineStart = 0;     // of the line last read, in the buffer
+    std::size_t m_lineSize = 0;
+    std::size_t m_lineReleased = 0;  // bytes at its start whose pages went back
 };
 
 // Bytes of a string; for tests and the fuzzer.

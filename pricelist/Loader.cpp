@@ -58,7 +58,12 @@ void fitColumnToCell(LoaderHost &host, int column, int row)
     const int current = host.columnWidth(column);
     if (host.textWidthBound(text.size()) <= current - 2 * CellTextMargin)
         return; // cannot be wider than the column, whatever its bytes are
-    const long long needed = std::min<long long>(host.textWidth(text) + 2 * CellTextMargin, MaxColumnWidth);
+    // Text only gets wider as bytes are added: when the start of a cell of megabytes already
+    // fills the widest column, the rest need not be measured.
+    const std::string_view start = text.substr(0, ValueSliceBytes);
+    const bool startFills = start.size() < text.size() && host.textWidth(start) + 2 * CellTextMargin >= MaxColumnWidth;
+    const long long needed =
+        startFills ? MaxColumnWidth : std::min<long long>(host.textWidth(text) + 2 * CellTextMargin, MaxColumnWidth);
     if (needed > current)
         host.setColumnWidth(column, static_cast<int>(needed));
 }
@@ -179,7 +184,16 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         if (status != ReadStatus::Line)
             break;
 
-        prepareAndParseLine(line, record);
+        // A long value is stored a slice at a time, with the same turn for events as
+        // anywhere in the load; the line's room goes back behind it.
+        const auto betweenSlices = [&](std::size_t bytesDone) {
+            file.releaseLineStart(bytesDone);
+            return letEventsRun();
+        };
+        if (!prepareAndParseLine(line, record, betweenSlices)) {
+            outcome.result = LoadResult::Abandoned;
+            return outcome;
+        }
         file.releaseLine();
         // Storing and measuring a line of many megabytes takes a while too: events get their
         // turn between those steps as well.
@@ -196,6 +210,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             host.writeRow(row, rowBuilder.build(record, isCaptionLine));
+            // The table holds the values now: a long line's are let go at once rather than
+            // kept beside the table's copy while the columns are measured.
+            if (longLine)
+                record.dropLargeValues();
             for (int column = 0; column < FittedColumnCount; ++column) {
                 if (longLine && !letEventsRun()) {
                     outcome.result = LoadResult::Abandoned;

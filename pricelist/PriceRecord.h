@@ -34,6 +34,16 @@ struct PriceRecord
                 field.shrink_to_fit();
         }
     }
+
+    // Empties the values past a modest size and gives their room back: for a line whose
+    // values have been stored elsewhere, so that they are not held twice.
+    void dropLargeValues()
+    {
+        for (auto &field : fields) {
+            if (field.size() > ModestCapacity)
+                std::string().swap(field);
+        }
+    }
 };
 
 } // namespace pricelist

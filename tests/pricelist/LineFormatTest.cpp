@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -170,5 +172,65 @@ TEST(OnePassParsing, ResolvesAnEscapeSplitAcrossBlocks)
     EXPECT_EQ(record[0], std::string(63, 'x') + ",5");
     EXPECT_EQ(record[1], "next");
 }
+
+// A value of megabytes is stored in slices, with a turn for the caller after each: the
+// record comes out the same as in one piece, the bytes done only grow, and the caller may stop.
+struct SlicedValueCase
+{
+    const char *name;
+    std::string line;
+    std::size_t stopAtSlice; // 0: never
+};
+
+void PrintTo(const SlicedValueCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class StoringALongValue : public testing::TestWithParam<SlicedValueCase>
+{
+};
+
+TEST_P(StoringALongValue, GivesTheCallerATurnAfterEverySlice)
+{
+    const std::string &line = GetParam().line;
+    PriceRecord whole;
+    ASSERT_TRUE(pricelist::prepareAndParseLine(line, whole));
+
+    PriceRecord sliced = recordOf({"left", "over"});
+    std::vector<std::size_t> bytesDone;
+    const bool finished = pricelist::prepareAndParseLine(line, sliced, [&](std::size_t done) {
+        bytesDone.push_back(done);
+        return bytesDone.size() != GetParam().stopAtSlice;
+    });
+
+    EXPECT_TRUE(std::is_sorted(bytesDone.begin(), bytesDone.end()));
+    if (GetParam().stopAtSlice != 0) {
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(bytesDone.size(), GetParam().stopAtSlice);
+        return;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(sliced.fields, whole.fields);
+    EXPECT_GE(bytesDone.size(), line.size() / pricelist::ValueSliceBytes);
+    EXPECT_TRUE(bytesDone.empty() || bytesDone.back() <= line.size());
+}
+
+std::string megabytesOf(std::size_t count, char byte)
+{
+    return std::string(count * pricelist::ValueSliceBytes, byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineFormat, StoringALongValue,
+    testing::Values(
+        SlicedValueCase{"PlainValue", "Name," + megabytesOf(3, 'p') + ",kurz,", 0},
+        SlicedValueCase{"EscapedCommaAcrossASliceBoundary",
+                        "N," + std::string(pricelist::ValueSliceBytes - 1, 'e') + "\\," + megabytesOf(2, 'f') + ",|,",
+                        0},
+        SlicedValueCase{"BarsThroughout", "N," + std::string(3 * pricelist::ValueSliceBytes, '|') + ",", 0},
+        SlicedValueCase{"ShortValuesNeedNoTurn", "a,b\\,c,", 0},
+        SlicedValueCase{"CallerStopsInsideTheValue", "N," + megabytesOf(4, 's') + ",", 2}),
+    [](const testing::TestParamInfo<SlicedValueCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "pricelist/LineFormat.h"
+#include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
 #include "pricelist/PlainTableHost.h"
 
@@ -6,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -496,6 +501,56 @@ TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
 INSTANTIATE_TEST_SUITE_P(Loading, ReadingALongLine,
                          testing::Values(LongLineCase{"EventsRunWhileTheLineIsRead", 0, LoadResult::Loaded},
                                          LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned}),
+                         [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
+
+// A reader that takes a long line in one block never pauses inside it: events must still
+// run while its values are stored, and closing the window then ends the load there.
+class OneBlockHost : public PlainTableHost
+{
+public:
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t size = bytes.size();
+        return std::make_unique<pricelist::TextLineReader>(
+            std::make_unique<pricelist::MemoryByteSource>(std::move(bytes)), size + 1);
+    }
+};
+
+class StoringALongLine : public testing::TestWithParam<LongLineCase>
+{
+};
+
+TEST_P(StoringALongLine, LetsEventsRunInsideIt)
+{
+    testfiles::ScratchDir scratch;
+    const std::size_t valueBytes = 12 * pricelist::ValueSliceBytes;
+    const std::string path = scratch.file("lang.txt", "Name,Nr,\n" + std::string(valueBytes, 's') + ",1,\n");
+    OneBlockHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.keepStatusHistory = false;
+    host.onProcessEvents = [&] {
+        if (host.pumps == GetParam().closeAtPump)
+            host.closed = true;
+    };
+    host.dialogAnswers = {chosen(path)};
+    const auto outcome = loader.loadInTurn(host, record);
+    EXPECT_EQ(outcome.result, GetParam().result);
+    if (GetParam().closeAtPump == 0) {
+        EXPECT_GE(host.pumps, 12); // about one for each megabyte stored, not just one for the line
+        EXPECT_EQ(host.table.cell(0, 1).size(), valueBytes);
+    } else {
+        EXPECT_EQ(host.pumps, GetParam().closeAtPump); // stopped at once, inside the value
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(host.table.cell(0, 1).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, StoringALongLine,
+                         testing::Values(LongLineCase{"EventsRunWhileTheValueIsStored", 0, LoadResult::Loaded},
+                                         LongLineCase{"ClosingTheWindowStopsInsideTheValue", 6, LoadResult::Abandoned}),
                          [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
 
 // A list with more rows than the grid can lay out stops at the last row it can show and
