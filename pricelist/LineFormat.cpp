@@ -160,7 +160,13 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
     std::size_t valueStart = 0;
     bool valueIsPlain = true;
     std::uint64_t backslashCarry = 0; // a backslash in the last byte of the block before
+    std::size_t nextTurn = ValueSliceBytes; // finding the end of a long value takes a while too
     for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
+        if (block >= nextTurn && betweenSlices) {
+            nextTurn = block + ValueSliceBytes;
+            if (!betweenSlices(valueStart))
+                return false;
+        }
         const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
         if (masks.lineFeeds) {
             // Not a line as the reader gives it: a dropped line feed can join a backslash

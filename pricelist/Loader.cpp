@@ -46,6 +46,12 @@ long long LoaderHost::textWidthBound(std::size_t) const
     return std::numeric_limits<long long>::max();
 }
 
+bool LoaderHost::writeLongRow(int row, const RowTexts &texts, const PriceTable::BetweenSlices &)
+{
+    writeRow(row, texts);
+    return true;
+}
+
 void LoaderHost::setProgress(long long lineIndex)
 {
     messages::progressText(lineIndex, m_progressText);
@@ -209,7 +215,13 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
                 break;
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
-            host.writeRow(row, rowBuilder.build(record, isCaptionLine));
+            const RowTexts texts = rowBuilder.build(record, isCaptionLine);
+            if (!longLine)
+                host.writeRow(row, texts);
+            else if (!host.writeLongRow(row, texts, letEventsRun)) {
+                outcome.result = LoadResult::Abandoned;
+                return outcome;
+            }
             // The table holds the values now: a long line's are let go at once rather than
             // kept beside the table's copy while the columns are measured.
             if (longLine)

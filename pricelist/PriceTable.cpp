@@ -1,5 +1,6 @@
 #include "pricelist/PriceTable.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -49,18 +50,29 @@ std::string_view cellOf(const char *header, int column)
 }
 
 template<typename End>
-void writeRowAt(char *header, const RowTexts &texts)
+bool writeRowAt(char *header, const RowTexts &texts, const PriceTable::BetweenSlices &betweenSlices)
 {
     End ends[ColumnCount];
     char *out = header + sizeof ends;
     std::size_t end = 0;
     for (std::size_t column = 0; column < texts.size(); ++column) {
-        if (!texts[column].empty())
-            std::memcpy(out + end, texts[column].data(), texts[column].size());
-        end += texts[column].size();
+        const std::string_view text = texts[column];
+        if (!betweenSlices || text.size() <= PriceTable::CopySliceBytes) {
+            if (!text.empty())
+                std::memcpy(out + end, text.data(), text.size());
+        } else {
+            for (std::size_t done = 0; done < text.size(); done += PriceTable::CopySliceBytes) {
+                const std::size_t slice = std::min(PriceTable::CopySliceBytes, text.size() - done);
+                std::memcpy(out + end + done, text.data() + done, slice);
+                if (!betweenSlices())
+                    return false;
+            }
+        }
+        end += text.size();
         ends[column] = static_cast<End>(end);
     }
     std::memcpy(header, ends, sizeof ends);
+    return true;
 }
 
 } // namespace
@@ -114,6 +126,11 @@ char *PriceTable::allocate(std::size_t bytes)
 
 void PriceTable::setRow(int row, const RowTexts &texts)
 {
+    setRow(row, texts, {});
+}
+
+bool PriceTable::setRow(int row, const RowTexts &texts, const BetweenSlices &betweenSlices)
+{
     assert(row >= 0);
     std::size_t total = 0;
     for (const auto text : texts)
@@ -133,12 +150,15 @@ void PriceTable::setRow(int row, const RowTexts &texts)
     const bool wide = total > std::numeric_limits<std::uint16_t>::max();
     const std::size_t headerBytes = (wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t)) * ColumnCount;
     char *header = allocate(headerBytes + total);
-    if (wide)
-        writeRowAt<std::uint32_t>(header, texts);
-    else
-        writeRowAt<std::uint16_t>(header, texts);
+    // Only a finished row is pointed at: one stopped in the middle stays as it was, and its
+    // bytes are left behind like those of a rewritten row.
+    const bool written = wide ? writeRowAt<std::uint32_t>(header, texts, betweenSlices)
+                              : writeRowAt<std::uint16_t>(header, texts, betweenSlices);
+    if (!written)
+        return false;
     reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage] =
         reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0);
+    return true;
 }
 
 void PriceTable::setCell(int column, int row, std::string_view text)

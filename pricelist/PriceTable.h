@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ public:
     std::string_view cell(int column, int row) const;
     void setCell(int column, int row, std::string_view text);
     void setRow(int row, const RowTexts &texts);
+    // Called after every slice of a cell of many megabytes as it is copied; returning false
+    // stops the copy.
+    using BetweenSlices = std::function<bool()>;
+    static constexpr std::size_t CopySliceBytes = 1 << 20;
+    // setRow in slices, `betweenSlices` after each: false if it stopped the copy, and the row
+    // is then left as it was. `betweenSlices` must not touch this table when it returns true.
+    bool setRow(int row, const RowTexts &texts, const BetweenSlices &betweenSlices);
 
     int rowCount() const { return m_rowCount; }
     void setRowCount(int rowCount) { m_rowCount = rowCount; }

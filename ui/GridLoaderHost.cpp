@@ -93,6 +93,12 @@ void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
     m_model->writeRow(row, texts);
 }
 
+bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &texts,
+                                  const pricelist::PriceTable::BetweenSlices &betweenSlices)
+{
+    return m_model->writeRow(row, texts, betweenSlices);
+}
+
 std::string_view GridLoaderHost::cellText(int column, int row) const
 {
     return m_model->table().cell(column, row);

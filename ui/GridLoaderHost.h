@@ -51,6 +51,8 @@ public:
     void loadEnds() override;
     void clearCells() override;
     void writeRow(int row, const pricelist::RowTexts &texts) override;
+    bool writeLongRow(int row, const pricelist::RowTexts &texts,
+                      const pricelist::PriceTable::BetweenSlices &betweenSlices) override;
     std::string_view cellText(int column, int row) const override;
     int rowCount() const override;
     void setRowCount(int rowCount) override;

@@ -22,9 +22,17 @@ PriceGridModel::PriceGridModel(QObject *parent) : QAbstractTableModel(parent)
 
 void PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts)
 {
-    m_table.setRow(gridRow, texts);
+    writeRow(gridRow, texts, {});
+}
+
+bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts,
+                              const pricelist::PriceTable::BetweenSlices &betweenSlices)
+{
+    if (!m_table.setRow(gridRow, texts, betweenSlices))
+        return false;
     m_firstChangedRow = m_firstChangedRow < 0 ? gridRow : std::min(m_firstChangedRow, gridRow);
     m_lastChangedRow = std::max(m_lastChangedRow, gridRow);
+    return true;
 }
 
 void PriceGridModel::setGridRowCount(int gridRowCount)

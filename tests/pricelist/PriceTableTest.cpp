@@ -110,4 +110,51 @@ TEST(PriceTable, KeepsCellsValidWhenTheirRowIsRewritten)
     EXPECT_EQ(table.cell(5, 0), "f");
 }
 
+// A row of many megabytes is copied in slices with a turn for the caller after each; one
+// stopped part way leaves the row as it was.
+struct SlicedRowCase
+{
+    const char *name;
+    int stopAtSlice; // 0: never
+};
+
+void PrintTo(const SlicedRowCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class WritingALongRow : public testing::TestWithParam<SlicedRowCase>
+{
+};
+
+TEST_P(WritingALongRow, GivesTheCallerATurnAfterEverySlice)
+{
+    const std::string huge(3 * pricelist::PriceTable::CopySliceBytes + 5, 'h');
+    const std::string price(2 * pricelist::PriceTable::CopySliceBytes, 'p');
+    pricelist::PriceTable table;
+    table.setRow(1, {"vorher", "1", "", "", "", ""});
+    int turns = 0;
+    const bool written = table.setRow(1, {"Name", huge, "kurz", "", price, ""}, [&] {
+        return ++turns != GetParam().stopAtSlice;
+    });
+    if (GetParam().stopAtSlice != 0) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(turns, GetParam().stopAtSlice);
+        EXPECT_EQ(table.cell(0, 1), "vorher");
+        EXPECT_EQ(table.cell(1, 1), "1");
+        return;
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(turns, 4 + 2);
+    EXPECT_EQ(table.cell(0, 1), "Name");
+    EXPECT_EQ(table.cell(1, 1), huge);
+    EXPECT_EQ(table.cell(2, 1), "kurz");
+    EXPECT_EQ(table.cell(4, 1), price);
+}
+
+INSTANTIATE_TEST_SUITE_P(PriceTable, WritingALongRow,
+                         testing::Values(SlicedRowCase{"WholeRow", 0}, SlicedRowCase{"StoppedInsideACell", 2},
+                                         SlicedRowCase{"StoppedAtTheLastSlice", 6}),
+                         [](const testing::TestParamInfo<SlicedRowCase> &info) { return std::string(info.param.name); });
+
 } // namespace
