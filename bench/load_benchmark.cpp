@@ -4,6 +4,7 @@
 //   load_benchmark [--runs N] [--once-from LINES] [LINES ...]
 //                         (default: 3 runs of 10000 100000 1000000; lists of at least
 //                         --once-from lines, 10000000 unless given, are loaded once only)
+//   load_benchmark [--runs N] --one-line MIB   a list of one article line of MIB mebibytes
 //   load_benchmark --write LINES PATH          writes the list only, e.g. to profile
 //   load_benchmark --window PATH               one load through the window, e.g. under perf
 //
@@ -191,6 +192,39 @@ std::string spread(const std::vector<Measurement> &runs, Field field, const char
     return text;
 }
 
+// A list whose one article is a single line of many megabytes: what it costs in memory, and
+// how long the window goes without events while it is read, stored and measured.
+int measureOneLine(const char *self, int runs, long long mebibytes)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("load-benchmark-one-line-" + std::to_string(getpid()));
+    {
+        FILE *file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return 1;
+        std::fputs("Name,Nr,Text,\r\n", file);
+        const std::string mebibyte(1 << 20, 'x');
+        for (long long i = 0; i < mebibytes; ++i)
+            std::fwrite(mebibyte.data(), 1, mebibyte.size(), file);
+        std::fputs(",1,kurz,\r\n", file);
+        std::fclose(file);
+    }
+    std::vector<Measurement> window;
+    for (int run = 0; run < runs; ++run)
+        window.push_back(runChild(self, "--window", path.string()));
+    std::filesystem::remove(path);
+
+    const double megabytes = double(mebibytes);
+    std::printf("== one line of %lld MiB, %d run(s), min / median / max\n", mebibytes, runs);
+    std::printf("  window: %s s, peak RSS %s MiB (%.2f x the line)\n",
+                spread(window, [](const Measurement &m) { return m.seconds; }, "%.3f").c_str(),
+                spread(window, [](const Measurement &m) { return m.peakMegabytes; }, "%.0f").c_str(),
+                window[window.size() / 2].peakMegabytes / megabytes);
+    std::printf("  longest gap between event pumps: %s ms; pumps %s\n",
+                spread(window, [](const Measurement &m) { return m.longestGapMs; }, "%.1f").c_str(),
+                spread(window, [](const Measurement &m) { return m.pumps; }, "%.0f").c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -206,15 +240,20 @@ int main(int argc, char **argv)
 
     int runs = 3;
     long long onceFrom = 10'000'000;
+    long long oneLineMebibytes = 0;
     std::vector<long long> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--one-line" && i + 1 < argc)
+            oneLineMebibytes = std::max(1LL, std::atoll(argv[++i]));
         else if (std::string(argv[i]) == "--once-from" && i + 1 < argc)
             onceFrom = std::atoll(argv[++i]);
         else
             sizes.push_back(std::atoll(argv[i]));
     }
+    if (oneLineMebibytes > 0)
+        return measureOneLine(argv[0], runs, oneLineMebibytes);
     if (sizes.empty())
         sizes = {10'000, 100'000, 1'000'000};
 
