@@ -183,22 +183,27 @@ void TextLineReader::keepLine(std::size_t start, std::size_t size)
     m_lineReleased = 0;
 }
 
+void releasePages(const char *bytes, std::size_t size)
+{
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t first = (from + pageSize - 1) / pageSize * pageSize;
+    const std::uintptr_t last = (from + size) / pageSize * pageSize;
+    if (last > first)
+        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+}
+
 void TextLineReader::releaseLineStart(std::size_t bytes)
 {
-    // Whole pages only, and only of a buffer that grew for a long line: the pages read back
-    // as zeros, which no one looks at any more, and the buffer stays whole for the next read.
+    // Only a buffer that grew for a long line, and in runs: its pages read back as zeros,
+    // which no one looks at any more, and the buffer stays whole for the next read.
     if (m_buffer.size() <= 2 * m_blockSize)
         return;
     bytes = std::min(bytes, m_lineSize);
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(m_buffer.data() + m_lineStart + m_lineReleased);
-    const auto to = reinterpret_cast<std::uintptr_t>(m_buffer.data() + m_lineStart + bytes);
-    const std::uintptr_t first = (from + pageSize - 1) / pageSize * pageSize;
-    const std::uintptr_t last = to / pageSize * pageSize;
-    if (last < first + ReleaseStep)
+    if (bytes < m_lineReleased + ReleaseStep)
         return;
-    ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
-    m_lineReleased = last - reinterpret_cast<std::uintptr_t>(m_buffer.data() + m_lineStart);
+    releasePages(m_buffer.data() + m_lineStart, bytes); // from the start: no page is left between runs
+    m_lineReleased = bytes;
 }
 
 void TextLineReader::releaseLine()

@@ -141,6 +141,10 @@ private:
     std::size_t m_position = 0;
 };
 
+// Gives the whole pages within these bytes back to the system: bytes that are no longer
+// needed, of a large allocation that is still kept. They read as zeros afterwards.
+void releasePages(const char *bytes, std::size_t size);
+
 // Opens a price list for reading. Only a regular file opens: a folder, a device or a pipe
 // gives nullptr like a missing or unreadable file, and opening never blocks.
 std::unique_ptr<LineSource> openPriceListFile(const std::string &path);

@@ -218,7 +218,13 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             const RowTexts texts = rowBuilder.build(record, isCaptionLine);
             if (!longLine)
                 host.writeRow(row, texts);
-            else if (!host.writeLongRow(row, texts, letEventsRun)) {
+            else if (!host.writeLongRow(row, texts, [&](std::string_view copied) {
+                         // What the table holds now is not needed twice: the values are let go
+                         // of right after the row anyway.
+                         releasePages(copied.data(), copied.size());
+                         return letEventsRun();
+                     })) {
+                record.dropLargeValues();
                 outcome.result = LoadResult::Abandoned;
                 return outcome;
             }

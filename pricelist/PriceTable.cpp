@@ -64,7 +64,7 @@ bool writeRowAt(char *header, const RowTexts &texts, const PriceTable::BetweenSl
             for (std::size_t done = 0; done < text.size(); done += PriceTable::CopySliceBytes) {
                 const std::size_t slice = std::min(PriceTable::CopySliceBytes, text.size() - done);
                 std::memcpy(out + end + done, text.data() + done, slice);
-                if (!betweenSlices())
+                if (!betweenSlices(text.substr(done, slice)))
                     return false;
             }
         }

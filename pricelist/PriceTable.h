@@ -30,9 +30,9 @@ public:
     std::string_view cell(int column, int row) const;
     void setCell(int column, int row, std::string_view text);
     void setRow(int row, const RowTexts &texts);
-    // Called after every slice of a cell of many megabytes as it is copied; returning false
-    // stops the copy.
-    using BetweenSlices = std::function<bool()>;
+    // Called after every slice of a cell of many megabytes as it is copied, with the bytes of
+    // the slice; returning false stops the copy.
+    using BetweenSlices = std::function<bool(std::string_view copied)>;
     static constexpr std::size_t CopySliceBytes = 1 << 20;
     // setRow in slices, `betweenSlices` after each: false if it stopped the copy, and the row
     // is then left as it was. `betweenSlices` must not touch this table when it returns true.

@@ -134,7 +134,9 @@ TEST_P(WritingALongRow, GivesTheCallerATurnAfterEverySlice)
     pricelist::PriceTable table;
     table.setRow(1, {"vorher", "1", "", "", "", ""});
     int turns = 0;
-    const bool written = table.setRow(1, {"Name", huge, "kurz", "", price, ""}, [&] {
+    std::size_t copied = 0;
+    const bool written = table.setRow(1, {"Name", huge, "kurz", "", price, ""}, [&](std::string_view slice) {
+        copied += slice.size();
         return ++turns != GetParam().stopAtSlice;
     });
     if (GetParam().stopAtSlice != 0) {
@@ -146,6 +148,7 @@ TEST_P(WritingALongRow, GivesTheCallerATurnAfterEverySlice)
     }
     EXPECT_TRUE(written);
     EXPECT_EQ(turns, 4 + 2);
+    EXPECT_EQ(copied, huge.size() + price.size());
     EXPECT_EQ(table.cell(0, 1), "Name");
     EXPECT_EQ(table.cell(1, 1), huge);
     EXPECT_EQ(table.cell(2, 1), "kurz");
