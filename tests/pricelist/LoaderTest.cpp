@@ -462,12 +462,32 @@ struct LongLineCase
     const char *name;
     int closeAtPump; // 0: never
     LoadResult result;
+    bool wholeLineInOneBlock; // the reader never pauses inside the line
 };
 
 void PrintTo(const LongLineCase &testCase, std::ostream *out)
 {
     *out << testCase.name;
 }
+
+// A reader that takes a whole line in one block never pauses inside it: events must still
+// run while its values are stored and its row is written.
+class LongLineHost : public PlainTableHost
+{
+public:
+    bool wholeLineInOneBlock = false;
+
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
+    {
+        if (!wholeLineInOneBlock)
+            return PlainTableHost::openPriceList(path);
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t size = bytes.size();
+        return std::make_unique<pricelist::TextLineReader>(
+            std::make_unique<pricelist::MemoryByteSource>(std::move(bytes)), size + 1);
+    }
+};
 
 class ReadingALongLine : public testing::TestWithParam<LongLineCase>
 {
@@ -478,7 +498,8 @@ TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
     testfiles::ScratchDir scratch;
     const std::size_t lineBytes = 12 * pricelist::LineSource::LongLineStep;
     const std::string path = scratch.file("lang.txt", "Name,Nr,\n" + std::string(lineBytes, 'x') + ",1,\n");
-    PlainTableHost host;
+    LongLineHost host;
+    host.wholeLineInOneBlock = GetParam().wholeLineInOneBlock;
     PriceListLoader loader;
     PriceRecord record;
     host.keepStatusHistory = false;
@@ -495,63 +516,18 @@ TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
     } else {
         EXPECT_EQ(host.pumps, GetParam().closeAtPump); // stopped at once, inside the line
         EXPECT_TRUE(host.messages.empty());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Loading, ReadingALongLine,
-                         testing::Values(LongLineCase{"EventsRunWhileTheLineIsRead", 0, LoadResult::Loaded},
-                                         LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned}),
-                         [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
-
-// A reader that takes a long line in one block never pauses inside it: events must still
-// run while its values are stored, and closing the window then ends the load there.
-class OneBlockHost : public PlainTableHost
-{
-public:
-    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t size = bytes.size();
-        return std::make_unique<pricelist::TextLineReader>(
-            std::make_unique<pricelist::MemoryByteSource>(std::move(bytes)), size + 1);
-    }
-};
-
-class StoringALongLine : public testing::TestWithParam<LongLineCase>
-{
-};
-
-TEST_P(StoringALongLine, LetsEventsRunInsideIt)
-{
-    testfiles::ScratchDir scratch;
-    const std::size_t valueBytes = 12 * pricelist::ValueSliceBytes;
-    const std::string path = scratch.file("lang.txt", "Name,Nr,\n" + std::string(valueBytes, 's') + ",1,\n");
-    OneBlockHost host;
-    PriceListLoader loader;
-    PriceRecord record;
-    host.keepStatusHistory = false;
-    host.onProcessEvents = [&] {
-        if (host.pumps == GetParam().closeAtPump)
-            host.closed = true;
-    };
-    host.dialogAnswers = {chosen(path)};
-    const auto outcome = loader.loadInTurn(host, record);
-    EXPECT_EQ(outcome.result, GetParam().result);
-    if (GetParam().closeAtPump == 0) {
-        EXPECT_GE(host.pumps, 12); // about one for each megabyte stored, not just one for the line
-        EXPECT_EQ(host.table.cell(0, 1).size(), valueBytes);
-    } else {
-        EXPECT_EQ(host.pumps, GetParam().closeAtPump); // stopped at once, inside the value
-        EXPECT_TRUE(host.messages.empty());
         EXPECT_TRUE(host.table.cell(0, 1).empty());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loading, StoringALongLine,
-                         testing::Values(LongLineCase{"EventsRunWhileTheValueIsStored", 0, LoadResult::Loaded},
-                                         LongLineCase{"ClosingTheWindowStopsInsideTheValue", 6, LoadResult::Abandoned}),
-                         [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loading, ReadingALongLine,
+    testing::Values(LongLineCase{"EventsRunWhileTheLineIsRead", 0, LoadResult::Loaded, false},
+                    LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned, false},
+                    LongLineCase{"EventsRunWhileTheValuesAreStored", 0, LoadResult::Loaded, true},
+                    LongLineCase{"ClosingTheWindowStopsWhileAValueIsStored", 6, LoadResult::Abandoned, true},
+                    LongLineCase{"ClosingTheWindowStopsWhileTheRowIsWritten", 32, LoadResult::Abandoned, true}),
+    [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
 
 // A list with more rows than the grid can lay out stops at the last row it can show and
 // says so, in the form of a read error; the rows up to there stay.
