@@ -1,10 +1,24 @@
 #include "PriceGridHeader.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
+#include <QRect>
 #include <QPainter>
 #include <QStyleOptionHeader>
 
 PriceGridHeader::PriceGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) { }
+
+QRect PriceGridHeader::faceRect(const QRect &section, const QRect &inView)
+{
+    if (section.width() <= inView.width() + 4 * FaceOverhang)
+        return section;
+    const int left = std::max(section.left(), inView.left() - FaceOverhang);
+    const int right = std::min(section.right(), inView.right() + FaceOverhang);
+    if (left > right)
+        return {};
+    return QRect(QPoint(left, section.top()), QPoint(right, section.bottom()));
+}
 
 void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
@@ -16,7 +30,24 @@ void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int log
     option.rect = rect;
     option.text.clear(); // the style draws the section's face (and any sort mark), the text comes below
     painter->save();
-    style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    const QRect face = faceRect(rect, viewport()->rect());
+    if (face == rect) {
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    } else if (face.isValid()) {
+        // What CE_Header does, with the face cut down. The sort mark goes where the whole
+        // section puts it, unless the style sizes it by the section (Fusion does, centring it
+        // far above the view): a mark of such a size can neither be drawn nor seen.
+        painter->setClipRect(rect, Qt::IntersectClip);
+        QStyleOptionHeader faceOption = option;
+        faceOption.rect = face;
+        style()->drawControl(QStyle::CE_HeaderSection, &faceOption, painter, this);
+        if (option.sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeader arrow = option;
+            arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &option, this);
+            if (arrow.rect.width() <= face.width() && arrow.rect.height() <= face.width())
+                style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        }
+    }
     painter->restore();
 
     const QString caption = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();

@@ -13,6 +13,13 @@ public:
 
     static constexpr int TextInset = 2;
 
+    // A caption cell can be up to a million pixels wide. Styles may draw a section's face
+    // through a pixmap of its whole size (Fusion caches one: 96 MiB for the widest column),
+    // so a section much wider than the view is handed to the style cut down to the part in
+    // view and this much on either side, which puts the cut edges out of sight.
+    static constexpr int FaceOverhang = 32;
+    static QRect faceRect(const QRect &section, const QRect &inView);
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 };
