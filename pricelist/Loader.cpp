@@ -35,6 +35,17 @@ public:
         return texts;
     }
 
+    // The same row as values and tails: nothing is copied, which matters for a line of
+    // megabytes, whose price would otherwise be held twice.
+    static void buildInPieces(const PriceRecord &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
+    {
+        for (int column = 0; column < ColumnCount; ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            values[at] = record[FieldOfColumn[at]];
+            tails[at] = column < FirstPriceColumn || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
+        }
+    }
+
 private:
     std::array<std::string, ColumnCount - FirstPriceColumn> m_prices;
 };
@@ -46,8 +57,13 @@ long long LoaderHost::textWidthBound(std::size_t) const
     return std::numeric_limits<long long>::max();
 }
 
-bool LoaderHost::writeLongRow(int row, const RowTexts &texts, const PriceTable::BetweenSlices &)
+bool LoaderHost::writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
+                              const PriceTable::BetweenSlices &)
 {
+    std::array<std::string, ColumnCount> joined;
+    RowTexts texts;
+    for (std::size_t column = 0; column < texts.size(); ++column)
+        texts[column] = joined[column].assign(values[column]).append(tails[column]);
     writeRow(row, texts);
     return true;
 }
@@ -215,23 +231,25 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
                 break;
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
-            const RowTexts texts = rowBuilder.build(record, isCaptionLine);
-            if (!longLine)
-                host.writeRow(row, texts);
-            else if (!host.writeLongRow(row, texts, [&](std::string_view copied) {
-                         // What the table holds now is not needed twice: the values are let go
-                         // of right after the row anyway.
-                         releasePages(copied.data(), copied.size());
-                         return letEventsRun();
-                     })) {
+            if (!longLine) {
+                host.writeRow(row, rowBuilder.build(record, isCaptionLine));
+            } else {
+                RowTexts values, tails;
+                RowBuilder::buildInPieces(record, isCaptionLine, values, tails);
+                const bool written = host.writeLongRow(row, values, tails, [&](std::string_view copied) {
+                    // What the table holds now is not needed twice: the values are let go of
+                    // right after the row anyway.
+                    releasePages(copied.data(), copied.size());
+                    return letEventsRun();
+                });
+                // The table holds the values now: they are let go at once rather than kept
+                // beside the table's copy while the columns are measured.
                 record.dropLargeValues();
-                outcome.result = LoadResult::Abandoned;
-                return outcome;
+                if (!written) {
+                    outcome.result = LoadResult::Abandoned;
+                    return outcome;
+                }
             }
-            // The table holds the values now: a long line's are let go at once rather than
-            // kept beside the table's copy while the columns are measured.
-            if (longLine)
-                record.dropLargeValues();
             for (int column = 0; column < FittedColumnCount; ++column) {
                 if (longLine && !letEventsRun()) {
                     outcome.result = LoadResult::Abandoned;

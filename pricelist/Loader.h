@@ -47,9 +47,11 @@ public:
 
     virtual void clearCells() = 0;
     virtual void writeRow(int row, const RowTexts &texts) = 0;
-    // writeRow for a row of many megabytes: `betweenSlices` runs while it is copied, and when
-    // it returns false the copy stops and the row stays as it was; then returns false.
-    virtual bool writeLongRow(int row, const RowTexts &texts, const PriceTable::BetweenSlices &betweenSlices);
+    // writeRow for a row of many megabytes, whose cells are each a value and a tail (as in
+    // PriceTable::setRow): `betweenSlices` runs while it is copied, and when it returns false
+    // the copy stops and the row stays as it was; then returns false.
+    virtual bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
+                              const PriceTable::BetweenSlices &betweenSlices);
     virtual std::string_view cellText(int column, int row) const = 0;
     virtual int rowCount() const = 0;
     virtual void setRowCount(int rowCount) = 0;

@@ -38,9 +38,10 @@ public:
     std::optional<ChosenFile> choosePriceList() override;
     void clearCells() override { table.clearCells(); }
     void writeRow(int row, const RowTexts &texts) override { table.setRow(row, texts); }
-    bool writeLongRow(int row, const RowTexts &texts, const PriceTable::BetweenSlices &betweenSlices) override
+    bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
+                      const PriceTable::BetweenSlices &betweenSlices) override
     {
-        return table.setRow(row, texts, betweenSlices);
+        return table.setRow(row, values, tails, betweenSlices);
     }
     std::string_view cellText(int column, int row) const override { return table.cell(column, row); }
     int rowCount() const override { return table.rowCount(); }

@@ -50,13 +50,14 @@ std::string_view cellOf(const char *header, int column)
 }
 
 template<typename End>
-bool writeRowAt(char *header, const RowTexts &texts, const PriceTable::BetweenSlices &betweenSlices)
+bool writeRowAt(char *header, const RowTexts &values, const RowTexts &tails,
+                const PriceTable::BetweenSlices &betweenSlices)
 {
     End ends[ColumnCount];
     char *out = header + sizeof ends;
     std::size_t end = 0;
-    for (std::size_t column = 0; column < texts.size(); ++column) {
-        const std::string_view text = texts[column];
+    for (std::size_t column = 0; column < values.size(); ++column) {
+        const std::string_view text = values[column];
         if (!betweenSlices || text.size() <= PriceTable::CopySliceBytes) {
             if (!text.empty())
                 std::memcpy(out + end, text.data(), text.size());
@@ -69,6 +70,10 @@ bool writeRowAt(char *header, const RowTexts &texts, const PriceTable::BetweenSl
             }
         }
         end += text.size();
+        if (const std::string_view tail = tails[column]; !tail.empty()) {
+            std::memcpy(out + end, tail.data(), tail.size());
+            end += tail.size();
+        }
         ends[column] = static_cast<End>(end);
     }
     std::memcpy(header, ends, sizeof ends);
@@ -126,15 +131,15 @@ char *PriceTable::allocate(std::size_t bytes)
 
 void PriceTable::setRow(int row, const RowTexts &texts)
 {
-    setRow(row, texts, {});
+    setRow(row, texts, {}, {});
 }
 
-bool PriceTable::setRow(int row, const RowTexts &texts, const BetweenSlices &betweenSlices)
+bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, const BetweenSlices &betweenSlices)
 {
     assert(row >= 0);
     std::size_t total = 0;
-    for (const auto text : texts)
-        total += text.size();
+    for (std::size_t column = 0; column < values.size(); ++column)
+        total += values[column].size() + tails[column].size();
     // Offsets are 32 bits at most; a row of 4 GiB is refused, not cut.
     if (total > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("Eine Zeile der Preisliste ist zu lang.");
@@ -152,8 +157,8 @@ bool PriceTable::setRow(int row, const RowTexts &texts, const BetweenSlices &bet
     char *header = allocate(headerBytes + total);
     // Only a finished row is pointed at: one stopped in the middle stays as it was, and its
     // bytes are left behind like those of a rewritten row.
-    const bool written = wide ? writeRowAt<std::uint32_t>(header, texts, betweenSlices)
-                              : writeRowAt<std::uint16_t>(header, texts, betweenSlices);
+    const bool written = wide ? writeRowAt<std::uint32_t>(header, values, tails, betweenSlices)
+                              : writeRowAt<std::uint16_t>(header, values, tails, betweenSlices);
     if (!written)
         return false;
     reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage] =

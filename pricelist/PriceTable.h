@@ -36,7 +36,9 @@ public:
     static constexpr std::size_t CopySliceBytes = 1 << 20;
     // setRow in slices, `betweenSlices` after each: false if it stopped the copy, and the row
     // is then left as it was. `betweenSlices` must not touch this table when it returns true.
-    bool setRow(int row, const RowTexts &texts, const BetweenSlices &betweenSlices);
+    // Each cell's text is its value followed by its tail (a price's " € "), joined here so that
+    // a value of megabytes is not copied once more only to have a few bytes added.
+    bool setRow(int row, const RowTexts &values, const RowTexts &tails, const BetweenSlices &betweenSlices);
 
     int rowCount() const { return m_rowCount; }
     void setRowCount(int rowCount) { m_rowCount = rowCount; }

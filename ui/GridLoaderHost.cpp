@@ -93,10 +93,10 @@ void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
     m_model->writeRow(row, texts);
 }
 
-bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &texts,
+bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                                   const pricelist::PriceTable::BetweenSlices &betweenSlices)
 {
-    return m_model->writeRow(row, texts, betweenSlices);
+    return m_model->writeRow(row, values, tails, betweenSlices);
 }
 
 std::string_view GridLoaderHost::cellText(int column, int row) const

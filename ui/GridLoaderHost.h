@@ -51,7 +51,7 @@ public:
     void loadEnds() override;
     void clearCells() override;
     void writeRow(int row, const pricelist::RowTexts &texts) override;
-    bool writeLongRow(int row, const pricelist::RowTexts &texts,
+    bool writeLongRow(int row, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                       const pricelist::PriceTable::BetweenSlices &betweenSlices) override;
     std::string_view cellText(int column, int row) const override;
     int rowCount() const override;

@@ -22,13 +22,13 @@ PriceGridModel::PriceGridModel(QObject *parent) : QAbstractTableModel(parent)
 
 void PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts)
 {
-    writeRow(gridRow, texts, {});
+    writeRow(gridRow, texts, {}, {});
 }
 
-bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts,
+bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                               const pricelist::PriceTable::BetweenSlices &betweenSlices)
 {
-    if (!m_table.setRow(gridRow, texts, betweenSlices))
+    if (!m_table.setRow(gridRow, values, tails, betweenSlices))
         return false;
     m_firstChangedRow = m_firstChangedRow < 0 ? gridRow : std::min(m_firstChangedRow, gridRow);
     m_lastChangedRow = std::max(m_lastChangedRow, gridRow);

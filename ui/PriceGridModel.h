@@ -30,7 +30,8 @@ public:
     // Grid-level writes; they show at the next publish().
     void writeRow(int gridRow, const pricelist::RowTexts &texts);
     // The same in slices (PriceTable::setRow); false if `betweenSlices` stopped it.
-    bool writeRow(int gridRow, const pricelist::RowTexts &texts, const pricelist::PriceTable::BetweenSlices &betweenSlices);
+    bool writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
+                  const pricelist::PriceTable::BetweenSlices &betweenSlices);
     void setGridRowCount(int gridRowCount);
     // Empties every cell and goes back to the caption row and one empty data row, at once,
     // also on the screen.

@@ -455,6 +455,25 @@ TEST(LoadingALongLine, GivesItsMemoryBackAfterwards)
         EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
 }
 
+// A long line's cells are written straight from its values: a price still gets its euro
+// sign, the caption row's price captions do not, and an article number is still shortened.
+TEST(LoadingALongLine, ShowsItsValuesAsAShortLineWould)
+{
+    testfiles::ScratchDir scratch;
+    const std::string huge(3 * pricelist::LineSource::LongLineStep, '9');
+    const std::string path = scratch.file(
+        "lang.txt", "Name,Artikelnummer,,,,,,,Preis " + huge + ",Brutto,\n" + "A,Artikelnummer " + huge +
+                        ",,,,,,," + huge + ",2,\n" + "B," + huge + ",,,,,,,,,\n");
+    PlainTableHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(path)};
+    ASSERT_EQ(loader.load(host, record).result, LoadResult::Loaded);
+    EXPECT_EQ(rowOf(host, 0), (Row{"Name", "Artikelnr.", "", "", "Preis " + huge, "Brutto"}));
+    EXPECT_EQ(rowOf(host, 1), (Row{"A", "Artikelnr. " + huge, "", "", huge + " \x80 ", "2 \x80 "}));
+    EXPECT_EQ(rowOf(host, 2), (Row{"B", huge, "", "", "", ""}));
+}
+
 // One line of many megabytes must not freeze the window: events run while it is read, with
 // the same rules as between lines.
 struct LongLineCase

@@ -135,7 +135,9 @@ TEST_P(WritingALongRow, GivesTheCallerATurnAfterEverySlice)
     table.setRow(1, {"vorher", "1", "", "", "", ""});
     int turns = 0;
     std::size_t copied = 0;
-    const bool written = table.setRow(1, {"Name", huge, "kurz", "", price, ""}, [&](std::string_view slice) {
+    // The price's tail is joined on as the cell is stored, not copied onto the value first.
+    const bool written = table.setRow(1, {"Name", huge, "kurz", "", price, ""}, {"", "", "", "", " \x80 ", ""},
+                                      [&](std::string_view slice) {
         copied += slice.size();
         return ++turns != GetParam().stopAtSlice;
     });
@@ -152,7 +154,8 @@ TEST_P(WritingALongRow, GivesTheCallerATurnAfterEverySlice)
     EXPECT_EQ(table.cell(0, 1), "Name");
     EXPECT_EQ(table.cell(1, 1), huge);
     EXPECT_EQ(table.cell(2, 1), "kurz");
-    EXPECT_EQ(table.cell(4, 1), price);
+    EXPECT_EQ(table.cell(4, 1), price + " \x80 ");
+    EXPECT_EQ(table.cell(5, 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(PriceTable, WritingALongRow,
