@@ -106,6 +106,23 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
     std::size_t hit = text.find(from);
     if (hit == std::string::npos)
         return;
+    if (to.size() <= from.size()) {
+        // Shrinks in place, the write position never passing the read one: a value of
+        // megabytes is not held twice for it.
+        char *const data = text.data();
+        std::size_t write = hit;
+        std::size_t read = hit;
+        for (; hit != std::string::npos; hit = text.find(from, read)) {
+            std::memmove(data + write, data + read, hit - read);
+            write += hit - read;
+            std::memcpy(data + write, to.data(), to.size());
+            write += to.size();
+            read = hit + from.size();
+        }
+        std::memmove(data + write, data + read, text.size() - read);
+        text.resize(write + (text.size() - read));
+        return;
+    }
     // Built anew in one pass: replacing in place would move the rest of the text at every
     // hit, and a value of megabytes full of hits would take minutes.
     std::string replaced;

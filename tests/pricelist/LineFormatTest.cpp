@@ -114,6 +114,28 @@ TEST(ReplaceAll, DoesNotSearchInsertedText)
     EXPECT_EQ(text, "bbb");
 }
 
+// A shorter replacement is written over the text itself, hits at either end and side by side.
+TEST(ReplaceAll, ShrinksInPlace)
+{
+    const struct
+    {
+        const char *text, *from, *to, *replaced;
+    } cases[] = {
+        {"Artikelnummer", "Artikelnummer", "Artikelnr.", "Artikelnr."},
+        {"xArtikelnummerArtikelnummery", "Artikelnummer", "Artikelnr.", "xArtikelnr.Artikelnr.y"},
+        {"abcabcab", "abc", "", "ab"},
+        {"aXXbXXcXX", "XX", "Y", "aYbYcY"},
+        {"XXXXX", "XX", "Y", "YYX"},
+        {"ohne", "XX", "Y", "ohne"},
+        {"same", "am", "AM", "sAMe"},
+    };
+    for (const auto &c : cases) {
+        std::string text = c.text;
+        pricelist::replaceAll(text, c.from, c.to);
+        EXPECT_EQ(text, c.replaced) << "for " << c.text;
+    }
+}
+
 // The loader parses each line in one pass, 64 bytes at a time. Wherever a comma, an escape or
 // a bar falls relative to those blocks (and to the 16-byte pieces they are looked at in), the
 // result must be that of preparing the line and then parsing it.
