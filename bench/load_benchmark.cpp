@@ -180,12 +180,26 @@ Measurement runChild(const char *self, const char *mode, const std::string &path
 }
 
 template<typename Field>
-std::string spread(const std::vector<Measurement> &runs, Field field, const char *format)
+std::vector<double> sortedValues(const std::vector<Measurement> &runs, Field field)
 {
     std::vector<double> values;
     for (const auto &run : runs)
         values.push_back(double(field(run)));
     std::sort(values.begin(), values.end());
+    return values;
+}
+
+template<typename Field>
+double spreadMedian(const std::vector<Measurement> &runs, Field field)
+{
+    const std::vector<double> values = sortedValues(runs, field);
+    return values[values.size() / 2];
+}
+
+template<typename Field>
+std::string spread(const std::vector<Measurement> &runs, Field field, const char *format)
+{
+    const std::vector<double> values = sortedValues(runs, field);
     char text[128];
     std::snprintf(text, sizeof text, (std::string(format) + " / " + format + " / " + format).c_str(), values.front(),
                   values[values.size() / 2], values.back());
@@ -193,35 +207,59 @@ std::string spread(const std::vector<Measurement> &runs, Field field, const char
 }
 
 // A list whose one article is a single line of many megabytes: what it costs in memory, and
-// how long the window goes without events while it is read, stored and measured.
+// how long the window goes without events while it is read, stored and measured. The long
+// value is once the article's name and once its price, which gets the euro sign added.
 int measureOneLine(const char *self, int runs, long long mebibytes)
 {
+    struct Layout
+    {
+        const char *name;
+        const char *before;
+        const char *after;
+    };
+    const Layout layouts[] = {{"name", "", ",1,kurz,\r\n"}, {"price", "A,1,kurz,,,,,,", ",1,\r\n"}};
     const auto path = std::filesystem::temp_directory_path() / ("load-benchmark-one-line-" + std::to_string(getpid()));
+    // What the window takes without the line, so that what the line costs can be told apart.
+    double windowAloneMegabytes = 0;
     {
         FILE *file = std::fopen(path.c_str(), "wb");
         if (!file)
             return 1;
-        std::fputs("Name,Nr,Text,\r\n", file);
-        const std::string mebibyte(1 << 20, 'x');
-        for (long long i = 0; i < mebibytes; ++i)
-            std::fwrite(mebibyte.data(), 1, mebibyte.size(), file);
-        std::fputs(",1,kurz,\r\n", file);
+        std::fputs("Name,Nr,Text,\r\nA,1,kurz,\r\n", file);
         std::fclose(file);
+        windowAloneMegabytes = runChild(self, "--window", path.string()).peakMegabytes;
     }
-    std::vector<Measurement> window;
-    for (int run = 0; run < runs; ++run)
-        window.push_back(runChild(self, "--window", path.string()));
-    std::filesystem::remove(path);
+    std::printf("== the window with a list of one short line: peak RSS %.0f MiB\n", windowAloneMegabytes);
+    for (const Layout &layout : layouts) {
+        {
+            FILE *file = std::fopen(path.c_str(), "wb");
+            if (!file)
+                return 1;
+            std::fputs("Name,Nr,Text,\r\n", file);
+            std::fputs(layout.before, file);
+            const std::string mebibyte(1 << 20, '9');
+            for (long long i = 0; i < mebibytes; ++i)
+                std::fwrite(mebibyte.data(), 1, mebibyte.size(), file);
+            std::fputs(layout.after, file);
+            std::fclose(file);
+        }
+        std::vector<Measurement> window;
+        for (int run = 0; run < runs; ++run)
+            window.push_back(runChild(self, "--window", path.string()));
+        std::filesystem::remove(path);
 
-    const double megabytes = double(mebibytes);
-    std::printf("== one line of %lld MiB, %d run(s), min / median / max\n", mebibytes, runs);
-    std::printf("  window: %s s, peak RSS %s MiB (%.2f x the line)\n",
-                spread(window, [](const Measurement &m) { return m.seconds; }, "%.3f").c_str(),
-                spread(window, [](const Measurement &m) { return m.peakMegabytes; }, "%.0f").c_str(),
-                window[window.size() / 2].peakMegabytes / megabytes);
-    std::printf("  longest gap between event pumps: %s ms; pumps %s\n",
-                spread(window, [](const Measurement &m) { return m.longestGapMs; }, "%.1f").c_str(),
-                spread(window, [](const Measurement &m) { return m.pumps; }, "%.0f").c_str());
+        const double megabytes = double(mebibytes);
+        std::printf("== one line of %lld MiB, the long value its %s, %d run(s), min / median / max\n", mebibytes,
+                    layout.name, runs);
+        const double medianPeak = spreadMedian(window, [](const Measurement &m) { return m.peakMegabytes; });
+        std::printf("  window: %s s, peak RSS %s MiB (%.2f x the line; above the window alone %.2f x)\n",
+                    spread(window, [](const Measurement &m) { return m.seconds; }, "%.3f").c_str(),
+                    spread(window, [](const Measurement &m) { return m.peakMegabytes; }, "%.0f").c_str(),
+                    medianPeak / megabytes, (medianPeak - windowAloneMegabytes) / megabytes);
+        std::printf("  longest gap between event pumps: %s ms; pumps %s\n",
+                    spread(window, [](const Measurement &m) { return m.longestGapMs; }, "%.1f").c_str(),
+                    spread(window, [](const Measurement &m) { return m.pumps; }, "%.0f").c_str());
+    }
     return 0;
 }
 
