@@ -1,6 +1,7 @@
 #include "pricelist/LineReader.h"
 
 #include "pricelist/ByteScan.h"
+#include "pricelist/SystemMemory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -136,6 +137,7 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
     std::size_t lineStart = m_position;
     std::size_t write = m_position;
     m_longLineSteps = 0;
+    m_nextMemoryCheck = LongLineStep;
     std::size_t scan = m_position;
     const bytescan::Matcher2 lineEndOrReturn('\n', '\r');
     for (;;) {
@@ -161,6 +163,11 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
         const std::size_t written = write - lineStart;
         if (written / LongLineStep != m_longLineSteps) {
             m_longLineSteps = written / LongLineStep;
+            if (written >= m_nextMemoryCheck) {
+                m_nextMemoryCheck = written + MemoryCheckStep;
+                if (!lineStillFits(written))
+                    throw std::length_error(LineTooLongMessage);
+            }
             if (!keepReadingLongLine())
                 return ReadStatus::Stopped;
         }
@@ -174,6 +181,12 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
         }
         scan = write;
     }
+}
+
+bool TextLineReader::lineStillFits(std::size_t bytesSoFar) const
+{
+    const std::optional<std::uint64_t> available = m_availableMemory ? m_availableMemory() : availableMemoryBytes();
+    return !available || *available >= MemoryReserve + bytesSoFar / 8;
 }
 
 void TextLineReader::keepLine(std::size_t start, std::size_t size)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,11 +86,23 @@ public:
     // Bytes the buffer holds room for now, for the tests of its growth.
     std::size_t bufferCapacity() const { return m_buffer.size(); }
 
+    // Asked at the first LongLineStep of a long line and every MemoryCheckStep bytes after
+    // how much memory the system can still give (availableMemoryBytes() unless set; asking
+    // takes tens of microseconds); nothing means it cannot tell. A line whose
+    // storing would leave less than MemoryReserve is refused as soon as that shows, with the
+    // message of a line too long, not when the system has run out and kills the program.
+    using AvailableMemory = std::function<std::optional<std::uint64_t>()>;
+    void setAvailableMemory(AvailableMemory availableMemory) { m_availableMemory = std::move(availableMemory); }
+    static constexpr std::uint64_t MemoryReserve = 64 << 20;
+    static constexpr std::size_t MemoryCheckStep = 8 * LongLineStep;
+
 private:
     // Keeps the unfinished line [lineStart, lineEnd) at the front of the buffer and reads
     // the next block behind it; false at the end of the file or on a read error.
     bool readBlockBehind(std::size_t &lineStart, std::size_t &lineEnd);
     void keepLine(std::size_t start, std::size_t size);
+    // Storing a line takes about an eighth of it on top of the line itself.
+    bool lineStillFits(std::size_t bytesSoFar) const;
     // Pages go back in runs of at least this many bytes, not one call to the system per page.
     static constexpr std::size_t ReleaseStep = 256 * 1024;
 
@@ -124,9 +138,11 @@ private:
     bool m_atEnd = false;
     bool m_failed = false;
     std::size_t m_longLineSteps = 0; // of the line being read
+    std::size_t m_nextMemoryCheck = 0; // bytes into the line being read
     std::size_t m_lineStart = 0;     // of the line last read, in the buffer
     std::size_t m_lineSize = 0;
     std::size_t m_lineReleased = 0;  // bytes at its start whose pages went back
+    AvailableMemory m_availableMemory;
 };
 
 // Bytes of a string; for tests and the fuzzer.
@@ -135,6 +151,7 @@ class MemoryByteSource final : public ByteSource
 public:
     explicit MemoryByteSource(std::string bytes) : m_bytes(std::move(bytes)) { }
     ssize_t read(char *buffer, std::size_t size) override;
+    std::size_t bytesRead() const { return m_position; }
 
 private:
     std::string m_bytes;

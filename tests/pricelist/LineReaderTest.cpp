@@ -1,4 +1,5 @@
 #include "pricelist/LineReader.h"
+#include "pricelist/SystemMemory.h"
 
 #include "TestFiles.h"
 
@@ -7,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,74 @@ TEST(LineReader, GrowsItsBufferForALongLineOnly)
     ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line);
     EXPECT_EQ(line, "b");
     EXPECT_EQ(reader.readLineInPlace(line), ReadStatus::EndOfFile);
+}
+
+// A line that memory cannot hold is refused while it is read, with the message of a line too
+// long, as soon as storing it would leave less than the reserve; not once the system has run
+// out. Where the available memory cannot be told, only the length limit counts.
+TEST(LineReader, RefusesALineThatMemoryCannotHoldEarly)
+{
+    constexpr std::size_t MiB = pricelist::LineSource::LongLineStep;
+    const struct
+    {
+        const char *name;
+        std::optional<std::uint64_t> available;
+        bool refused;
+    } cases[] = {
+        {"cannot tell", std::nullopt, false},
+        {"room enough", pricelist::TextLineReader::MemoryReserve + 8 * MiB, false},
+        {"too little room", pricelist::TextLineReader::MemoryReserve + 9 * MiB / 8 - 1, true},
+    };
+    const std::string longLine(16 * MiB, 'q');
+    for (const auto &c : cases) {
+        auto bytes = std::make_unique<pricelist::MemoryByteSource>(longLine + "\nb\n");
+        const pricelist::MemoryByteSource *source = bytes.get();
+        pricelist::TextLineReader reader(std::move(bytes));
+        int asked = 0;
+        reader.setAvailableMemory([&] {
+            ++asked;
+            return c.available;
+        });
+        std::string_view line;
+        if (!c.refused) {
+            ASSERT_EQ(reader.readLineInPlace(line), ReadStatus::Line) << c.name;
+            EXPECT_EQ(line.size(), longLine.size()) << c.name;
+            EXPECT_EQ(asked, 2) << c.name; // at 1 and 9 MiB
+            continue;
+        }
+        try {
+            reader.readLineInPlace(line);
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const std::length_error &error) {
+            EXPECT_STREQ(error.what(), "Eine Zeile der Preisliste ist zu lang.");
+        }
+        // Refused at the second look, at 9 MiB, well before the line's end.
+        EXPECT_EQ(asked, 2) << c.name;
+        EXPECT_LE(source->bytesRead(), 10 * MiB) << c.name;
+    }
+}
+
+// What the system and a memory control group say is left, read from their files' texts.
+TEST(SystemMemory, ReadsWhatIsLeft)
+{
+    const std::string meminfo = "MemTotal:       24589544 kB\nMemFree:          300000 kB\n"
+                                "MemAvailable:    2000000 kB\nBuffers:  12 kB\n";
+    EXPECT_EQ(pricelist::listedValue(meminfo, "MemAvailable"), 2000000u);
+    EXPECT_EQ(pricelist::listedValue(meminfo, "MemFree"), 300000u);
+    EXPECT_EQ(pricelist::listedValue(meminfo, "Available"), std::nullopt); // keys only at a line's start
+    EXPECT_EQ(pricelist::listedValue("", "MemAvailable"), std::nullopt);
+    const std::string stat = "active_file 10\ninactive_file 4096\ntotal_inactive_file 8192\n";
+    EXPECT_EQ(pricelist::listedValue(stat, "inactive_file"), 4096u);
+    EXPECT_EQ(pricelist::listedValue(stat, "total_inactive_file"), 8192u);
+
+    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "400\n", 0), 600u);
+    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "1400\n", 0), 0u);
+    // The file cache that can be reclaimed is not counted as used.
+    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "900\n", 500), 600u);
+    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "300\n", 500), 1000u);
+    EXPECT_EQ(pricelist::roomUnderLimit("max\n", "400\n", 0), std::nullopt);
+    EXPECT_EQ(pricelist::roomUnderLimit("9223372036854771712\n", "400\n", 0), std::nullopt);
+    EXPECT_EQ(pricelist::roomUnderLimit("", "", 0), std::nullopt);
 }
 
 class FailingByteSource final : public pricelist::ByteSource
