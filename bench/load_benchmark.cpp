@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ struct Measurement
     long long pumps = 0;
     long long screenUpdates = 0;
     long long articles = 0;
+    double residentAfterNextMegabytes = 0; // after a further list was loaded, when one was given
 };
 
 double peakResidentMegabytes()
@@ -66,6 +68,16 @@ double peakResidentMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
 }
 
 double processorSeconds()
@@ -78,8 +90,8 @@ double processorSeconds()
 
 void printMeasurement(const Measurement &m)
 {
-    std::printf("%.6f %.1f %.3f %lld %lld %lld %.6f %.3f\n", m.seconds, m.peakMegabytes, m.longestGapMs, m.pumps,
-                m.screenUpdates, m.articles, m.cpuSeconds, m.firstRowsMs);
+    std::printf("%.6f %.1f %.3f %lld %lld %lld %.6f %.3f %.1f\n", m.seconds, m.peakMegabytes, m.longestGapMs, m.pumps,
+                m.screenUpdates, m.articles, m.cpuSeconds, m.firstRowsMs, m.residentAfterNextMegabytes);
 }
 
 // The reader alone: read, prepare, parse, into the plain table, and every shown cell decoded.
@@ -114,8 +126,9 @@ int measureCore(const std::string &path)
 }
 
 // The whole program's way: the file dialog answered, the load through TForm1 with its
-// pacing, until the closing message shows.
-int measureWindow(int argc, char **argv, const std::string &path)
+// pacing, until the closing message shows. With `next`, that list is loaded afterwards, and
+// what the process then holds tells what the first load kept.
+int measureWindow(int argc, char **argv, const std::string &path, const std::string &next)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ViewerApplication application(argc, argv);
@@ -127,13 +140,14 @@ int measureWindow(int argc, char **argv, const std::string &path)
     Clock::time_point start, end;
     double cpuStart = 0, cpuEnd = 0;
     bool answeredDialog = false;
+    std::string chosenPath = path;
     QTimer answerer;
     answerer.setInterval(0);
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && !answeredDialog) {
             answeredDialog = true;
-            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(chosenPath));
             start = Clock::now();
             cpuStart = processorSeconds();
             static_cast<QDialog *>(dialog)->accept();
@@ -157,23 +171,31 @@ int measureWindow(int argc, char **argv, const std::string &path)
     m.pumps = statistics.pumps;
     m.screenUpdates = statistics.screenUpdates;
     m.articles = form.gridModel()->rowCount();
+    if (!next.empty()) {
+        answeredDialog = false;
+        chosenPath = next;
+        form.LoadPreislisteExecute(nullptr);
+        m.residentAfterNextMegabytes = residentMegabytes();
+    }
     printMeasurement(m);
     Form1 = nullptr;
     return 0;
 }
 
-Measurement runChild(const char *self, const char *mode, const std::string &path)
+Measurement runChild(const char *self, const char *mode, const std::string &path, const std::string &next = {})
 {
-    const std::string command = std::string("'") + self + "' " + mode + " '" + path + "' 2>/dev/null";
+    const std::string command =
+        std::string("'") + self + "' " + mode + " '" + path + "'" + (next.empty() ? "" : " '" + next + "'") + " 2>/dev/null";
     Measurement m;
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
         return m;
     char line[512];
     while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lf %lf", &m.seconds, &m.peakMegabytes, &m.longestGapMs,
-                        &m.pumps, &m.screenUpdates, &m.articles, &m.cpuSeconds, &m.firstRowsMs)
-            == 8)
+        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lf %lf %lf", &m.seconds, &m.peakMegabytes, &m.longestGapMs,
+                        &m.pumps, &m.screenUpdates, &m.articles, &m.cpuSeconds, &m.firstRowsMs,
+                        &m.residentAfterNextMegabytes)
+            == 9)
             break;
     pclose(pipe);
     return m;
@@ -219,17 +241,20 @@ int measureOneLine(const char *self, int runs, long long mebibytes)
     };
     const Layout layouts[] = {{"name", "", ",1,kurz,\r\n"}, {"price", "A,1,kurz,,,,,,", ",1,\r\n"}};
     const auto path = std::filesystem::temp_directory_path() / ("load-benchmark-one-line-" + std::to_string(getpid()));
-    // What the window takes without the line, so that what the line costs can be told apart.
-    double windowAloneMegabytes = 0;
+    // What the window takes without the line, so that what the line costs can be told apart;
+    // the same short list is loaded after the line, to see what the line's load kept.
+    const auto shortList = std::filesystem::temp_directory_path() / ("load-benchmark-short-" + std::to_string(getpid()));
     {
-        FILE *file = std::fopen(path.c_str(), "wb");
+        FILE *file = std::fopen(shortList.c_str(), "wb");
         if (!file)
             return 1;
         std::fputs("Name,Nr,Text,\r\nA,1,kurz,\r\n", file);
         std::fclose(file);
-        windowAloneMegabytes = runChild(self, "--window", path.string()).peakMegabytes;
     }
-    std::printf("== the window with a list of one short line: peak RSS %.0f MiB\n", windowAloneMegabytes);
+    const Measurement windowAlone = runChild(self, "--window", shortList.string(), shortList.string());
+    std::printf("== the window with a list of one short line: peak RSS %.0f MiB, after the same list again %.0f MiB\n",
+                windowAlone.peakMegabytes, windowAlone.residentAfterNextMegabytes);
+    const double windowAloneMegabytes = windowAlone.peakMegabytes;
     for (const Layout &layout : layouts) {
         {
             FILE *file = std::fopen(path.c_str(), "wb");
@@ -245,7 +270,7 @@ int measureOneLine(const char *self, int runs, long long mebibytes)
         }
         std::vector<Measurement> window;
         for (int run = 0; run < runs; ++run)
-            window.push_back(runChild(self, "--window", path.string()));
+            window.push_back(runChild(self, "--window", path.string(), shortList.string()));
         std::filesystem::remove(path);
 
         const double megabytes = double(mebibytes);
@@ -259,7 +284,10 @@ int measureOneLine(const char *self, int runs, long long mebibytes)
         std::printf("  longest gap between event pumps: %s ms; pumps %s\n",
                     spread(window, [](const Measurement &m) { return m.longestGapMs; }, "%.1f").c_str(),
                     spread(window, [](const Measurement &m) { return m.pumps; }, "%.0f").c_str());
+        std::printf("  after the short list next: RSS %s MiB\n",
+                    spread(window, [](const Measurement &m) { return m.residentAfterNextMegabytes; }, "%.0f").c_str());
     }
+    std::filesystem::remove(shortList);
     return 0;
 }
 
@@ -269,8 +297,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--core")
         return measureCore(argv[2]);
-    if (argc == 3 && std::string(argv[1]) == "--window")
-        return measureWindow(argc, argv, argv[2]);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--window")
+        return measureWindow(argc, argv, argv[2], argc == 4 ? argv[3] : "");
     if (argc == 4 && std::string(argv[1]) == "--write") {
         pricelist::bench::writePriceList(argv[3], std::atoll(argv[2]));
         return 0;
