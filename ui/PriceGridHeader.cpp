@@ -25,7 +25,8 @@ void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int log
     if (!rect.isValid())
         return;
 
-    QStyleOptionHeader option;
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option); // the orientation and the header's state: without them a sort mark sits as in a row header
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
     option.text.clear(); // the style draws the section's face (and any sort mark), the text comes below
@@ -34,18 +35,16 @@ void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int log
     if (face == rect) {
         style()->drawControl(QStyle::CE_Header, &option, painter, this);
     } else if (face.isValid()) {
-        // What CE_Header does, with the face cut down. The sort mark goes where the whole
-        // section puts it, unless the style sizes it by the section (Fusion does, centring it
-        // far above the view): a mark of such a size can neither be drawn nor seen.
+        // What CE_Header does, with the face cut down; the sort mark goes where the whole
+        // section puts it, mostly out of sight.
         painter->setClipRect(rect, Qt::IntersectClip);
-        QStyleOptionHeader faceOption = option;
+        QStyleOptionHeaderV2 faceOption = option;
         faceOption.rect = face;
         style()->drawControl(QStyle::CE_HeaderSection, &faceOption, painter, this);
         if (option.sortIndicator != QStyleOptionHeader::None) {
-            QStyleOptionHeader arrow = option;
+            QStyleOptionHeaderV2 arrow = option;
             arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &option, this);
-            if (arrow.rect.width() <= face.width() && arrow.rect.height() <= face.width())
-                style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+            style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
         }
     }
     painter->restore();

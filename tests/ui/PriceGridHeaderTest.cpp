@@ -4,6 +4,7 @@
 #include "pricelist/Loader.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QProxyStyle>
 #include <QRegularExpression>
@@ -43,6 +44,7 @@ private slots:
     void theWidestColumnsCaptionIsDrawnLikeANarrowOne_data();
     void theWidestColumnsCaptionIsDrawnLikeANarrowOne();
     void theMiddleOfAHugeCaptionIsPlainFace();
+    void theSortMarkIsWhereQtPutsIt();
 
 private:
     QImage grabAt(int sectionWidth, int offset);
@@ -103,16 +105,39 @@ void PriceGridHeaderTest::theWidestColumnsCaptionIsDrawnLikeANarrowOne()
              qPrintable(QString::number(m_style->widestFace)));
     QCOMPARE(widest, drawnWhole);
 
-    // Scrolled to its right end, the cell's edge and the next caption are where they belong.
+    // Scrolled to its right end, the sort mark, the cell's edge and the next caption are where
+    // they belong.
     const int width = m_header->viewport()->width();
     const QImage endOfNarrow = grabAt(justPastTheView, justPastTheView - width / 2);
     const QImage endOfWidest = grabAt(pricelist::MaxColumnWidth, pricelist::MaxColumnWidth - width / 2);
     QVERIFY(m_style->widestFace <= width + 4 * PriceGridHeader::FaceOverhang);
-    // The sort mark of the narrow cell may stand in view; only the part from its edge on is
-    // the same in both.
-    const QRect fromTheEdge(endOfNarrow.width() / 2 - 4, 0, endOfNarrow.width() - endOfNarrow.width() / 2 + 4,
-                            endOfNarrow.height());
-    QCOMPARE(endOfWidest.copy(fromTheEdge), endOfNarrow.copy(fromTheEdge));
+    QCOMPARE(endOfWidest, endOfNarrow);
+}
+
+// The style draws the sort mark where it draws it in any header of columns: the caption
+// header hands it the header's orientation and state, not only the section's.
+void PriceGridHeaderTest::theSortMarkIsWhereQtPutsIt()
+{
+    m_model.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
+    QHeaderView plain(Qt::Horizontal);
+    plain.setStyle(m_style);
+    plain.setModel(&m_model);
+    plain.resize(m_header->size());
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    for (QHeaderView *header : {static_cast<QHeaderView *>(m_header), &plain}) {
+        header->resizeSection(0, 100);
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(0, Qt::AscendingOrder);
+    }
+    const QImage ours = m_header->grab().toImage();
+    const QImage qts = plain.grab().toImage();
+    // The right third of the cell: the sort mark, and none of the caption's letter.
+    const qreal ratio = ours.devicePixelRatio();
+    const QRect markArea(QPoint(70, 0) * ratio, QSize(30, m_header->height()) * ratio);
+    QCOMPARE(ours.copy(markArea), qts.copy(markArea));
+    m_header->setSortIndicatorShown(false);
+    QVERIFY(m_header->grab().toImage().copy(markArea) != ours.copy(markArea)); // a mark was drawn
 }
 
 // Scrolled into the middle of a huge caption cell, the view shows its face and nothing else:
