@@ -254,6 +254,35 @@ void checkLineFormat(const std::vector<ExpectedLine> &lines)
     }
 }
 
+// A value of a megabyte or more is stored in slices with a turn for the caller between them.
+// The input's bytes are put where a slice ends inside the long value, so that an escape or a
+// comma falls across the edge: the record must be what the whole line gives in one piece.
+void checkSlicedValues(const std::string &text)
+{
+    const std::size_t before = pricelist::ValueSliceBytes - text.size() / 2;
+    std::string line(before, 'v');
+    line += text;
+    std::string prepared = line;
+    pricelist::prepareLine(prepared);
+    PriceRecord whole;
+    pricelist::parsePriceLine(prepared, whole);
+
+    PriceRecord sliced;
+    std::size_t turns = 0;
+    std::size_t lastDone = 0;
+    CHECK(pricelist::prepareAndParseLine(line, sliced, [&](std::size_t done) {
+        CHECK(done >= lastDone && done <= line.size());
+        lastDone = done;
+        ++turns;
+        return true;
+    }));
+    CHECK(sliced.fields == whole.fields);
+    if (turns > 0) {
+        PriceRecord stopped;
+        CHECK(!pricelist::prepareAndParseLine(line, stopped, [](std::size_t) { return false; }));
+    }
+}
+
 // prepareLine and replaceAll also take text that never came through the reader.
 void checkTextFunctions(const std::string &file)
 {
@@ -544,6 +573,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     checkLineFormat(lines);
+    // Costs a megabyte a run: one input in sixteen.
+    if (data[0] % 16 == 0 && !lines.empty())
+        checkSlicedValues(lines.front().text);
     checkTextFunctions(file);
     checkLoader(file, bufferSize, lines);
     return 0;
