@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -472,6 +474,42 @@ TEST(LoadingALongLine, ShowsItsValuesAsAShortLineWould)
     EXPECT_EQ(rowOf(host, 0), (Row{"Name", "Artikelnr.", "", "", "Preis " + huge, "Brutto"}));
     EXPECT_EQ(rowOf(host, 1), (Row{"A", "Artikelnr. " + huge, "", "", huge + " \x80 ", "2 \x80 "}));
     EXPECT_EQ(rowOf(host, 2), (Row{"B", huge, "", "", "", ""}));
+}
+
+// A line that memory cannot hold ends the load with the error of a line too long, which the
+// window shows; the articles before it stay in the table.
+TEST(LoadingALongLine, ThatMemoryCannotHoldEndsTheLoad)
+{
+    class TightMemoryHost : public PlainTableHost
+    {
+    public:
+        std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto reader =
+                std::make_unique<pricelist::TextLineReader>(std::make_unique<pricelist::MemoryByteSource>(std::move(bytes)));
+            reader->setAvailableMemory([] { return std::optional<std::uint64_t>(pricelist::TextLineReader::MemoryReserve); });
+            return reader;
+        }
+    };
+    testfiles::ScratchDir scratch;
+    const std::string path = scratch.file(
+        "lang.txt", "Name,Nr,\nvorher,1,\n" + std::string(4 * pricelist::LineSource::LongLineStep, 'x') + ",2,\nnachher,3,\n");
+    TightMemoryHost host;
+    PriceListLoader loader;
+    PriceRecord record;
+    host.dialogAnswers = {chosen(path)};
+    try {
+        loader.loadInTurn(host, record);
+        ADD_FAILURE() << "the line was not refused";
+    } catch (const std::length_error &error) {
+        EXPECT_STREQ(error.what(), "Eine Zeile der Preisliste ist zu lang.");
+    }
+    EXPECT_EQ(rowOf(host, 1), (Row{"vorher", "1", "", "", "", ""}));
+    EXPECT_EQ(host.table.cell(0, 2), "");
+    for (const std::string &field : record.fields)
+        EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
 }
 
 // One line of many megabytes must not freeze the window: events run while it is read, with
