@@ -87,8 +87,8 @@ public:
     std::size_t bufferCapacity() const { return m_buffer.size(); }
 
     // Asked at the first LongLineStep of a long line and every MemoryCheckStep bytes after
-    // how much memory the system can still give (availableMemoryBytes() unless set; asking
-    // takes tens of microseconds); nothing means it cannot tell. A line whose
+    // (asking costs a tenth of a millisecond) how much memory the system can still give:
+    // availableMemoryBytes() unless set; nothing means it cannot tell. A line whose
     // storing would leave less than MemoryReserve is refused as soon as that shows, with the
     // message of a line too long, not when the system has run out and kills the program.
     using AvailableMemory = std::function<std::optional<std::uint64_t>()>;

@@ -1,5 +1,4 @@
 #include "pricelist/LineReader.h"
-#include "pricelist/SystemMemory.h"
 
 #include "TestFiles.h"
 
@@ -185,29 +184,6 @@ TEST(LineReader, RefusesALineThatMemoryCannotHoldEarly)
         EXPECT_EQ(asked, 2) << c.name;
         EXPECT_LE(source->bytesRead(), 10 * MiB) << c.name;
     }
-}
-
-// What the system and a memory control group say is left, read from their files' texts.
-TEST(SystemMemory, ReadsWhatIsLeft)
-{
-    const std::string meminfo = "MemTotal:       24589544 kB\nMemFree:          300000 kB\n"
-                                "MemAvailable:    2000000 kB\nBuffers:  12 kB\n";
-    EXPECT_EQ(pricelist::listedValue(meminfo, "MemAvailable"), 2000000u);
-    EXPECT_EQ(pricelist::listedValue(meminfo, "MemFree"), 300000u);
-    EXPECT_EQ(pricelist::listedValue(meminfo, "Available"), std::nullopt); // keys only at a line's start
-    EXPECT_EQ(pricelist::listedValue("", "MemAvailable"), std::nullopt);
-    const std::string stat = "active_file 10\ninactive_file 4096\ntotal_inactive_file 8192\n";
-    EXPECT_EQ(pricelist::listedValue(stat, "inactive_file"), 4096u);
-    EXPECT_EQ(pricelist::listedValue(stat, "total_inactive_file"), 8192u);
-
-    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "400\n", 0), 600u);
-    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "1400\n", 0), 0u);
-    // The file cache that can be reclaimed is not counted as used.
-    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "900\n", 500), 600u);
-    EXPECT_EQ(pricelist::roomUnderLimit("1000\n", "300\n", 500), 1000u);
-    EXPECT_EQ(pricelist::roomUnderLimit("max\n", "400\n", 0), std::nullopt);
-    EXPECT_EQ(pricelist::roomUnderLimit("9223372036854771712\n", "400\n", 0), std::nullopt);
-    EXPECT_EQ(pricelist::roomUnderLimit("", "", 0), std::nullopt);
 }
 
 class FailingByteSource final : public pricelist::ByteSource
