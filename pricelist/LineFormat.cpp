@@ -115,7 +115,8 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
         for (; hit != std::string::npos; hit = text.find(from, read)) {
             std::memmove(data + write, data + read, hit - read);
             write += hit - read;
-            std::memcpy(data + write, to.data(), to.size());
+            if (!to.empty())
+                std::memcpy(data + write, to.data(), to.size());
             write += to.size();
             read = hit + from.size();
         }
@@ -123,8 +124,8 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
         text.resize(write + (text.size() - read));
         return;
     }
-    // Built anew in one pass: replacing in place would move the rest of the text at every
-    // hit, and a value of megabytes full of hits would take minutes.
+    // A longer replacement needs more room: built anew in one pass, since making room in place
+    // would move the rest of the text at every hit, minutes for a value of megabytes full of hits.
     std::string replaced;
     replaced.reserve(text.size());
     std::size_t position = 0;

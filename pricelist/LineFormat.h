@@ -14,7 +14,8 @@ namespace pricelist {
 // behind the last comma belongs to no value. Only the first eleven values are kept.
 
 // Replaces every occurrence of `from` in `text` by `to`, left to right, without overlap and
-// with exact case; the inserted text is not searched again.
+// with exact case; the inserted text is not searched again. `from` and `to` must not lie in
+// `text`: a replacement that is not longer is written over it.
 void replaceAll(std::string &text, std::string_view from, std::string_view to);
 
 // Readies a line for the parser: drops line feeds, then turns every "\," into the bar that

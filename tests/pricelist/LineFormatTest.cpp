@@ -134,6 +134,15 @@ TEST(ReplaceAll, ShrinksInPlace)
         pricelist::replaceAll(text, c.from, c.to);
         EXPECT_EQ(text, c.replaced) << "for " << c.text;
     }
+    // A long value keeps its own room: it is never held twice.
+    std::string articleNumbers;
+    for (int i = 0; i < 1000; ++i)
+        articleNumbers += "Artikelnummer " + std::to_string(i) + " ";
+    const char *const room = articleNumbers.data();
+    pricelist::replaceAll(articleNumbers, "Artikelnummer", "Artikelnr.");
+    EXPECT_EQ(articleNumbers.data(), room);
+    EXPECT_EQ(articleNumbers.find("Artikelnummer"), std::string::npos);
+    EXPECT_EQ(articleNumbers.substr(0, 26), "Artikelnr. 0 Artikelnr. 1 ");
 }
 
 // The loader parses each line in one pass, 64 bytes at a time. Wherever a comma, an escape or

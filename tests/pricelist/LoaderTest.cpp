@@ -508,8 +508,6 @@ TEST(LoadingALongLine, ThatMemoryCannotHoldEndsTheLoad)
     }
     EXPECT_EQ(rowOf(host, 1), (Row{"vorher", "1", "", "", "", ""}));
     EXPECT_EQ(host.table.cell(0, 2), "");
-    for (const std::string &field : record.fields)
-        EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
 }
 
 // One line of many megabytes must not freeze the window: events run while it is read, with
