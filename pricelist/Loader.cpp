@@ -19,24 +19,8 @@ constexpr int CaptionRow = 0;
 class RowBuilder
 {
 public:
-    RowTexts build(const PriceRecord &record, bool isCaptionRow)
-    {
-        RowTexts texts;
-        for (int column = 0; column < ColumnCount; ++column) {
-            const std::string &value = record[FieldOfColumn[static_cast<std::size_t>(column)]];
-            if (column < FirstPriceColumn || isCaptionRow || value.empty()) {
-                texts[static_cast<std::size_t>(column)] = value;
-                continue;
-            }
-            std::string &price = m_prices[static_cast<std::size_t>(column - FirstPriceColumn)];
-            price.assign(value).append(EuroSuffix);
-            texts[static_cast<std::size_t>(column)] = price;
-        }
-        return texts;
-    }
-
-    // The same row as values and tails: nothing is copied, which matters for a line of
-    // megabytes, whose price would otherwise be held twice.
+    // A row as values and tails: a price in a data row ends in the euro sign. Nothing is
+    // copied, which matters for a line of megabytes, whose price would otherwise be held twice.
     static void buildInPieces(const PriceRecord &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
     {
         for (int column = 0; column < ColumnCount; ++column) {
@@ -44,6 +28,22 @@ public:
             values[at] = record[FieldOfColumn[at]];
             tails[at] = column < FirstPriceColumn || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
         }
+    }
+
+    // The same row with the tails joined on, as a short row is written.
+    RowTexts build(const PriceRecord &record, bool isCaptionRow)
+    {
+        RowTexts texts, tails;
+        buildInPieces(record, isCaptionRow, texts, tails);
+        for (int column = FirstPriceColumn; column < ColumnCount; ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            if (tails[at].empty())
+                continue;
+            std::string &price = m_prices[at - FirstPriceColumn];
+            price.assign(texts[at]).append(tails[at]);
+            texts[at] = price;
+        }
+        return texts;
     }
 
 private:
@@ -55,17 +55,6 @@ private:
 long long LoaderHost::textWidthBound(std::size_t) const
 {
     return std::numeric_limits<long long>::max();
-}
-
-bool LoaderHost::writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
-                              const PriceTable::BetweenSlices &)
-{
-    std::array<std::string, ColumnCount> joined;
-    RowTexts texts;
-    for (std::size_t column = 0; column < texts.size(); ++column)
-        texts[column] = joined[column].assign(values[column]).append(tails[column]);
-    writeRow(row, texts);
-    return true;
 }
 
 void LoaderHost::setProgress(long long lineIndex)

@@ -51,7 +51,7 @@ public:
     // PriceTable::setRow): `betweenSlices` runs while it is copied, and when it returns false
     // the copy stops and the row stays as it was; then returns false.
     virtual bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
-                              const PriceTable::BetweenSlices &betweenSlices);
+                              const PriceTable::BetweenSlices &betweenSlices) = 0;
     virtual std::string_view cellText(int column, int row) const = 0;
     virtual int rowCount() const = 0;
     virtual void setRowCount(int rowCount) = 0;
