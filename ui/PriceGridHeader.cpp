@@ -35,8 +35,9 @@ void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int log
     if (face == rect) {
         style()->drawControl(QStyle::CE_Header, &option, painter, this);
     } else if (face.isValid()) {
-        // What CE_Header does, with the face cut down; the sort mark goes where the whole
-        // section puts it, mostly out of sight.
+        // What Qt's common style does for CE_Header, with the face cut down; the sort mark
+        // goes where the whole section puts it, mostly out of sight. (A style that draws
+        // CE_Header its own way differs here, on columns far wider than the view only.)
         painter->setClipRect(rect, Qt::IntersectClip);
         QStyleOptionHeaderV2 faceOption = option;
         faceOption.rect = face;

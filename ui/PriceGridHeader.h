@@ -18,8 +18,10 @@ public:
     // so a section much wider than the view is handed to the style cut down to the part in
     // view and this much on either side, which puts the cut edges out of sight.
     static constexpr int FaceOverhang = 32;
-    static QRect faceRect(const QRect &section, const QRect &inView);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    static QRect faceRect(const QRect &section, const QRect &inView);
 };

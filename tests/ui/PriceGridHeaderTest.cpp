@@ -132,7 +132,8 @@ void PriceGridHeaderTest::theSortMarkIsWhereQtPutsIt()
     }
     const QImage ours = m_header->grab().toImage();
     const QImage qts = plain.grab().toImage();
-    // The right third of the cell: the sort mark, and none of the caption's letter.
+    // The right third of the cell (left to right, as the program always is): the sort mark,
+    // and none of the caption's letter.
     const qreal ratio = ours.devicePixelRatio();
     const QRect markArea(QPoint(70, 0) * ratio, QSize(30, m_header->height()) * ratio);
     QCOMPARE(ours.copy(markArea), qts.copy(markArea));
