@@ -81,6 +81,18 @@ std::optional<std::string> groupFolder(const std::string &mount, std::string_vie
     return std::filesystem::is_directory(folder, error) ? folder : mount;
 }
 
+// Whether a list of controllers such as "cpu,memory" holds the memory controller.
+bool namesMemory(std::string_view controllers)
+{
+    for (std::size_t start = 0; start <= controllers.size();) {
+        const std::size_t comma = std::min(controllers.find(',', start), controllers.size());
+        if (controllers.substr(start, comma - start) == "memory")
+            return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> controlGroupRoom(std::string_view procSelfCgroup, const std::string &cgroupMount)
@@ -109,7 +121,7 @@ std::optional<std::uint64_t> controlGroupRoom(std::string_view procSelfCgroup, c
                     break;
                 folder->erase(folder->rfind('/'));
             }
-        } else if (("," + std::string(controllers) + ",").find(",memory,") != std::string::npos) {
+        } else if (namesMemory(controllers)) {
             if (const auto folder = groupFolder(cgroupMount + "/memory", path))
                 room = lesser(room, roomInMemoryGroup(*folder));
         }
