@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
-#include <QRect>
 #include <QPainter>
+#include <QRect>
 #include <QStyleOptionHeader>
 
 PriceGridHeader::PriceGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) { }
@@ -26,7 +26,8 @@ void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int log
         return;
 
     QStyleOptionHeaderV2 option;
-    initStyleOption(&option); // the orientation and the header's state: without them a sort mark sits as in a row header
+    // The header's orientation and state first: without them a sort mark sits as in a row header.
+    initStyleOption(&option);
     initStyleOptionForIndex(&option, logicalIndex);
     option.rect = rect;
     option.text.clear(); // the style draws the section's face (and any sort mark), the text comes below
