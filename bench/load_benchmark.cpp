@@ -228,6 +228,20 @@ std::string spread(const std::vector<Measurement> &runs, Field field, const char
     return text;
 }
 
+// Writes `before`, `mebibytes` MiB of digits and `after` to a new file at `path`.
+bool writeList(const std::filesystem::path &path, const char *before, long long mebibytes, const char *after)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fputs(before, file);
+    const std::string mebibyte(1 << 20, '9');
+    for (long long i = 0; i < mebibytes; ++i)
+        std::fwrite(mebibyte.data(), 1, mebibyte.size(), file);
+    std::fputs(after, file);
+    return std::fclose(file) == 0;
+}
+
 // A list whose one article is a single line of many megabytes: what it costs in memory, and
 // how long the window goes without events while it is read, stored and measured. The long
 // value is once the article's name and once its price, which gets the euro sign added.
@@ -244,30 +258,15 @@ int measureOneLine(const char *self, int runs, long long mebibytes)
     // What the window takes without the line, so that what the line costs can be told apart;
     // the same short list is loaded after the line, to see what the line's load kept.
     const auto shortList = std::filesystem::temp_directory_path() / ("load-benchmark-short-" + std::to_string(getpid()));
-    {
-        FILE *file = std::fopen(shortList.c_str(), "wb");
-        if (!file)
-            return 1;
-        std::fputs("Name,Nr,Text,\r\nA,1,kurz,\r\n", file);
-        std::fclose(file);
-    }
+    if (!writeList(shortList, "Name,Nr,Text,\r\nA,1,kurz,\r\n", 0, ""))
+        return 1;
     const Measurement windowAlone = runChild(self, "--window", shortList.string(), shortList.string());
     std::printf("== the window with a list of one short line: peak RSS %.0f MiB, after the same list again %.0f MiB\n",
                 windowAlone.peakMegabytes, windowAlone.residentAfterNextMegabytes);
     const double windowAloneMegabytes = windowAlone.peakMegabytes;
     for (const Layout &layout : layouts) {
-        {
-            FILE *file = std::fopen(path.c_str(), "wb");
-            if (!file)
-                return 1;
-            std::fputs("Name,Nr,Text,\r\n", file);
-            std::fputs(layout.before, file);
-            const std::string mebibyte(1 << 20, '9');
-            for (long long i = 0; i < mebibytes; ++i)
-                std::fwrite(mebibyte.data(), 1, mebibyte.size(), file);
-            std::fputs(layout.after, file);
-            std::fclose(file);
-        }
+        if (!writeList(path, (std::string("Name,Nr,Text,\r\n") + layout.before).c_str(), mebibytes, layout.after))
+            return 1;
         std::vector<Measurement> window;
         for (int run = 0; run < runs; ++run)
             window.push_back(runChild(self, "--window", path.string(), shortList.string()));

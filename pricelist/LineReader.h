@@ -33,9 +33,6 @@ public:
     // next read. Saves copying every line once more on its way to the parser.
     virtual ReadStatus readLineInPlace(std::string_view &line);
 
-    // Called again and again while one line takes long to read, every LongLineStep bytes of
-    // it; returning false stops the reading with ReadStatus::Stopped. A reader of lines that
-    // are always short may never call it.
     // The line last read is no longer needed: room that only a long line needed may go back
     // now, before the next read, so that a long line is not held a third time while its
     // values are stored.
@@ -44,6 +41,9 @@ public:
     // still is: a long line's room may go back behind the parser as it stores the values.
     virtual void releaseLineStart(std::size_t bytes) { static_cast<void>(bytes); }
 
+    // Called again and again while one line takes long to read, every LongLineStep bytes of
+    // it; returning false stops the reading with ReadStatus::Stopped. A reader of lines that
+    // are always short may never call it.
     using WhileReadingLongLine = std::function<bool()>;
     void whileReadingLongLine(WhileReadingLongLine callback) { m_whileReadingLongLine = std::move(callback); }
     static constexpr std::size_t LongLineStep = 1 << 20;
