@@ -765,6 +765,10 @@ void FindSortCopyTest::drops_data()
     QTest::newRow("a folder is refused") << "folder" << false;
     QTest::newRow("text is refused") << "text" << false;
     QTest::newRow("a web link is refused") << "web" << false;
+    QTest::newRow("a file on this host by name is loaded") << "localhost" << true;
+    QTest::newRow("a file on another host is refused") << "other host" << false;
+    QTest::newRow("a host named like the path's first folder is refused") << "first folder as host" << false;
+    QTest::newRow("a NUL in the name is refused") << "nul" << false;
 }
 
 void FindSortCopyTest::drops()
@@ -781,6 +785,14 @@ void FindSortCopyTest::drops()
         mime.setUrls({QUrl::fromLocalFile(m_dir->path())});
     else if (what == "web")
         mime.setUrls({QUrl(QStringLiteral("https://example.com/liste.txt"))});
+    else if (what == "localhost")
+        mime.setUrls({QUrl(QStringLiteral("file://localhost") + path)});
+    else if (what == "other host")
+        mime.setUrls({QUrl(QStringLiteral("file://otherhost") + path)});
+    else if (what == "first folder as host") // file://tmp/... for /tmp/...
+        mime.setUrls({QUrl(QStringLiteral("file:/") + path)});
+    else if (what == "nul") // the name up to the NUL is the list itself
+        mime.setUrls({QUrl(QStringLiteral("file://") + path + QStringLiteral("%00.jpg"))});
     else
         mime.setText(path);
 
