@@ -44,12 +44,29 @@ std::array<Utf8, 256> makeUtf8Table()
 
 const std::array<Utf8, 256> Utf8OfByte = makeUtf8Table();
 
+// Every article has a name: a line whose first value is empty is passed over when read.
+bool isArticle(const PriceTable &table, int row)
+{
+    return row > 0 && !table.cell(0, row).empty();
+}
+
+bool hasCaptions(const PriceTable &table)
+{
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (!table.cell(column, 0).empty())
+            return true;
+    }
+    return false;
+}
+
 template<typename Visit>
-void forEachLine(const std::vector<int> &gridRows, Visit &&visit)
+void forEachLine(const PriceTable &table, const std::vector<int> &gridRows, Visit &&visit)
 {
     visit(0);
-    for (const int row : gridRows)
-        visit(row);
+    for (const int row : gridRows) {
+        if (isArticle(table, row))
+            visit(row);
+    }
 }
 
 } // namespace
@@ -59,7 +76,7 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
     // Measured first, so that a million rows make one allocation of the right size rather
     // than a string that doubles its way up and keeps twice the room.
     std::size_t size = 0;
-    forEachLine(gridRows, [&](int row) {
+    forEachLine(table, gridRows, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const char byte : table.cell(column, row))
                 size += Utf8OfByte[static_cast<unsigned char>(byte)].length;
@@ -67,12 +84,15 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
         size += ColumnCount; // five tabs and the line feed
     });
 
+    if (size == std::size_t(ColumnCount) && !hasCaptions(table))
+        return {}; // nothing but an empty caption line
+
     std::string text;
     text.reserve(size);
     adviseLargePages(text.data(), size);
     text.resize(size);
     char *out = text.data();
-    forEachLine(gridRows, [&](int row) {
+    forEachLine(table, gridRows, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const char byte : table.cell(column, row)) {
                 const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];

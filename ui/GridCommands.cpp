@@ -439,7 +439,10 @@ void GridCommands::copySelection()
     for (int &row : shownRows)
         row = m_model->gridRow(row);
 
-    QGuiApplication::clipboard()->setMimeData(new CopiedRows(pricelist::copiedText(m_model->table(), shownRows)));
+    std::string text = pricelist::copiedText(m_model->table(), shownRows);
+    if (text.empty())
+        return; // an empty file: nothing to copy
+    QGuiApplication::clipboard()->setMimeData(new CopiedRows(std::move(text)));
 }
 
 void GridCommands::selectAll()

@@ -108,6 +108,8 @@ private slots:
     void duringALoadFindAndCopyWorkSortAndFilterWait();
     void newLoadStartsInFileOrderWithTheFilterOff();
     void modelStaysConsistentThroughLoadSortFilterAndNewerLoad();
+    void listWithoutArticlesCopiesNoEmptyRow_data();
+    void listWithoutArticlesCopiesNoEmptyRow();
 
 private:
     bool load(const QByteArray &articles);
@@ -973,3 +975,30 @@ int main(int argc, char *argv[])
 }
 
 #include "FindSortCopyTest.moc"
+
+void FindSortCopyTest::listWithoutArticlesCopiesNoEmptyRow_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("only the caption line: the captions alone") << Captions << CopiedCaptions;
+    QTest::newRow("an empty file: nothing, the clipboard keeps its text") << QByteArray() << "vorher";
+}
+
+void FindSortCopyTest::listWithoutArticlesCopiesNoEmptyRow()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, copied);
+    QFile list(m_dir->filePath(QStringLiteral("leer.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(file);
+    list.close();
+    QVERIFY(loadThroughWindow(*m_form, list.fileName()).answered);
+    QCOMPARE(m_grid->model()->rowCount(), 1); // the designed empty row
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    m_grid->setFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
