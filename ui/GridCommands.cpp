@@ -69,6 +69,8 @@ GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
     m_counting.setInterval(0);
     connect(&m_counting, &QTimer::timeout, this, &GridCommands::countOn);
 
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &GridCommands::rowsPublished);
+
     QHeaderView *captions = m_grid->horizontalHeader();
     captions->setSectionsClickable(true);
     connect(captions, &QHeaderView::sectionClicked, this, &GridCommands::sortByColumn);
@@ -257,6 +259,18 @@ void GridCommands::countOn()
         showResult();
 }
 
+void GridCommands::rowsPublished()
+{
+    if (!m_loading || !m_hasText || m_unmatchable)
+        return;
+    // A count that is still going on takes the new rows in its next slices. Otherwise only the
+    // rows read since the last update are new: a few milliseconds' worth of the load.
+    if (!m_counting.isActive())
+        updateMatches();
+    if (m_bar->isVisible())
+        showResult();
+}
+
 bool GridCommands::filtering() const
 {
     return m_filterOn && m_hasText;
@@ -347,14 +361,15 @@ void GridCommands::showResult()
         return;
     }
 
-    // The current row's place among the matching rows, in the order they are shown.
+    // The current row's place among the matching rows, in the order they are shown; where the
+    // current article is no match, there is no place to tell, only how many there are.
     const QModelIndex current = m_grid->currentIndex();
-    int place = 0;
-    if (current.isValid()) {
-        place = pricelist::matchesShownBefore(m_model->rowOrder(), m_matches, current.row());
-        if (std::binary_search(m_matches.begin(), m_matches.end(), m_model->gridRow(current.row())))
-            ++place;
+    if (!current.isValid()
+        || !std::binary_search(m_matches.begin(), m_matches.end(), m_model->gridRow(current.row()))) {
+        m_bar->showResult(QStringLiteral("%1 Treffer").arg(matchCount), false);
+        return;
     }
+    const int place = pricelist::matchesShownBefore(m_model->rowOrder(), m_matches, current.row()) + 1;
     m_bar->showResult(QStringLiteral("Treffer %1 von %2").arg(place).arg(matchCount), false);
 }
 

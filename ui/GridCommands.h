@@ -58,6 +58,9 @@ private:
     bool updateMatches(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // One more slice of a new text's count, between events.
     void countOn();
+    // A load has put more rows on screen: the count takes them in, so that it says what the
+    // screen shows.
+    void rowsPublished();
     // Puts the sort and the filter into the model, keeping the current article if it stays.
     void applyOrder();
     bool filtering() const;

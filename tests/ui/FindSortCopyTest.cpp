@@ -110,6 +110,9 @@ private slots:
     void modelStaysConsistentThroughLoadSortFilterAndNewerLoad();
     void listWithoutArticlesCopiesNoEmptyRow_data();
     void listWithoutArticlesCopiesNoEmptyRow();
+    void countWithoutACurrentMatchSaysHowMany_data();
+    void countWithoutACurrentMatchSaysHowMany();
+    void countFollowsTheRowsOfALoad();
 
 private:
     bool load(const QByteArray &articles);
@@ -1001,4 +1004,86 @@ void FindSortCopyTest::listWithoutArticlesCopiesNoEmptyRow()
     press(Qt::Key_A, Qt::ControlModifier);
     press(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void FindSortCopyTest::countWithoutACurrentMatchSaysHowMany_data()
+{
+    QTest::addColumn<QByteArray>("articles");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("afterF3");
+
+    QTest::newRow("three") << QByteArray("Schraube,1,,,,,,,,,\nDubel 5,2,,,,,,,,,\nDubel 6,3,,,,,,,,,\nDubel 8,4,,,,,,,,,\n")
+                           << "3 Treffer" << "Treffer 1 von 3";
+    QTest::newRow("one") << QByteArray("Schraube,1,,,,,,,,,\nDubel 5,2,,,,,,,,,\n") << "1 Treffer" << "Treffer 1 von 1";
+}
+
+void FindSortCopyTest::countWithoutACurrentMatchSaysHowMany()
+{
+    QFETCH(QByteArray, articles);
+    QFETCH(QString, result);
+    QFETCH(QString, afterF3);
+    QVERIFY(load("Mutter,1,,,,,,,,,\n"));
+    openFind(QStringLiteral("dubel"));
+    QCOMPARE(m_bar->result(), QStringLiteral("Kein Treffer"));
+    // A new list starts on its first article, which is no match.
+    QVERIFY(load(articles));
+    QCOMPARE(currentArticle(), QStringLiteral("Schraube"));
+    QCOMPARE(m_bar->result(), result);
+    m_grid->setFocus();
+    press(Qt::Key_F3);
+    QCOMPARE(currentArticle(), QStringLiteral("Dubel 5"));
+    QCOMPARE(m_bar->result(), afterF3);
+}
+
+namespace {
+
+// What the find bar says when the closing message of a load appears.
+class ResultAtMessage : public QObject
+{
+public:
+    explicit ResultAtMessage(FindBar *bar) : m_bar(bar) { qApp->installEventFilter(this); }
+    QString result;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            result = m_bar->result();
+        return false;
+    }
+
+private:
+    FindBar *m_bar;
+};
+
+} // namespace
+
+void FindSortCopyTest::countFollowsTheRowsOfALoad()
+{
+    QVERIFY(load("Teil,1,,,,,,,,,\n"));
+    openFind(QStringLiteral("artikel"));
+    QCOMPARE(m_bar->result(), QStringLiteral("Kein Treffer"));
+
+    const QString path = writeList(*m_dir, numberedArticles(30000), QStringLiteral("lang.txt"));
+    QStringList stale;
+    int looks = 0;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const int shown = m_grid->model()->rowCount();
+        if (shown < 2)
+            return;
+        ++looks;
+        // Every article matches: the count is the number of rows on screen.
+        const QString expected = QStringLiteral("Treffer 1 von %1").arg(shown);
+        if (m_bar->result() != expected)
+            stale << m_bar->result() + QStringLiteral(" / ") + expected;
+    });
+    ResultAtMessage atMessage(m_bar);
+    const LoadResult loaded = loadThroughWindow(*m_form, path, [&] { watcher.start(); });
+    watcher.stop();
+    QVERIFY(loaded.answered);
+    QVERIFY(looks > 2);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
+    QCOMPARE(atMessage.result, QStringLiteral("Treffer 1 von 30000"));
 }
