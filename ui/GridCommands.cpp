@@ -119,8 +119,11 @@ void GridCommands::textChanged(const QString &text)
     const std::string previousNeedle = m_matcher.needle();
 
     m_hasText = !text.isEmpty();
-    const std::optional<std::string> bytes = pricelist::encodeWindows1252(
-        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())));
+    // Input methods and pastes may bring a letter and its accent as two characters ("u" and a
+    // combining diaeresis); composed, they are the one letter the list holds.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    const std::optional<std::string> bytes = pricelist::encodeForFinding(
+        std::u16string_view(reinterpret_cast<const char16_t *>(composed.utf16()), std::size_t(composed.size())));
     m_unmatchable = m_hasText && !bytes;
     m_counting.stop();
     bool fresh = false;

@@ -281,6 +281,9 @@ void FindSortCopyTest::matchingRules_data()
     QTest::newRow("prices as shown, with their euro suffix") << "1,99 €" << "Dübel 6mm" << "Treffer 1 von 1";
     QTest::newRow("the euro sign is in every price cell") << "€" << "Schraube M4" << "Treffer 1 von 4";
     QTest::newRow("price text without an amount") << "anfrage" << "Straße" << "Treffer 1 von 1";
+    QTest::newRow("a letter and its combining accent are one letter") << "Du\u0308bel" << "Dübel 6mm"
+                                                                      << "Treffer 1 von 1";
+    QTest::newRow("capital sharp s finds ß") << "STRA\u1E9EE" << "Straße" << "Treffer 1 von 1";
     QTest::newRow("captions never match") << "Beschreibung" << "" << "Kein Treffer";
     QTest::newRow("a letter Windows-1252 cannot hold matches nothing") << "Dübeł" << "" << "Kein Treffer";
     QTest::newRow("a character outside Windows-1252 alone") << "→" << "" << "Kein Treffer";
