@@ -458,10 +458,10 @@ int compareForSort(const pricelist::PriceTable &table, int column, int a, int b)
     if (x.empty() || y.empty())
         return static_cast<int>(x.empty()) - static_cast<int>(y.empty());
     if (column >= FirstPriceColumn) {
-        const std::optional<double> p = pricelist::priceAmount(x);
-        const std::optional<double> q = pricelist::priceAmount(y);
+        const bool p = pricelist::priceAmount(x).has_value();
+        const bool q = pricelist::priceAmount(y).has_value();
         if (p && q)
-            return *p < *q ? -1 : (*q < *p ? 1 : 0);
+            return pricelist::compareAmounts(x, y);
         if (p || q)
             return p ? -1 : 1;
     }

@@ -78,8 +78,11 @@ struct SortEntry
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t row;
-    std::uint32_t aux; // while keys are made: 1 for an amount; while ties are looked at: its run
+    std::uint32_t aux; // while keys are made: ExactAmount or InexactAmount for an amount; while ties are looked at: its run
 };
+
+constexpr std::uint32_t ExactAmount = 1;
+constexpr std::uint32_t InexactAmount = 2;
 
 bool operator<(const SortEntry &a, const SortEntry &b)
 {
@@ -124,6 +127,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
     entries.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
     adviseLargePages(entries.data(), entries.capacity() * sizeof(SortEntry));
     bool anyLongKey = false;
+    bool anyInexactAmount = false;
     for (int row = 1; row < rowCount; ++row) {
         const std::string_view text = table.cell(column, row);
         if (text.empty()) {
@@ -132,9 +136,10 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         }
         SortEntry entry{0, 0, static_cast<std::uint32_t>(row), 0};
         if (prices) {
-            if (const std::optional<double> amount = priceAmount(text)) {
-                entry.high = amountSortKey(*amount);
-                entry.aux = 1;
+            if (const std::optional<PriceAmountReading> amount = readPriceAmount(text)) {
+                entry.high = amountSortKey(amount->value);
+                entry.aux = amount->exact ? ExactAmount : InexactAmount;
+                anyInexactAmount = anyInexactAmount || !amount->exact;
                 entries.push_back(entry);
                 continue;
             }
@@ -151,6 +156,28 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
     m_startsTieGroup.assign(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
         m_startsTieGroup[i] = i == 0 || i == textBegin || !sameKey(entries[i - 1], entries[i]);
+
+    // Amounts whose doubles are the same but that may differ further along their digits (more
+    // digits than a double holds, or beyond its range): such a run is put in order by all
+    // their digits, ties in file order.
+    if (anyInexactAmount) {
+        const auto cellOf = [&](const SortEntry &e) { return table.cell(column, static_cast<int>(e.row)); };
+        for (std::size_t first = 0; first < textBegin;) {
+            std::size_t last = first + 1;
+            while (last < textBegin && !m_startsTieGroup[last])
+                ++last;
+            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(last);
+            if (last - first > 1 && std::any_of(begin, end, [](const SortEntry &e) { return e.aux == InexactAmount; })) {
+                std::stable_sort(begin, end, [&](const SortEntry &a, const SortEntry &b) {
+                    return compareAmounts(cellOf(a), cellOf(b)) < 0;
+                });
+                for (std::size_t i = first + 1; i < last; ++i)
+                    m_startsTieGroup[i] = compareAmounts(cellOf(entries[i - 1]), cellOf(entries[i])) != 0;
+            }
+            first = last;
+        }
+    }
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
     // and so on, until every run is a true tie or decided; each row's key goes on where its
