@@ -14,7 +14,6 @@
 #include <QMimeData>
 
 #include <algorithm>
-#include <numeric>
 #include <string_view>
 
 using pricelist::SortDirection;
@@ -126,11 +125,11 @@ void GridCommands::textChanged(const QString &text)
         std::u16string_view(reinterpret_cast<const char16_t *>(composed.utf16()), std::size_t(composed.size())));
     m_unmatchable = m_hasText && !bytes;
     m_counting.stop();
+    m_firstMatchFrom = -1;
     bool fresh = false;
     if (!m_hasText || m_unmatchable) {
         m_matcher = {};
-        m_matches.clear();
-        m_matchedUpTo = 1;
+        forgetMatches();
     } else {
         if (m_loading)
             m_model->publish();
@@ -140,32 +139,35 @@ void GridCommands::textChanged(const QString &text)
         // the shorter text is not done, that is as long as a new count, and is done like
         // one, in slices.
         const int readRows = m_model->publishedGridRows();
-        const bool known = m_matchedUpTo >= readRows && m_matches.size() <= std::size_t(readRows) / 4;
+        const bool known = m_count.checkedUpTo() >= readRows && m_matches.size() <= std::size_t(readRows) / 4;
         if (refining && known && matcher.needle().find(previousNeedle) != std::string::npos) {
             m_matches = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
             m_matcher = std::move(matcher);
         } else {
             m_matcher = std::move(matcher);
-            m_matches.clear();
-            m_matchedUpTo = 1;
+            forgetMatches();
             fresh = !m_filterOn;
         }
     }
 
     if (fresh) {
-        // A new text: its first match is looked for by itself, usually a few rows away; the
-        // count needs every row and goes on between events where that takes longer.
+        // A new text: its first match is looked for by itself among the next rows, where it
+        // usually is; the count needs every row and goes on between events where that takes
+        // longer. Where the first match is further off, the count finds it.
+        constexpr std::size_t NearRows = 4096;
         const QModelIndex current = m_grid->currentIndex();
+        const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
-        const int found = pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher,
-                                                  current.isValid() ? current.row() : 0, true, wrapped);
-        if (found >= 0) {
+        const int found = pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher, from, true,
+                                                  wrapped, NearRows);
+        if (found >= 0)
             makeCurrent(found);
-            if (!updateMatches(Clock::now() + CountSlice))
-                m_counting.start();
-        } else {
-            m_matchedUpTo = m_model->publishedGridRows(); // every row was looked at
-        }
+        else
+            m_firstMatchFrom = from;
+        if (!updateMatches(Clock::now() + CountSlice))
+            m_counting.start();
+        else
+            goToFirstMatch();
         showResult();
         repaintCells();
         return;
@@ -206,6 +208,7 @@ void GridCommands::step(bool forward)
     }
     if (m_loading)
         m_model->publish();
+    m_firstMatchFrom = -1; // the step goes on from the current row instead
     updateMatches();
     m_wrapNotice.clear();
 
@@ -229,28 +232,34 @@ bool GridCommands::updateMatches(Clock::time_point deadline)
     if (deadline == Clock::time_point::max())
         m_counting.stop(); // done here and now
     if (!m_hasText || m_unmatchable) {
-        m_matchedUpTo = readRows;
+        m_count.restart(readRows);
         return true;
     }
-    if (m_matchedUpTo <= 1 && deadline == Clock::time_point::max() && readRows == table.rowCount()) {
+    if (m_count.checkedUpTo() <= 1 && deadline == Clock::time_point::max() && readRows == table.rowCount()) {
         m_matches = pricelist::matchingRows(table, m_matcher);
-        m_matchedUpTo = readRows;
+        m_count.restart(readRows);
         return true;
     }
-    // Rows are checked a block at a time, so that the deadline is looked at often enough.
-    constexpr int BlockRows = 32768;
-    std::vector<int> block;
-    while (m_matchedUpTo < readRows) {
-        const int end = deadline == Clock::time_point::max() ? readRows : std::min(readRows, m_matchedUpTo + BlockRows);
-        block.resize(std::size_t(end - m_matchedUpTo));
-        std::iota(block.begin(), block.end(), m_matchedUpTo);
-        const std::vector<int> added = pricelist::matchingRowsAmong(table, block, m_matcher);
-        m_matches.insert(m_matches.end(), added.begin(), added.end());
-        m_matchedUpTo = end;
-        if (Clock::now() >= deadline)
-            break;
+    // The deadline is looked at after every piece of the count, inside a long row too.
+    const bool done = m_count.countOn(table, m_matcher, readRows, m_matches, [deadline] {
+        return deadline != Clock::time_point::max() && Clock::now() >= deadline;
+    });
+    if (done && deadline == Clock::time_point::max())
+        goToFirstMatch();
+    return done;
+}
+
+void GridCommands::goToFirstMatch()
+{
+    if (m_firstMatchFrom < 0)
+        return;
+    bool wrapped = false;
+    const int found = nextMatch(std::min(m_firstMatchFrom, m_model->rowCount() - 1), true, true, wrapped);
+    m_firstMatchFrom = -1;
+    if (found >= 0) {
+        makeCurrent(found);
+        repaintCells();
     }
-    return m_matchedUpTo >= readRows;
 }
 
 void GridCommands::countOn()
@@ -258,8 +267,18 @@ void GridCommands::countOn()
     if (!updateMatches(Clock::now() + CountSlice))
         return;
     m_counting.stop();
+    goToFirstMatch();
     if (m_bar->isVisible())
         showResult();
+}
+
+void GridCommands::forgetMatches()
+{
+    // The memory goes back too: a count of a text found in every row of a long list holds
+    // megabytes.
+    std::vector<int>().swap(m_matches);
+    m_count.restart();
+    m_firstMatchFrom = -1;
 }
 
 void GridCommands::rowsPublished()
@@ -425,8 +444,7 @@ void GridCommands::loadStarted()
     m_bar->setOnlyMatches(false);
     m_bar->OnlyMatchesBox->setEnabled(false);
 
-    m_matches.clear();
-    m_matchedUpTo = 1;
+    forgetMatches();
     m_wrapNotice.clear();
     m_bar->showResult(QString(), false);
 }

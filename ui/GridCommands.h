@@ -58,6 +58,9 @@ private:
     bool updateMatches(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // One more slice of a new text's count, between events.
     void countOn();
+    void forgetMatches();
+    // Makes the first match from m_firstMatchFrom on current, once the count is complete.
+    void goToFirstMatch();
     // A load has put more rows on screen: the count takes them in, so that it says what the
     // screen shows.
     void rowsPublished();
@@ -81,7 +84,10 @@ private:
     bool m_unmatchable = false; // ... that Windows-1252 cannot hold, so nothing matches
     pricelist::TextMatcher m_matcher;
     std::vector<int> m_matches; // grid rows, in file order
-    int m_matchedUpTo = 1;      // grid rows below this have been checked
+    pricelist::MatchCount m_count; // how far m_matches has got
+    // A new text whose first match was not near the current row: found once the count is done,
+    // from this shown row on.
+    int m_firstMatchFrom = -1;
     QString m_wrapNotice;       // shown until the next step
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
 

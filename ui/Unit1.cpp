@@ -207,8 +207,17 @@ void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t la
     if (marks.empty() || first >= last)
         return;
     thread_local std::vector<std::pair<std::size_t, std::size_t>> found;
-    found.clear();
-    marks.occurrences(text, found);
+    marks.occurrences(text, first, last, found);
+    // Kept between cells to spare an allocation a cell, but not at the size a cell of megabytes
+    // of one letter may have needed.
+    struct Release
+    {
+        ~Release()
+        {
+            if (found.capacity() > 4096)
+                std::vector<std::pair<std::size_t, std::size_t>>().swap(found);
+        }
+    } release;
     if (found.empty())
         return;
 
