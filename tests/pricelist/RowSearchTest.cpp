@@ -359,7 +359,6 @@ TEST(RowSearch, OccurrencesInAPartOfACellAreThoseOfTheWholeCell)
     // A cell of megabytes of the letter looked for: only what is in view, however long it is.
     const std::string huge(8 << 20, 'X');
     const TextMatcher x("x");
-    matcher.occurrences(huge, 100, 140, part);
     x.occurrences(huge, 100, 140, part);
     EXPECT_EQ(part.size(), 40u);
     EXPECT_EQ(part.front(), (std::pair<std::size_t, std::size_t>{100, 101}));
