@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/PriceComparison.h"
 #include "pricelist/PriceTable.h"
 
 #include <string>
@@ -11,5 +12,9 @@ namespace pricelist {
 // texts as shown on screen (decodeForScreen; tabs and line breaks become spaces), each line
 // ended by "\n".
 std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows);
+
+// The same for the compared grid, eight columns: the six of `grid` (the newer table with the
+// gone articles appended, see appendRemovedRows), then "Vorher" and "Änderung".
+std::string copiedText(const PriceTable &grid, const PriceComparison &comparison, const std::vector<int> &gridRows);
 
 } // namespace pricelist
