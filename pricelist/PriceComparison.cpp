@@ -151,65 +151,76 @@ bool sameKey(const Key &a, const Key &b)
     return a.byName == b.byName && a.bytes == b.bytes;
 }
 
-// The older list's rows by key. Each key's slot knows its first row and the next row still to
-// be paired; the rows of a key are chained in list order, so the k-th newer row of a key meets
-// the k-th older one. Nothing is allocated per row.
+// The hash of every row's key, 0 for a row that is no article: one pass over the table in
+// its order, so that the lookups that follow need not read the rows again.
+std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
+{
+    std::vector<std::uint64_t> hashes(static_cast<std::size_t>(rowCount), 0);
+    for (int row = 1; row < rowCount; ++row) {
+        if (isArticle(table, row))
+            hashes[static_cast<std::size_t>(row)] = hashOf(keyOf(table, row)) | 1;
+    }
+    return hashes;
+}
+
+// The older list's rows by key. Each key's slot knows its first row; the rows of a key are
+// chained in list order, and the first row's entry of `m_pending` holds the next one still to
+// be paired, so the k-th newer row of a key meets the k-th older one. Nothing is allocated
+// per row.
+//
+// A slot is looked at in no order at all: with a million keys the slots are far larger than
+// the processor's caches, and nearly every lookup would wait for memory. So the slots of the
+// rows a little ahead are fetched while the current one is handled (Lookahead).
 class OlderIndex
 {
 public:
-    explicit OlderIndex(const PriceTable &older) : m_older(older)
+    OlderIndex(const PriceTable &older, const std::vector<std::uint64_t> &hashes) : m_older(older)
     {
-        const auto rows = static_cast<std::size_t>(std::max(older.rowCount(), 1));
+        const std::size_t rows = std::max<std::size_t>(hashes.size(), 1);
         std::size_t capacity = 16;
         while (capacity < rows * 2)
             capacity *= 2;
         m_slots.assign(capacity, Slot{});
         m_mask = capacity - 1;
         m_next.assign(rows, 0);
-    }
-
-    // Rows must be added in list order.
-    void add(int row, const Key &key)
-    {
-        const std::uint64_t hash = hashOf(key);
-        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            Slot &slot = m_slots[at];
-            if (slot.first == 0) {
-                slot = Slot{hash, static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(row)};
-                return;
-            }
-            if (slot.hash == hash && sameKey(keyOf(m_older, static_cast<int>(slot.first)), key)) {
-                m_next[slot.pending] = static_cast<std::uint32_t>(row); // pending holds the last row while adding
-                slot.pending = static_cast<std::uint32_t>(row);
-                return;
-            }
+        m_pending.assign(rows, 0);
+        for (std::size_t row = 1; row < hashes.size(); ++row) {
+            if (row + Lookahead < hashes.size())
+                prefetch(hashes[row + Lookahead]);
+            if (hashes[row] != 0)
+                add(static_cast<int>(row), hashes[row]);
+        }
+        // Every key's first row is the next to be paired.
+        for (const Slot &slot : m_slots) {
+            if (slot.first != 0)
+                m_pending[slot.first] = slot.first;
         }
     }
 
-    // After the last add: every key's first row is the next to be paired.
-    void ready()
+    static constexpr std::size_t Lookahead = 16;
+
+    void prefetch(std::uint64_t hash) const
     {
-        for (Slot &slot : m_slots)
-            slot.pending = slot.first;
+        __builtin_prefetch(&m_slots[hash & m_mask]);
     }
 
-    // The older row the next newer row of `key` pairs with, or 0.
-    int take(const Key &key)
+    // The older row the next newer row with this key pairs with, or 0.
+    int take(const Key &key, std::uint64_t hash)
     {
-        const std::uint64_t hash = hashOf(key);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            Slot &slot = m_slots[at];
+            const Slot &slot = m_slots[at];
             if (slot.first == 0)
                 return 0;
-            if (slot.hash != hash)
+            if (slot.tag != tag)
                 continue;
             // The pending row has the slot's key, and usually is the row compared next anyway.
-            const std::uint32_t known = slot.pending != 0 ? slot.pending : slot.first;
-            if (!sameKey(keyOf(m_older, static_cast<int>(known)), key))
+            std::uint32_t &pending = m_pending[slot.first];
+            if (!sameKey(keyOf(m_older, static_cast<int>(pending != 0 ? pending : slot.first)), key))
                 continue;
-            const std::uint32_t row = slot.pending;
+            const std::uint32_t row = pending;
             if (row != 0)
-                slot.pending = m_next[row];
+                pending = m_next[row];
             return static_cast<int>(row);
         }
     }
@@ -217,15 +228,36 @@ public:
 private:
     struct Slot
     {
-        std::uint64_t hash = 0;
+        std::uint32_t tag = 0;   // the hash's high half
         std::uint32_t first = 0; // 0: an empty slot (row 0 holds the captions)
-        std::uint32_t pending = 0;
     };
+
+    // Rows are added in list order. While adding, a key's entry of m_pending holds its last row.
+    void add(int row, std::uint64_t hash)
+    {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const auto at32 = static_cast<std::uint32_t>(row);
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            Slot &slot = m_slots[at];
+            if (slot.first == 0) {
+                slot = Slot{tag, at32};
+                m_pending[at32] = at32;
+                return;
+            }
+            if (slot.tag == tag && sameKey(keyOf(m_older, static_cast<int>(slot.first)), keyOf(m_older, row))) {
+                std::uint32_t &last = m_pending[slot.first];
+                m_next[last] = at32;
+                last = at32;
+                return;
+            }
+        }
+    }
 
     const PriceTable &m_older;
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
-    std::vector<std::uint32_t> m_next; // by older row: the next row of the same key, or 0
+    std::vector<std::uint32_t> m_next;    // by older row: the next row of the same key, or 0
+    std::vector<std::uint32_t> m_pending; // by a key's first row
 };
 
 // ---- What changed --------------------------------------------------------------------------
@@ -344,14 +376,12 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
     const int olderRows = std::max(older.rowCount(), 1);
     result.m_newerRowCount = newerRows;
 
-    OlderIndex index(older);
-    for (int row = 1; row < olderRows; ++row) {
-        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
-            return std::nullopt;
-        if (isArticle(older, row))
-            index.add(row, keyOf(older, row));
-    }
-    index.ready();
+    const std::vector<std::uint64_t> newerHashes = keyHashes(newer, newerRows);
+    if (stop.stop_requested())
+        return std::nullopt;
+    OlderIndex index(older, keyHashes(older, olderRows));
+    if (stop.stop_requested())
+        return std::nullopt;
 
     std::vector<bool> paired(static_cast<std::size_t>(olderRows), false);
     result.m_changes.assign(static_cast<std::size_t>(newerRows), Change::None);
@@ -365,9 +395,12 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
     for (int row = 1; row < newerRows; ++row) {
         if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
             return std::nullopt;
-        if (!isArticle(newer, row))
+        if (static_cast<std::size_t>(row) + OlderIndex::Lookahead < newerHashes.size())
+            index.prefetch(newerHashes[static_cast<std::size_t>(row) + OlderIndex::Lookahead]);
+        const std::uint64_t hash = newerHashes[static_cast<std::size_t>(row)];
+        if (hash == 0)
             continue;
-        const int olderRow = index.take(keyOf(newer, row));
+        const int olderRow = index.take(keyOf(newer, row), hash);
         Change &change = result.m_changes[static_cast<std::size_t>(row)];
         if (olderRow == 0) {
             change = Change::Added;
