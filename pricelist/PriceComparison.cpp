@@ -1,5 +1,6 @@
 #include "pricelist/PriceComparison.h"
 
+#include "pricelist/LargePages.h"
 #include "pricelist/SortKeys.h"
 
 #include <algorithm>
@@ -97,6 +98,19 @@ std::optional<std::int64_t> scaledTo(const ExactAmount &amount, std::size_t scal
     return amount.negative ? -value : value;
 }
 
+// A vector of `size` zeros, in large pages where the system has them: the index and its
+// arrays are tens of megabytes new to the process at every comparison, whose page faults
+// otherwise cost as much as filling them.
+template<typename T>
+std::vector<T> zeroedVector(std::size_t size)
+{
+    std::vector<T> values;
+    values.reserve(size);
+    adviseLargePages(values.data(), size * sizeof(T));
+    values.resize(size);
+    return values;
+}
+
 // ---- Pairing -------------------------------------------------------------------------------
 
 struct Key
@@ -155,7 +169,7 @@ bool sameKey(const Key &a, const Key &b)
 // its order, so that the lookups that follow need not read the rows again.
 std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
 {
-    std::vector<std::uint64_t> hashes(static_cast<std::size_t>(rowCount), 0);
+    std::vector<std::uint64_t> hashes = zeroedVector<std::uint64_t>(static_cast<std::size_t>(rowCount));
     for (int row = 1; row < rowCount; ++row) {
         if (isArticle(table, row))
             hashes[static_cast<std::size_t>(row)] = hashOf(keyOf(table, row)) | 1;
@@ -180,10 +194,10 @@ public:
         std::size_t capacity = 16;
         while (capacity < rows * 2)
             capacity *= 2;
-        m_slots.assign(capacity, Slot{});
+        m_slots = zeroedVector<Slot>(capacity);
         m_mask = capacity - 1;
-        m_next.assign(rows, 0);
-        m_pending.assign(rows, 0);
+        m_next = zeroedVector<std::uint32_t>(rows);
+        m_pending = zeroedVector<std::uint32_t>(rows);
         for (std::size_t row = 1; row < hashes.size(); ++row) {
             if (row + Lookahead < hashes.size())
                 prefetch(hashes[row + Lookahead]);
@@ -385,7 +399,7 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
 
     std::vector<bool> paired(static_cast<std::size_t>(olderRows), false);
     result.m_changes.assign(static_cast<std::size_t>(newerRows), Change::None);
-    result.m_older.assign(static_cast<std::size_t>(newerRows), 0);
+    result.m_older = zeroedVector<std::uint32_t>(static_cast<std::size_t>(newerRows));
     PriceTable &added = result.m_addedColumns;
     RowTexts texts{};
     texts[ChangeField] = ChangeCaption;
@@ -447,6 +461,12 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
 
     texts = RowTexts{};
     texts[ChangeField] = RemovedText;
+    std::size_t removedCount = 0;
+    for (int row = 1; row < olderRows; ++row)
+        removedCount += !paired[static_cast<std::size_t>(row)] && isArticle(older, row);
+    result.m_removed.reserve(removedCount);
+    result.m_changes.reserve(result.m_changes.size() + removedCount);
+    result.m_older.reserve(result.m_older.size() + removedCount);
     for (int row = 1; row < olderRows; ++row) {
         if (!paired[static_cast<std::size_t>(row)] && isArticle(older, row)) {
             added.setRow(result.rowCount(), texts);
