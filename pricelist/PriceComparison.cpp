@@ -188,8 +188,10 @@ std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
 class OlderIndex
 {
 public:
-    OlderIndex(const PriceTable &older, const std::vector<std::uint64_t> &hashes) : m_older(older)
+    OlderIndex(const PriceTable &older, std::vector<std::uint64_t> olderHashes)
+        : m_older(older), m_hashes(std::move(olderHashes))
     {
+        const std::vector<std::uint64_t> &hashes = m_hashes;
         const std::size_t rows = std::max<std::size_t>(hashes.size(), 1);
         std::size_t capacity = 16;
         while (capacity < rows * 2)
@@ -213,14 +215,26 @@ public:
 
     static constexpr std::size_t Lookahead = 16;
 
-    void prefetch(std::uint64_t hash) const
+    // Fetches the slot of a key that will be looked up soon, unless the older row `guess` has
+    // the key, which will then most likely be taken without a look at the slots.
+    void prefetch(std::uint64_t hash, std::size_t guess = 0) const
     {
-        __builtin_prefetch(&m_slots[hash & m_mask]);
+        if (guess == 0 || guess >= m_hashes.size() || m_hashes[guess] != hash)
+            __builtin_prefetch(&m_slots[hash & m_mask]);
     }
 
-    // The older row the next newer row with this key pairs with, or 0.
-    int take(const Key &key, std::uint64_t hash)
+    // The older row the next newer row with this key pairs with, or 0. `guess` is the row
+    // most likely to be the one: the row after the one paired last, as two lists of one
+    // supplier keep their order. When it is a key's first row not paired yet, it is taken
+    // without a look at the slots.
+    int take(const Key &key, std::uint64_t hash, int guess)
     {
+        const auto at = static_cast<std::size_t>(guess);
+        if (at < m_hashes.size() && m_hashes[at] == hash && m_pending[at] == at
+            && sameKey(keyOf(m_older, guess), key)) {
+            m_pending[at] = m_next[at];
+            return guess;
+        }
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
             const Slot &slot = m_slots[at];
@@ -268,6 +282,7 @@ private:
     }
 
     const PriceTable &m_older;
+    std::vector<std::uint64_t> m_hashes; // by older row, as keyHashes gives them
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     std::vector<std::uint32_t> m_next;    // by older row: the next row of the same key, or 0
@@ -406,15 +421,16 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
     texts[PreviousPriceField] = PreviousPriceCaption;
     added.setRow(CaptionRow, texts);
     std::string percent;
+    int lastPaired = 0;
     for (int row = 1; row < newerRows; ++row) {
         if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
             return std::nullopt;
-        if (static_cast<std::size_t>(row) + OlderIndex::Lookahead < newerHashes.size())
-            index.prefetch(newerHashes[static_cast<std::size_t>(row) + OlderIndex::Lookahead]);
+        if (const std::size_t ahead = static_cast<std::size_t>(row) + OlderIndex::Lookahead; ahead < newerHashes.size())
+            index.prefetch(newerHashes[ahead], static_cast<std::size_t>(lastPaired + 1) + OlderIndex::Lookahead);
         const std::uint64_t hash = newerHashes[static_cast<std::size_t>(row)];
         if (hash == 0)
             continue;
-        const int olderRow = index.take(keyOf(newer, row), hash);
+        const int olderRow = index.take(keyOf(newer, row), hash, lastPaired + 1);
         Change &change = result.m_changes[static_cast<std::size_t>(row)];
         if (olderRow == 0) {
             change = Change::Added;
@@ -425,6 +441,7 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
             continue;
         }
         paired[static_cast<std::size_t>(olderRow)] = true;
+        lastPaired = olderRow;
         result.m_older[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(olderRow);
         const Verdict verdict = judge(newer, row, older, olderRow);
         change = verdict.change;
@@ -461,18 +478,10 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
 
     texts = RowTexts{};
     texts[ChangeField] = RemovedText;
-    std::size_t removedCount = 0;
-    for (int row = 1; row < olderRows; ++row)
-        removedCount += !paired[static_cast<std::size_t>(row)] && isArticle(older, row);
-    result.m_removed.reserve(removedCount);
-    result.m_changes.reserve(result.m_changes.size() + removedCount);
-    result.m_older.reserve(result.m_older.size() + removedCount);
     for (int row = 1; row < olderRows; ++row) {
         if (!paired[static_cast<std::size_t>(row)] && isArticle(older, row)) {
             added.setRow(result.rowCount(), texts);
             result.m_removed.push_back(row);
-            result.m_changes.push_back(Change::Removed);
-            result.m_older.push_back(static_cast<std::uint32_t>(row));
             count(result.m_counts, Change::Removed);
         }
     }
@@ -482,15 +491,19 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
 
 Change PriceComparison::change(int gridRow) const
 {
-    if (gridRow < 0 || static_cast<std::size_t>(gridRow) >= m_changes.size())
+    if (gridRow < 0 || gridRow >= rowCount())
         return Change::None;
+    if (gridRow >= m_newerRowCount)
+        return Change::Removed;
     return m_changes[static_cast<std::size_t>(gridRow)];
 }
 
 int PriceComparison::olderRow(int gridRow) const
 {
-    if (gridRow < 0 || static_cast<std::size_t>(gridRow) >= m_older.size())
+    if (gridRow < 0 || gridRow >= rowCount())
         return 0;
+    if (gridRow >= m_newerRowCount)
+        return m_removed[static_cast<std::size_t>(gridRow - m_newerRowCount)];
     return static_cast<int>(m_older[static_cast<std::size_t>(gridRow)]);
 }
 
@@ -510,6 +523,8 @@ std::vector<int> PriceComparison::changedRows() const
         if (m_changes[row] != Change::None)
             rows.push_back(static_cast<int>(row));
     }
+    for (int row = m_newerRowCount; row < rowCount(); ++row)
+        rows.push_back(row);
     return rows;
 }
 

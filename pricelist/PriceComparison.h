@@ -146,8 +146,8 @@ private:
 
     int m_newerRowCount = 0;
     std::vector<int> m_removed;
-    std::vector<Change> m_changes;       // by grid row
-    std::vector<std::uint32_t> m_older;  // by grid row
+    std::vector<Change> m_changes;       // by grid row of the newer list
+    std::vector<std::uint32_t> m_older;  // by grid row of the newer list
     std::vector<Percent> m_percents;
     PriceTable m_addedColumns;
     ChangeCounts m_counts;
