@@ -31,6 +31,16 @@
 // "Differs" means the cells' bytes differ: "5,00 € " and "5 € " differ, by a percent of 0.
 //
 // Texts are Windows-1252 bytes, as the grid's cells are.
+//
+// How a window shows it: the older list is read into a table of its own; compare() runs on a
+// worker with a stop token; back on the window's thread appendRemovedRows() puts the gone
+// articles into the grid's table, and the model's columns 0-5 read that table while 6 and 7
+// read addedCell() and the colours mark(). The orders: ColumnSort of the grid's table for
+// columns 0-5, previousPriceSort and ChangeSort for 6 and 7. The filters (RowSets.h): a find
+// matches rowsInEither(matchingRows(grid, m), matchingRows(addedColumns(), m)); "Nur Änderungen
+// zeigen" is changedRows(); both at once rowsInBoth() of the two; the shown rows are
+// orderedRowsAmong(sorted order, filter). Copying takes copiedText(grid, comparison, rows),
+// the label comparisonSummary(), a tooltip the older table's row olderRow().
 
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
