@@ -1,5 +1,7 @@
 #include "pricelist/CopyText.h"
 #include "pricelist/PriceComparison.h"
+#include "pricelist/RowSearch.h"
+#include "pricelist/RowSets.h"
 
 #include "TableRows.h"
 
@@ -322,6 +324,38 @@ TEST(PriceComparison, GoneRowsAppendedToTheGridSortFindAndCopy)
 
     newer.setRowCount(comparison.newerRowCount()); // the comparison ends
     EXPECT_EQ(pricelist::sortedRows(newer, 0, SortDirection::Ascending), (std::vector<int>{2, 1}));
+}
+
+TEST(PriceComparison, ShownOrderComposedOfSortFindAndOnlyChanges)
+{
+    PriceTable newer = listOf({article("A-1", "11 \x80 ", "9,99 \x80 ", "Zange"), article("A-2", Euro10, "9,99 \x80 ", "Anker"),
+                               article("A-3", Euro10, "9,99 \x80 ", "Mutter"), article("A-4", "8 \x80 ", "9,99 \x80 ", "Bolzen")});
+    const PriceTable older = listOf({article("A-1", Euro10, "9,99 \x80 ", "Zange"), article("A-2", Euro10, "9,99 \x80 ", "Anker"),
+                                     article("A-9", Euro10, "9,99 \x80 ", "Eisen"), article("A-4", Euro10, "9,99 \x80 ", "Bolzen")});
+    const PriceComparison comparison = compared(newer, older);
+    pricelist::appendRemovedRows(newer, older, comparison);
+    // 1 Zange +10,0 %, 2 Anker, 3 Mutter neu, 4 Bolzen -20,0 %, 5 Eisen entfallen
+    const std::vector<int> byName = pricelist::sortedRows(newer, 0, SortDirection::Ascending);
+    EXPECT_EQ(byName, (std::vector<int>{2, 4, 5, 3, 1}));
+
+    // A find looks at all eight columns: "en" is in Bolzen and Eisen, and in "entfallen";
+    // "0,0 %" only in "+10,0 %" and "-20,0 %".
+    const pricelist::TextMatcher en("en");
+    EXPECT_EQ(pricelist::matchingRows(comparison.addedColumns(), en), std::vector<int>{5});
+    const std::vector<int> found = pricelist::rowsInEither(pricelist::matchingRows(newer, en),
+                                                           pricelist::matchingRows(comparison.addedColumns(), en));
+    EXPECT_EQ(found, (std::vector<int>{4, 5}));
+    const pricelist::TextMatcher percent("0,0 %");
+    EXPECT_TRUE(pricelist::matchingRows(newer, percent).empty());
+    EXPECT_EQ(pricelist::matchingRows(comparison.addedColumns(), percent), (std::vector<int>{1, 4}));
+
+    const std::vector<int> changed = comparison.changedRows();
+    EXPECT_EQ(changed, (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(pricelist::orderedRowsAmong(byName, changed), (std::vector<int>{4, 5, 3, 1}));
+    EXPECT_EQ(pricelist::orderedRowsAmong(byName, pricelist::rowsInBoth(found, changed)), (std::vector<int>{4, 5}));
+    const std::vector<int> byChange = pricelist::ChangeSort(comparison).rows(SortDirection::Descending);
+    EXPECT_EQ(byChange, (std::vector<int>{1, 4, 5, 3, 2}));
+    EXPECT_EQ(pricelist::orderedRowsAmong(byChange, changed), (std::vector<int>{1, 4, 5, 3}));
 }
 
 TEST(PriceComparison, Summary)
