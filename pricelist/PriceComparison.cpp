@@ -119,12 +119,22 @@ struct Key
     bool byName; // the Artikelnr. is empty: the Bezeichnung stands in
 };
 
-Key keyOf(const PriceTable &table, int row)
+Key keyOf(const RowTexts &cells)
 {
-    const std::string_view number = table.cell(ArticleNumberColumn, row);
+    const std::string_view number = cells[ArticleNumberColumn];
     if (!number.empty())
         return {number, false};
-    return {table.cell(NameColumn, row), true};
+    return {cells[NameColumn], true};
+}
+
+Key keyOf(const PriceTable &table, int row)
+{
+    return keyOf(table.row(row));
+}
+
+bool isArticle(const RowTexts &cells)
+{
+    return !cells[NameColumn].empty();
 }
 
 bool isArticle(const PriceTable &table, int row)
@@ -171,8 +181,9 @@ std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
 {
     std::vector<std::uint64_t> hashes = zeroedVector<std::uint64_t>(static_cast<std::size_t>(rowCount));
     for (int row = 1; row < rowCount; ++row) {
-        if (isArticle(table, row))
-            hashes[static_cast<std::size_t>(row)] = hashOf(keyOf(table, row)) | 1;
+        const RowTexts cells = table.row(row);
+        if (isArticle(cells))
+            hashes[static_cast<std::size_t>(row)] = hashOf(keyOf(cells)) | 1;
     }
     return hashes;
 }
@@ -298,24 +309,20 @@ struct Verdict
     int previousColumn = -1; // the older cell "Vorher" shows
 };
 
-Verdict judge(const PriceTable &newer, int newerRow, const PriceTable &older, int olderRow)
+Verdict judge(const RowTexts &newer, const RowTexts &older)
 {
-    const std::string_view newPurchase = newer.cell(PurchasePriceColumn, newerRow);
-    const std::string_view oldPurchase = older.cell(PurchasePriceColumn, olderRow);
-    if (newPurchase != oldPurchase) {
-        const std::optional<std::int64_t> tenths = percentChangeTenths(newPurchase, oldPurchase);
+    if (newer[PurchasePriceColumn] != older[PurchasePriceColumn]) {
+        const std::optional<std::int64_t> tenths = percentChangeTenths(newer[PurchasePriceColumn], older[PurchasePriceColumn]);
         if (tenths && *tenths != 0)
             return {*tenths > 0 ? Change::PriceUp : Change::PriceDown, *tenths, PurchasePriceColumn};
         return {Change::Price, 0, PurchasePriceColumn};
     }
-    const std::string_view newSales = newer.cell(SalesPriceColumn, newerRow);
-    const std::string_view oldSales = older.cell(SalesPriceColumn, olderRow);
-    if (newSales != oldSales) {
-        const std::optional<std::int64_t> tenths = percentChangeTenths(newSales, oldSales);
+    if (newer[SalesPriceColumn] != older[SalesPriceColumn]) {
+        const std::optional<std::int64_t> tenths = percentChangeTenths(newer[SalesPriceColumn], older[SalesPriceColumn]);
         return {Change::SalesPrice, tenths ? *tenths : 0, SalesPriceColumn};
     }
     for (const int column : TextColumns) {
-        if (newer.cell(column, newerRow) != older.cell(column, olderRow))
+        if (newer[static_cast<std::size_t>(column)] != older[static_cast<std::size_t>(column)])
             return {Change::Text, 0, -1};
     }
     return {};
@@ -430,7 +437,8 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
         const std::uint64_t hash = newerHashes[static_cast<std::size_t>(row)];
         if (hash == 0)
             continue;
-        const int olderRow = index.take(keyOf(newer, row), hash, lastPaired + 1);
+        const RowTexts newerCells = newer.row(row);
+        const int olderRow = index.take(keyOf(newerCells), hash, lastPaired + 1);
         Change &change = result.m_changes[static_cast<std::size_t>(row)];
         if (olderRow == 0) {
             change = Change::Added;
@@ -443,7 +451,8 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
         paired[static_cast<std::size_t>(olderRow)] = true;
         lastPaired = olderRow;
         result.m_older[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(olderRow);
-        const Verdict verdict = judge(newer, row, older, olderRow);
+        const RowTexts olderCells = older.row(olderRow);
+        const Verdict verdict = judge(newerCells, olderCells);
         change = verdict.change;
         count(result.m_counts, change);
         if (change == Change::None)
@@ -472,7 +481,7 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
         case Change::Removed: break;
         }
         if (verdict.previousColumn >= 0)
-            texts[PreviousPriceField] = older.cell(verdict.previousColumn, olderRow);
+            texts[PreviousPriceField] = olderCells[static_cast<std::size_t>(verdict.previousColumn)];
         added.setRow(row, texts);
     }
 
