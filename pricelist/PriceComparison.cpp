@@ -183,7 +183,7 @@ std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
     for (int row = 1; row < rowCount; ++row) {
         const RowTexts cells = table.row(row);
         if (isArticle(cells))
-            hashes[static_cast<std::size_t>(row)] = hashOf(keyOf(cells)) | 1;
+            hashes[static_cast<std::size_t>(row)] = std::max<std::uint64_t>(hashOf(keyOf(cells)), 1);
     }
     return hashes;
 }
@@ -240,10 +240,10 @@ public:
     // without a look at the slots.
     int take(const Key &key, std::uint64_t hash, int guess)
     {
-        const auto at = static_cast<std::size_t>(guess);
-        if (at < m_hashes.size() && m_hashes[at] == hash && m_pending[at] == at
+        const auto guessed = static_cast<std::size_t>(guess);
+        if (guessed < m_hashes.size() && m_hashes[guessed] == hash && m_pending[guessed] == guessed
             && sameKey(keyOf(m_older, guess), key)) {
-            m_pending[at] = m_next[at];
+            m_pending[guessed] = m_next[guessed];
             return guess;
         }
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
