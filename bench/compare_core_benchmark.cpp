@@ -9,6 +9,9 @@
 //   OnlyChanges             "Nur Änderungen zeigen": the changed rows, in file order and out
 //                           of a sorted order (Bezeichnung)
 //   AppendRemovedRows       the gone articles' cells written behind the newer list's rows
+//   Compare/olderReversed   Compare against the older list's rows in reverse order, so that no
+//                           row is where the last pairing suggests (runs last: the reversed
+//                           copy of the older table adds to the memory)
 //
 // Every benchmark prints the process's peak resident memory so far and its ratio to the two
 // files together (`peak_per_files`); they run in this order, so the last figures hold the
@@ -167,6 +170,27 @@ void BM_AppendRemovedRows(benchmark::State &state)
     reportMemory(state);
 }
 
+void BM_CompareOlderReversed(benchmark::State &state)
+{
+    const LoadedLists &lists = loadedLists();
+    static const pricelist::PriceTable reversed = [&lists] {
+        const pricelist::PriceTable &older = lists.older->table;
+        pricelist::PriceTable table;
+        table.setRow(0, older.row(0));
+        for (int row = 1; row < older.rowCount(); ++row)
+            table.setRow(older.rowCount() - row, older.row(row));
+        table.setRowCount(older.rowCount());
+        return table;
+    }();
+    std::optional<pricelist::PriceComparison> result;
+    for (auto _ : state) {
+        result.reset();
+        result = pricelist::PriceComparison::compare(lists.newer->table, reversed);
+    }
+    state.counters["changed"] = static_cast<double>(result->changedRows().size());
+    reportMemory(state);
+}
+
 void registerBenchmarks()
 {
     const auto configure = pricelist::bench::repeated;
@@ -177,6 +201,7 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("OnlyChanges/fileOrder", BM_OnlyChanges, false));
     configure(benchmark::RegisterBenchmark("OnlyChanges/sorted", BM_OnlyChanges, true));
     configure(benchmark::RegisterBenchmark("AppendRemovedRows", BM_AppendRemovedRows)->Iterations(1));
+    configure(benchmark::RegisterBenchmark("Compare/olderReversed", BM_CompareOlderReversed));
 }
 
 } // namespace
