@@ -73,7 +73,7 @@ enum class Change : std::uint8_t {
 
 // How a row is painted: "Änderung" red for a rise and green for a fall, every cell grey for a
 // gone article. Rise and fall are the rows the label counts as dearer and cheaper: a percent
-// of the Einkaufspreis; a "VK" row is Other.
+// of the Einkaufspreis; every other change ("neu", "Preis", "VK…", "Text") is Other.
 enum class ChangeMark : std::uint8_t { None, Rise, Fall, Other, Removed };
 ChangeMark markOf(Change change);
 
@@ -171,7 +171,9 @@ void appendRemovedRows(PriceTable &grid, const PriceTable &older, const PriceCom
 
 // The compared grid's rows in the order of "Änderung": the percentages by value in the given
 // direction, then the other texts in German order (the same in both directions), then the
-// empty cells; ties keep grid row order. Sorted once, so that the other direction costs a pass.
+// empty cells; ties keep grid row order. The percentages are the rows the label counts as
+// dearer and cheaper; "VK +2,9 %" is one of the other texts, between "Text" and "VK -1,0 %".
+// Sorted once, so that the other direction costs a pass.
 class ChangeSort
 {
 public:
