@@ -2,7 +2,7 @@
 
 // The shown price list compared with an older one: which articles are new, dearer, cheaper,
 // otherwise changed or gone. Besides PriceComparison this offers:
-//   - percentChangeTenths and percentText, the percent of a price's change and its text;
+//   - percentChangeTenths and appendPercentText, the percent of a price's change and its text;
 //   - comparisonSummary, the comparison bar's label;
 //   - ChangeSort and previousPriceSort, the orders of the two added columns;
 //   - appendRemovedRows, the six cells of the gone articles behind the newer list's rows.
