@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view CaptionLine =
     "Bezeichnung,Artikelnummer,Beschreibung,Hinweis,Gruppe,Einheit,Lager,Rabatt,Preis netto,Preis brutto,Stand,\r\n";
 
+constexpr std::uint64_t ListSeed = 0x4D6F7276616C79ULL;
+
 // Where in every run of 500 body lines the two kinds of passed-over lines stand.
 constexpr long long LinesPerRun = 500;
 constexpr long long BlankLineSlot = 137;
@@ -171,17 +173,29 @@ unsigned long long netPrice(SplitMix64 &random)
     }
 }
 
-void appendArticle(std::string &out, SplitMix64 &random, const WordLists &words)
+// One article as drawn, in pieces, so that a second list can hold the same article with
+// another number or price. The draws happen in the same order as the line is written.
+struct Article
+{
+    std::string name;   // 0 Bezeichnung
+    std::string number; // 1 Artikelnummer
+    std::string middle; // 2 to 7, each with its comma
+    bool onRequest = false;
+    unsigned long long net = 0; // cents
+    std::string date;   // 10 Stand
+};
+
+void drawArticle(Article &article, SplitMix64 &random, const WordLists &words)
 {
     // 0 Bezeichnung
-    out.append(pick(random, words.articles)).push_back(' ');
-    out.append(pick(random, words.sizes)).push_back(',');
+    article.name.assign(pick(random, words.articles)).push_back(' ');
+    article.name.append(pick(random, words.sizes));
     // 1 Artikelnummer
-    out.append(random.oneIn(4) ? "A-" : "MV-");
-    appendNumber(out, 10000 + random.below(90000));
-    out.push_back(',');
+    article.number.assign(random.oneIn(4) ? "A-" : "MV-");
+    appendNumber(article.number, 10000 + random.below(90000));
     // 2 Beschreibung, often with an escaped comma between its parts
-    out.append(pick(random, words.materials));
+    std::string &out = article.middle;
+    out.assign(pick(random, words.materials));
     if (!random.oneIn(3))
         out.append("\\, ").append(pick(random, words.uses));
     out.push_back(',');
@@ -195,18 +209,27 @@ void appendArticle(std::string &out, SplitMix64 &random, const WordLists &words)
     appendNumber(out, random.below(2500));
     out.push_back(',');
     out.append(pick(random, words.discounts)).push_back(',');
-    // 8 Preis netto, 9 Preis brutto (19 % VAT); a price on request leaves both empty
-    if (random.oneIn(40)) {
+    // 8 Preis netto, 9 Preis brutto; a price on request leaves both empty
+    article.onRequest = random.oneIn(40);
+    article.net = article.onRequest ? 0 : netPrice(random);
+    // 10 Stand
+    article.date = pick(random, words.dates);
+}
+
+void appendArticle(std::string &out, const Article &article)
+{
+    out.append(article.name).push_back(',');
+    out.append(article.number).push_back(',');
+    out.append(article.middle);
+    if (article.onRequest) {
         out.append(",,");
     } else {
-        const unsigned long long net = netPrice(random);
-        appendPrice(out, net);
+        appendPrice(out, article.net);
         out.push_back(',');
-        appendPrice(out, (net * 119 + 50) / 100);
+        appendPrice(out, (article.net * 119 + 50) / 100); // 19 % VAT
         out.push_back(',');
     }
-    // 10 Stand
-    out.append(pick(random, words.dates)).append(",\r\n");
+    out.append(article.date).append(",\r\n");
 }
 
 struct FileCloser
@@ -233,7 +256,8 @@ void writePriceList(const std::string &path, long long lines)
         fail("cannot create", path);
 
     const WordLists words;
-    SplitMix64 random(0x4D6F7276616C79ULL);
+    SplitMix64 random(ListSeed);
+    Article article;
     std::string chunk;
     constexpr std::size_t ChunkSize = 1 << 20;
     chunk.reserve(ChunkSize + 1024);
@@ -253,13 +277,86 @@ void writePriceList(const std::string &path, long long lines)
         else if (slot == CommentLineSlot)
             chunk.append(words.comment).append("\r\n");
         else
-            appendArticle(chunk, random, words);
+            drawArticle(article, random, words), appendArticle(chunk, article);
         if (chunk.size() >= ChunkSize)
             flush();
     }
     flush();
     if (std::fclose(file.release()) != 0)
         fail("cannot write", path);
+}
+
+void writeComparedPriceLists(const std::string &newerPath, const std::string &olderPath, long long lines)
+{
+    std::unique_ptr<std::FILE, FileCloser> newerFile(std::fopen(newerPath.c_str(), "wb"));
+    if (!newerFile)
+        fail("cannot create", newerPath);
+    std::unique_ptr<std::FILE, FileCloser> olderFile(std::fopen(olderPath.c_str(), "wb"));
+    if (!olderFile)
+        fail("cannot create", olderPath);
+
+    const WordLists words;
+    SplitMix64 random(ListSeed);
+    SplitMix64 changes(ListSeed ^ 0x436F6D70617265ULL); // what differs, drawn apart from the articles
+    Article article;
+    Article gone;
+    unsigned long long serial = 0;
+    const auto renumber = [&serial](Article &a) {
+        char number[24];
+        std::snprintf(number, sizeof number, "MV-%07llu", ++serial);
+        a.number = number;
+    };
+    std::string newer;
+    std::string older;
+    constexpr std::size_t ChunkSize = 1 << 20;
+    newer.reserve(ChunkSize + 1024);
+    older.reserve(ChunkSize + 1024);
+    const auto flush = [](std::string &chunk, std::FILE *file, const std::string &path) {
+        if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size())
+            fail("cannot write", path);
+        chunk.clear();
+    };
+
+    if (lines > 0)
+        newer.append(CaptionLine), older.append(CaptionLine);
+    for (long long line = 1; line < lines; ++line) {
+        const long long slot = line % LinesPerRun;
+        if (slot == BlankLineSlot) {
+            newer.append("\r\n"), older.append("\r\n");
+        } else if (slot == CommentLineSlot) {
+            newer.append(words.comment).append("\r\n"), older.append(words.comment).append("\r\n");
+        } else {
+            drawArticle(article, random, words);
+            renumber(article);
+            appendArticle(newer, article);
+            const unsigned kind = changes.below(1000);
+            if (kind < NewPerMille) {
+                // A new article here, and in the older list one that is gone in its place.
+                drawArticle(gone, random, words);
+                renumber(gone);
+                appendArticle(older, gone);
+            } else {
+                if (kind < NewPerMille + ChangedPricePerMille) {
+                    // The older price lay up to a fifth above or below.
+                    const unsigned long long step = 1 + changes.below(static_cast<unsigned>(article.net / 5 + 1));
+                    const bool wasHigher = changes.oneIn(2) || article.net <= step;
+                    article.net = wasHigher ? article.net + step : article.net - step;
+                    article.onRequest = false;
+                }
+                appendArticle(older, article);
+            }
+        }
+        if (newer.size() >= ChunkSize)
+            flush(newer, newerFile.get(), newerPath);
+        if (older.size() >= ChunkSize)
+            flush(older, olderFile.get(), olderPath);
+    }
+    flush(newer, newerFile.get(), newerPath);
+    flush(older, olderFile.get(), olderPath);
+    if (std::fclose(newerFile.release()) != 0)
+        fail("cannot write", newerPath);
+    if (std::fclose(olderFile.release()) != 0)
+        fail("cannot write", olderPath);
 }
 
 long long articleCount(long long lines)

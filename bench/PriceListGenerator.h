@@ -12,6 +12,15 @@ namespace pricelist::bench {
 // Throws std::runtime_error if the file cannot be written.
 void writePriceList(const std::string &path, long long lines);
 
+// Writes a newer and an older list of `lines` lines each, made as writePriceList makes one,
+// except that every article has an article number of its own ("MV-0000001"): in the older list
+// one article in a hundred (NewPerMille) is replaced by another one, so the newer list has it
+// as new and the older one has one that is gone; and one in ten (ChangedPricePerMille) had an
+// older price up to a fifth above or below (a price on request had one then).
+inline constexpr unsigned NewPerMille = 10;
+inline constexpr unsigned ChangedPricePerMille = 100;
+void writeComparedPriceLists(const std::string &newerPath, const std::string &olderPath, long long lines);
+
 // The number of articles (data rows) the loader finds in a list of `lines` lines.
 long long articleCount(long long lines);
 

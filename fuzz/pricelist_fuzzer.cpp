@@ -7,17 +7,24 @@
 //
 // The file's lines and values are also worked out here by a plain byte-by-byte reading of the
 // format, and the reader, the parser and the loader's table must agree with it exactly.
+//
+// The list is also compared with an older one: the bytes after the file's first Ctrl-Z, which
+// the reader never gets to, or else the file's lines in reverse order. Pairing, every row's
+// change, the counts, the sort of "Änderung" and the row sets are checked against a plain
+// working of the same rules here, with percentages worked out on digit strings.
 
 #include "pricelist/CopyText.h"
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
 #include "pricelist/Messages.h"
+#include "pricelist/PriceComparison.h"
 #include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
 #include "pricelist/RowSearch.h"
+#include "pricelist/RowSets.h"
 #include "pricelist/SortKeys.h"
 #include "pricelist/TextFolding.h"
 #include "pricelist/Windows1252.h"
@@ -28,10 +35,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -537,6 +547,349 @@ void checkFindSortCopy(const pricelist::PriceTable &table, const std::string &fi
     CHECK(std::count(copied.begin(), copied.end(), '\t') == lines * (ColumnCount - 1));
 }
 
+// ---- Comparing with an older list --------------------------------------------------------
+
+// Unsigned whole numbers as digit strings without leading zeros ("" is 0).
+std::string withoutLeadingZeros(std::string digits)
+{
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    return digits;
+}
+
+int compareDigits(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+std::string addDigits(const std::string &a, const std::string &b)
+{
+    std::string sum;
+    int carry = 0;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+        const int x = i < a.size() ? a[a.size() - 1 - i] - '0' : 0;
+        const int y = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+        sum.insert(sum.begin(), static_cast<char>('0' + (x + y + carry) % 10));
+        carry = (x + y + carry) / 10;
+    }
+    return withoutLeadingZeros(sum);
+}
+
+// a - b for a >= b.
+std::string subtractDigits(const std::string &a, const std::string &b)
+{
+    std::string difference = a;
+    int borrow = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::size_t at = a.size() - 1 - i;
+        int digit = a[at] - '0' - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        borrow = digit < 0;
+        difference[at] = static_cast<char>('0' + digit + (borrow ? 10 : 0));
+    }
+    return withoutLeadingZeros(difference);
+}
+
+// The quotient, and the remainder in `remainder`.
+std::string divideDigits(const std::string &dividend, const std::string &divisor, std::string &remainder)
+{
+    std::string quotient;
+    remainder.clear();
+    for (const char digit : dividend) {
+        remainder = withoutLeadingZeros(remainder + digit);
+        int times = 0;
+        while (compareDigits(remainder, divisor) >= 0) {
+            remainder = subtractDigits(remainder, divisor);
+            ++times;
+        }
+        quotient.push_back(static_cast<char>('0' + times));
+    }
+    return withoutLeadingZeros(quotient);
+}
+
+struct PlainAmount
+{
+    bool negative = false;
+    std::string digits; // all of them, the decimal places last, trailing zeros of those dropped
+    std::size_t places = 0;
+};
+
+PlainAmount plainAmount(std::string_view cell)
+{
+    std::string whole;
+    std::string fraction;
+    bool afterComma = false;
+    PlainAmount amount;
+    for (const char c : cell) {
+        if (c == '-')
+            amount.negative = true;
+        else if (c == ',')
+            afterComma = true;
+        else if (c >= '0' && c <= '9')
+            (afterComma ? fraction : whole).push_back(c);
+    }
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    amount.digits = withoutLeadingZeros(whole + fraction);
+    amount.places = amount.digits.empty() ? 0 : fraction.size();
+    return amount;
+}
+
+// The percent's tenths as a digit string with its sign, "" for none, "0" for one that rounds to 0.
+std::string plainPercent(std::string_view newer, std::string_view older)
+{
+    if (!pricelist::priceAmount(newer) || !pricelist::priceAmount(older))
+        return "";
+    PlainAmount n = plainAmount(newer);
+    PlainAmount o = plainAmount(older);
+    if (o.digits.empty())
+        return "";
+    const std::size_t places = std::max(n.places, o.places);
+    if (!n.digits.empty())
+        n.digits.append(places - n.places, '0');
+    o.digits.append(places - o.places, '0');
+    if (n.digits.size() > 15 || o.digits.size() > 15)
+        return "";
+    // new - old with its sign
+    const bool newNegative = n.negative && !n.digits.empty();
+    std::string difference;
+    bool negative = false;
+    if (newNegative != o.negative) {
+        difference = addDigits(n.digits, o.digits);
+        negative = newNegative;
+    } else if (compareDigits(n.digits, o.digits) >= 0) {
+        difference = subtractDigits(n.digits, o.digits);
+        negative = newNegative;
+    } else {
+        difference = subtractDigits(o.digits, n.digits);
+        negative = !newNegative;
+    }
+    std::string remainder;
+    std::string tenths = divideDigits(withoutLeadingZeros(difference + "000"), o.digits, remainder);
+    if (compareDigits(addDigits(remainder, remainder), o.digits) >= 0)
+        tenths = addDigits(tenths, "1");
+    if (tenths.empty())
+        return "0";
+    return (negative ? "-" : "+") + tenths;
+}
+
+std::string plainPercentText(const std::string &tenths)
+{
+    const std::string digits = tenths.substr(1);
+    const std::string whole = digits.size() > 1 ? digits.substr(0, digits.size() - 1) : "0";
+    return tenths.substr(0, 1) + whole + "," + digits.back() + " %";
+}
+
+struct PlainChange
+{
+    std::string change;
+    std::string previous;
+    int olderRow = 0;
+    int category = 0; // 0 none, 1 new, 2 gone, 3 dearer, 4 cheaper, 5 otherwise
+    std::string tenths; // of a dearer or cheaper row
+};
+
+std::vector<PlainChange> plainComparison(const pricelist::PriceTable &newer, const pricelist::PriceTable &older,
+                                         std::vector<int> &removed)
+{
+    using Key = std::pair<bool, std::string>;
+    const auto keyOf = [](const pricelist::PriceTable &table, int row) {
+        const std::string_view number = table.cell(1, row);
+        return number.empty() ? Key{true, std::string(table.cell(0, row))} : Key{false, std::string(number)};
+    };
+    std::map<Key, std::deque<int>> olderRows;
+    for (int row = 1; row < older.rowCount(); ++row) {
+        if (!older.cell(0, row).empty())
+            olderRows[keyOf(older, row)].push_back(row);
+    }
+    std::vector<bool> paired(static_cast<std::size_t>(std::max(older.rowCount(), 1)), false);
+    std::vector<PlainChange> rows(static_cast<std::size_t>(std::max(newer.rowCount(), 1)));
+    for (int row = 1; row < newer.rowCount(); ++row) {
+        PlainChange &change = rows[static_cast<std::size_t>(row)];
+        if (newer.cell(0, row).empty())
+            continue;
+        std::deque<int> &candidates = olderRows[keyOf(newer, row)];
+        if (candidates.empty()) {
+            change.change = "neu";
+            change.category = 1;
+            continue;
+        }
+        const int old = candidates.front();
+        candidates.pop_front();
+        paired[static_cast<std::size_t>(old)] = true;
+        change.olderRow = old;
+        if (newer.cell(4, row) != older.cell(4, old)) {
+            change.previous = older.cell(4, old);
+            const std::string tenths = plainPercent(newer.cell(4, row), older.cell(4, old));
+            if (tenths.empty() || tenths == "0") {
+                change.change = "Preis";
+                change.category = 5;
+            } else {
+                change.change = plainPercentText(tenths);
+                change.category = tenths[0] == '+' ? 3 : 4;
+                change.tenths = tenths;
+            }
+        } else if (newer.cell(5, row) != older.cell(5, old)) {
+            change.previous = older.cell(5, old);
+            const std::string tenths = plainPercent(newer.cell(5, row), older.cell(5, old));
+            change.change = tenths.empty() || tenths == "0" ? "VK" : "VK " + plainPercentText(tenths);
+            change.category = 5;
+        } else if (newer.cell(0, row) != older.cell(0, old) || newer.cell(2, row) != older.cell(2, old)
+                   || newer.cell(3, row) != older.cell(3, old)) {
+            change.change = "Text";
+            change.category = 5;
+        }
+    }
+    for (int row = 1; row < older.rowCount(); ++row) {
+        if (!paired[static_cast<std::size_t>(row)] && !older.cell(0, row).empty()) {
+            removed.push_back(row);
+            PlainChange change;
+            change.change = "entfallen";
+            change.olderRow = row;
+            change.category = 2;
+            rows.push_back(change);
+        }
+    }
+    return rows;
+}
+
+long long tenthsValue(const std::string &tenths)
+{
+    return std::stoll(tenths); // at most 19 digits
+}
+
+void checkComparison(pricelist::PriceTable &newer, const pricelist::PriceTable &older)
+{
+    std::vector<int> removed;
+    const std::vector<PlainChange> expected = plainComparison(newer, older, removed);
+    const std::optional<pricelist::PriceComparison> compared = pricelist::PriceComparison::compare(newer, older);
+    CHECK(compared.has_value());
+    const pricelist::PriceComparison &comparison = *compared;
+    CHECK(comparison.rowCount() == static_cast<int>(expected.size()));
+    CHECK(comparison.newerRowCount() == std::max(newer.rowCount(), 1));
+    CHECK(comparison.removedRows() == removed);
+    std::array<long long, 6> counts{};
+    std::vector<int> changed;
+    for (int row = 1; row < comparison.rowCount(); ++row) {
+        const PlainChange &want = expected[static_cast<std::size_t>(row)];
+        CHECK(comparison.changeText(row) == want.change);
+        CHECK(comparison.previousPrice(row) == want.previous);
+        CHECK(comparison.olderRow(row) == want.olderRow);
+        ++counts[static_cast<std::size_t>(want.category)];
+        const pricelist::ChangeMark mark = comparison.mark(row);
+        CHECK((mark == pricelist::ChangeMark::Rise) == (want.category == 3));
+        CHECK((mark == pricelist::ChangeMark::Fall) == (want.category == 4));
+        CHECK((mark == pricelist::ChangeMark::Removed) == (want.category == 2));
+        CHECK((mark == pricelist::ChangeMark::None) == want.change.empty());
+        if (!want.change.empty())
+            changed.push_back(row);
+    }
+    const pricelist::ChangeCounts &got = comparison.counts();
+    CHECK(got.added == counts[1] && got.removed == counts[2] && got.dearer == counts[3] && got.cheaper == counts[4]
+          && got.otherwise == counts[5]);
+    CHECK(comparison.changedRows() == changed);
+
+    // "Änderung" sorted: percentages by value, then the other texts in German order, then empty
+    // cells; ties in grid row order, in both directions.
+    const pricelist::ChangeSort sort(comparison);
+    for (const bool descending : {false, true}) {
+        std::vector<int> want;
+        for (int row = 1; row < comparison.rowCount(); ++row)
+            want.push_back(row);
+        std::stable_sort(want.begin(), want.end(), [&](int a, int b) {
+            const PlainChange &x = expected[static_cast<std::size_t>(a)];
+            const PlainChange &y = expected[static_cast<std::size_t>(b)];
+            const auto group = [](const PlainChange &c) { return c.change.empty() ? 2 : (c.tenths.empty() ? 1 : 0); };
+            if (group(x) != group(y))
+                return group(x) < group(y);
+            if (group(x) == 0)
+                return descending ? tenthsValue(x.tenths) > tenthsValue(y.tenths) : tenthsValue(x.tenths) < tenthsValue(y.tenths);
+            if (group(x) == 1)
+                return pricelist::textSortKey(x.change) < pricelist::textSortKey(y.change);
+            return false;
+        });
+        CHECK(sort.rows(descending ? pricelist::SortDirection::Descending : pricelist::SortDirection::Ascending) == want);
+    }
+    // "Vorher" sorts as a price column.
+    const std::vector<int> byPrevious = pricelist::previousPriceSort(comparison).rows(pricelist::SortDirection::Ascending);
+    CHECK(static_cast<int>(byPrevious.size()) == comparison.rowCount() - 1);
+    for (std::size_t i = 1; i < byPrevious.size(); ++i) {
+        const int order = compareForSort(comparison.addedColumns(), pricelist::PriceComparison::PreviousPriceField,
+                                         byPrevious[i - 1], byPrevious[i]);
+        CHECK(order < 0 || (order == 0 && byPrevious[i - 1] < byPrevious[i]));
+    }
+
+    // The row sets the shown order is made of, against plain lookups.
+    const std::vector<int> byChange = sort.rows(pricelist::SortDirection::Descending);
+    const std::vector<int> kept = pricelist::orderedRowsAmong(byChange, changed);
+    std::vector<int> wantKept;
+    for (const int row : byChange) {
+        if (std::find(changed.begin(), changed.end(), row) != changed.end())
+            wantKept.push_back(row);
+    }
+    CHECK(kept == wantKept);
+    const std::vector<int> matches = pricelist::matchingRows(comparison.addedColumns(), pricelist::TextMatcher("e"));
+    std::vector<int> wantMatches;
+    for (int row = 1; row < comparison.rowCount(); ++row) {
+        if (pricelist::foldForMatching(comparison.changeText(row)).find('e') != std::string::npos
+            || pricelist::foldForMatching(comparison.previousPrice(row)).find('e') != std::string::npos)
+            wantMatches.push_back(row);
+    }
+    CHECK(matches == wantMatches);
+    const std::vector<int> both = pricelist::rowsInBoth(changed, matches);
+    const std::vector<int> either = pricelist::rowsInEither(changed, matches);
+    for (int row = 0; row <= comparison.rowCount(); ++row) {
+        const bool inChanged = std::find(changed.begin(), changed.end(), row) != changed.end();
+        const bool inMatches = std::find(matches.begin(), matches.end(), row) != matches.end();
+        CHECK(std::count(both.begin(), both.end(), row) == (inChanged && inMatches ? 1 : 0));
+        CHECK(std::count(either.begin(), either.end(), row) == (inChanged || inMatches ? 1 : 0));
+    }
+    CHECK(std::is_sorted(both.begin(), both.end()) && std::is_sorted(either.begin(), either.end()));
+
+    // The gone articles behind the newer rows, and the copied text of all eight columns.
+    const int newerRowCount = newer.rowCount();
+    pricelist::appendRemovedRows(newer, older, comparison);
+    CHECK(newer.rowCount() == std::max(comparison.rowCount(), newerRowCount));
+    for (std::size_t k = 0; k < removed.size(); ++k) {
+        for (int column = 0; column < ColumnCount; ++column)
+            CHECK(newer.cell(column, comparison.newerRowCount() + static_cast<int>(k)) == older.cell(column, removed[k]));
+    }
+    const std::string copied = pricelist::copiedText(newer, comparison, byChange);
+    CHECK(std::count(copied.begin(), copied.end(), '\n') == static_cast<long>(byChange.size()) + 1);
+    CHECK(std::count(copied.begin(), copied.end(), '\t')
+          == static_cast<long>(byChange.size() + 1) * (pricelist::ComparedColumnCount - 1));
+    newer.setRowCount(newerRowCount);
+}
+
+// The newer list loaded plainly, and what it is compared with.
+void checkComparisons(const std::string &file, std::size_t bufferSize)
+{
+    const std::size_t end = file.find('\x1A');
+    std::string olderFile;
+    if (end != std::string::npos) {
+        olderFile = file.substr(end + 1);
+    } else {
+        std::vector<std::string> lines = expectedLines(file);
+        std::reverse(lines.begin(), lines.end());
+        for (const std::string &line : lines)
+            olderFile.append(line).push_back('\n');
+    }
+    MemoryFileHost newer(file, bufferSize);
+    MemoryFileHost older(olderFile, bufferSize);
+    newer.dialogAnswers.push_back(pricelist::ChosenFile{"neu.txt", "neu.txt"});
+    older.dialogAnswers.push_back(pricelist::ChosenFile{"alt.txt", "alt.txt"});
+    pricelist::PriceListLoader loader;
+    PriceRecord record;
+    CHECK(loader.load(newer, record).result == pricelist::LoadResult::Loaded);
+    CHECK(loader.load(older, record).result == pricelist::LoadResult::Loaded);
+    checkComparison(newer.table, older.table);
+    checkComparison(older.table, newer.table);
+
+    // A list compared with itself has no change.
+    const std::optional<pricelist::PriceComparison> same = pricelist::PriceComparison::compare(newer.table, newer.table);
+    CHECK(same && same->changedRows().empty() && same->removedRows().empty());
+}
+
 void checkLoader(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines)
 {
     MemoryFileHost host(file, bufferSize);
@@ -586,5 +939,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkSlicedValues(lines.front().text);
     checkTextFunctions(file);
     checkLoader(file, bufferSize, lines);
+    checkComparisons(file, bufferSize);
     return 0;
 }

@@ -69,22 +69,22 @@ void forEachLine(const PriceTable &table, const std::vector<int> &gridRows, Visi
     }
 }
 
-} // namespace
-
-std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows)
+// The copied text of `columns` columns, `cellOf(column, row)` giving each cell's bytes.
+template<typename CellOf>
+std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridRows, int columns, CellOf &&cellOf)
 {
     // Measured first, so that a million rows make one allocation of the right size rather
     // than a string that doubles its way up and keeps twice the room.
     std::size_t size = 0;
     forEachLine(table, gridRows, [&](int row) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            for (const char byte : table.cell(column, row))
+        for (int column = 0; column < columns; ++column) {
+            for (const char byte : cellOf(column, row))
                 size += Utf8OfByte[static_cast<unsigned char>(byte)].length;
         }
-        size += ColumnCount; // five tabs and the line feed
+        size += static_cast<std::size_t>(columns); // the tabs and the line feed
     });
 
-    if (size == std::size_t(ColumnCount) && !hasCaptions(table))
+    if (size == static_cast<std::size_t>(columns) && !hasCaptions(table))
         return {}; // nothing but an empty caption line
 
     std::string text;
@@ -93,8 +93,8 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
     text.resize(size);
     char *out = text.data();
     forEachLine(table, gridRows, [&](int row) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            for (const char byte : table.cell(column, row)) {
+        for (int column = 0; column < columns; ++column) {
+            for (const char byte : cellOf(column, row)) {
                 const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];
                 if (utf8.length == 1) {
                     *out++ = utf8.bytes[0];
@@ -103,10 +103,24 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
                         *out++ = utf8.bytes[i];
                 }
             }
-            *out++ = column + 1 < ColumnCount ? '\t' : '\n';
+            *out++ = column + 1 < columns ? '\t' : '\n';
         }
     });
     return text;
+}
+
+} // namespace
+
+std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows)
+{
+    return copiedColumns(table, gridRows, ColumnCount, [&table](int column, int row) { return table.cell(column, row); });
+}
+
+std::string copiedText(const PriceTable &grid, const PriceComparison &comparison, const std::vector<int> &gridRows)
+{
+    return copiedColumns(grid, gridRows, ComparedColumnCount, [&](int column, int row) {
+        return column < ColumnCount ? grid.cell(column, row) : comparison.addedCell(column, row);
+    });
 }
 
 } // namespace pricelist

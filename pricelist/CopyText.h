@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/PriceComparison.h"
 #include "pricelist/PriceTable.h"
 
 #include <string>
@@ -12,5 +13,9 @@ namespace pricelist {
 // ended by "\n". A row without a name is no article (the empty row a grid without articles
 // shows) and is left out; without captions and articles the text is empty.
 std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows);
+
+// The same for the compared grid, eight columns: the six of `grid` (the newer table with the
+// gone articles appended, see appendRemovedRows), then "Vorher" and "Änderung".
+std::string copiedText(const PriceTable &grid, const PriceComparison &comparison, const std::vector<int> &gridRows);
 
 } // namespace pricelist

@@ -50,6 +50,21 @@ std::string_view cellOf(const char *header, int column)
 }
 
 template<typename End>
+RowTexts rowOf(const char *header)
+{
+    End ends[ColumnCount];
+    std::memcpy(ends, header, sizeof ends);
+    const char *texts = header + sizeof ends;
+    RowTexts row;
+    End begin = 0;
+    for (std::size_t column = 0; column < row.size(); ++column) {
+        row[column] = std::string_view(texts + begin, static_cast<std::size_t>(ends[column] - begin));
+        begin = ends[column];
+    }
+    return row;
+}
+
+template<typename End>
 bool writeRowAt(char *header, const RowTexts &values, const RowTexts &tails,
                 const PriceTable::BetweenSlices &betweenSlices)
 {
@@ -91,6 +106,15 @@ std::string_view PriceTable::cell(int column, int row) const
         return {};
     const auto *header = reinterpret_cast<const char *>(place & ~WideHeader);
     return place & WideHeader ? cellOf<std::uint32_t>(header, column) : cellOf<std::uint16_t>(header, column);
+}
+
+RowTexts PriceTable::row(int row) const
+{
+    const RowPlace place = placeOf(row);
+    if (!place)
+        return {};
+    const auto *header = reinterpret_cast<const char *>(place & ~WideHeader);
+    return place & WideHeader ? rowOf<std::uint32_t>(header) : rowOf<std::uint16_t>(header);
 }
 
 PriceTable::RowPlace PriceTable::placeOf(int row) const

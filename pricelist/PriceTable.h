@@ -28,6 +28,8 @@ public:
 
     // The text last written to the cell, or empty. Valid until the cells are cleared.
     std::string_view cell(int column, int row) const;
+    // All six cells of a row at once, for a pass that looks at several of them.
+    RowTexts row(int row) const;
     void setCell(int column, int row, std::string_view text);
     void setRow(int row, const RowTexts &texts);
     // Called after every slice of a cell of many megabytes as it is copied, with the bytes of

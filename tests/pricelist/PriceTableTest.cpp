@@ -81,14 +81,19 @@ TEST_P(GrowingTable, ReadsEveryRowBackAsWritten)
         }
         table.setRow(row, views);
     }
-    for (int row = 0; row < c.rows; ++row)
-        for (int column = 0; column < pricelist::ColumnCount; ++column)
+    for (int row = 0; row < c.rows; ++row) {
+        const pricelist::RowTexts whole = table.row(row);
+        for (int column = 0; column < pricelist::ColumnCount; ++column) {
             ASSERT_EQ(table.cell(column, row), textOf(row, column)) << "row " << row << ", column " << column;
+            ASSERT_EQ(whole[std::size_t(column)], textOf(row, column)) << "row " << row << ", column " << column;
+        }
+    }
     EXPECT_GE(table.bytesReserved(), std::size_t(c.rows) * pricelist::ColumnCount * c.cellBytes);
 
     table.clearCells();
     EXPECT_EQ(table.bytesReserved(), 0u);
     EXPECT_EQ(table.cell(0, 0), "");
+    EXPECT_EQ(table.row(0), pricelist::RowTexts{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
