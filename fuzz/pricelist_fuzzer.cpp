@@ -478,6 +478,20 @@ int compareForSort(const pricelist::PriceTable &table, int column, int a, int b)
     return pricelist::textSortKey(x).compare(pricelist::textSortKey(y));
 }
 
+// Lines a copy of these rows has: the captions and every row with a name, an article; the
+// empty row of a list without any is not. Nothing without captions and articles; a compared
+// grid always has the captions of its two added columns.
+long copiedLineCount(const pricelist::PriceTable &table, const std::vector<int> &rows, bool compared = false)
+{
+    long articles = 0;
+    bool captions = compared;
+    for (const int row : rows)
+        articles += row > 0 && !table.cell(0, row).empty() ? 1 : 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        captions = captions || !table.cell(column, 0).empty();
+    return articles == 0 && !captions ? 0 : articles + 1;
+}
+
 // Find, sort and copy on the loaded table against plain reference workings.
 void checkFindSortCopy(const pricelist::PriceTable &table, const std::string &file)
 {
@@ -535,14 +549,7 @@ void checkFindSortCopy(const pricelist::PriceTable &table, const std::string &fi
     for (int i = 0; i < dataRows; ++i)
         all[static_cast<std::size_t>(i)] = i + 1;
     const std::string copied = pricelist::copiedText(table, all);
-    // Every row with a name is an article and copied; the empty row of a list without any is not.
-    long articles = 0;
-    bool captions = false;
-    for (int row = 1; row <= dataRows; ++row)
-        articles += table.cell(0, row).empty() ? 0 : 1;
-    for (int column = 0; column < ColumnCount; ++column)
-        captions = captions || !table.cell(column, 0).empty();
-    const long lines = articles == 0 && !captions ? 0 : articles + 1;
+    const long lines = copiedLineCount(table, all);
     CHECK(std::count(copied.begin(), copied.end(), '\n') == lines);
     CHECK(std::count(copied.begin(), copied.end(), '\t') == lines * (ColumnCount - 1));
 }
@@ -855,9 +862,9 @@ void checkComparison(pricelist::PriceTable &newer, const pricelist::PriceTable &
             CHECK(newer.cell(column, comparison.newerRowCount() + static_cast<int>(k)) == older.cell(column, removed[k]));
     }
     const std::string copied = pricelist::copiedText(newer, comparison, byChange);
-    CHECK(std::count(copied.begin(), copied.end(), '\n') == static_cast<long>(byChange.size()) + 1);
-    CHECK(std::count(copied.begin(), copied.end(), '\t')
-          == static_cast<long>(byChange.size() + 1) * (pricelist::ComparedColumnCount - 1));
+    const long lines = copiedLineCount(newer, byChange, true);
+    CHECK(std::count(copied.begin(), copied.end(), '\n') == lines);
+    CHECK(std::count(copied.begin(), copied.end(), '\t') == lines * (pricelist::ComparedColumnCount - 1));
     newer.setRowCount(newerRowCount);
 }
 

@@ -50,15 +50,6 @@ bool isArticle(const PriceTable &table, int row)
     return row > 0 && !table.cell(0, row).empty();
 }
 
-bool hasCaptions(const PriceTable &table)
-{
-    for (int column = 0; column < ColumnCount; ++column) {
-        if (!table.cell(column, 0).empty())
-            return true;
-    }
-    return false;
-}
-
 template<typename Visit>
 void forEachLine(const PriceTable &table, const std::vector<int> &gridRows, Visit &&visit)
 {
@@ -84,7 +75,10 @@ std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridR
         size += static_cast<std::size_t>(columns); // the tabs and the line feed
     });
 
-    if (size == static_cast<std::size_t>(columns) && !hasCaptions(table))
+    bool captions = false;
+    for (int column = 0; column < columns; ++column)
+        captions = captions || !cellOf(column, 0).empty();
+    if (size == static_cast<std::size_t>(columns) && !captions)
         return {}; // nothing but an empty caption line
 
     std::string text;
