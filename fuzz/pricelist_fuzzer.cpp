@@ -52,10 +52,10 @@ using pricelist::PriceRecord;
     } while (false)
 
 constexpr std::size_t LargeBufferSize = 64 * 1024;
-constexpr std::string_view EuroSuffix = " \x80 ";
-constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 3, 8, 9};
-constexpr int FirstPriceColumn = 4;
-constexpr int FittedColumnCount = 5;
+using pricelist::EuroSuffix;
+using pricelist::FieldOfColumn;
+using pricelist::FirstPriceColumn;
+using pricelist::FittedColumnCount;
 constexpr int PlainTableByteWidth = 7; // PlainTableHost measures every byte this wide
 
 using Fields = std::array<std::string, PriceRecord::FieldCount>;
@@ -414,7 +414,7 @@ void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &
 
             if (column < FittedColumnCount) {
                 const long long needed = std::min<long long>(
-                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * pricelist::CellTextMargin,
+                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * pricelist::CellTextInset,
                     pricelist::MaxColumnWidth);
                 int &fitted = fittedWidths[static_cast<std::size_t>(column)];
                 fitted = std::max(fitted, static_cast<int>(needed));

@@ -10,11 +10,6 @@ namespace pricelist {
 
 namespace {
 
-constexpr std::string_view EuroSuffix = " \x80 ";
-constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 3, 8, 9};
-constexpr int FirstPriceColumn = 4;
-constexpr int CaptionRow = 0;
-
 // The six cell texts of a record; prices of data rows carry the euro suffix.
 class RowBuilder
 {
@@ -26,7 +21,7 @@ public:
         for (int column = 0; column < ColumnCount; ++column) {
             const auto at = static_cast<std::size_t>(column);
             values[at] = record[FieldOfColumn[at]];
-            tails[at] = column < FirstPriceColumn || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
+            tails[at] = !isPriceColumn(column) || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
         }
     }
 
@@ -67,14 +62,14 @@ void fitColumnToCell(LoaderHost &host, int column, int row)
 {
     const std::string_view text = host.cellText(column, row);
     const int current = host.columnWidth(column);
-    if (host.textWidthBound(text.size()) <= current - 2 * CellTextMargin)
+    if (host.textWidthBound(text.size()) <= current - 2 * CellTextInset)
         return; // cannot be wider than the column, whatever its bytes are
     // Text only gets wider as bytes are added: when the start of a cell of megabytes already
     // fills the widest column, the rest need not be measured.
     const std::string_view start = text.substr(0, ValueSliceBytes);
-    const bool startFills = start.size() < text.size() && host.textWidth(start) + 2 * CellTextMargin >= MaxColumnWidth;
+    const bool startFills = start.size() < text.size() && host.textWidth(start) + 2 * CellTextInset >= MaxColumnWidth;
     const long long needed =
-        startFills ? MaxColumnWidth : std::min<long long>(host.textWidth(text) + 2 * CellTextMargin, MaxColumnWidth);
+        startFills ? MaxColumnWidth : std::min<long long>(host.textWidth(text) + 2 * CellTextInset, MaxColumnWidth);
     if (needed > current)
         host.setColumnWidth(column, static_cast<int>(needed));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/GridColumns.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
@@ -13,17 +14,6 @@
 #include <string_view>
 
 namespace pricelist {
-
-// Column widths that every load starts from; the loader widens 0 to 4 to fit their texts.
-inline constexpr std::array<int, ColumnCount> StartColumnWidths = {200, 60, 270, 270, 100, 100};
-inline constexpr int FittedColumnCount = 5;
-// Cell text is drawn 2 pixels in from the left; the same room is kept on the right.
-inline constexpr int CellTextMargin = 2;
-// No column grows wider than this, whatever a cell holds: far wider than any screen, and the
-// widest column a Qt header can hold.
-inline constexpr int MaxColumnWidth = 1'048'575;
-// Rows of an empty grid: the caption row and one data row.
-inline constexpr int StartRowCount = 2;
 
 struct ChosenFile
 {

@@ -40,7 +40,7 @@ const QColor SelectedTextColour(255, 255, 255);
 // as white on yellow could not be read.
 const QColor MarkColour(255, 255, 0);
 const QColor MarkedSelectedTextColour(0, 0, 0);
-constexpr int TextInset = pricelist::CellTextMargin;
+constexpr int TextInset = pricelist::CellTextInset;
 // The status bar is as high as a status line in the desktop's font needs, 19 pixels at least.
 constexpr int StatusBarHeight = 19;
 
