@@ -14,12 +14,12 @@
 //   --list-dir=DIR    where the lists are generated (default $TMPDIR or /tmp); removed at exit
 
 #include "BenchmarkCommon.h"
+#include "PlainTableHost.h"
 #include "PriceListGenerator.h"
 
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/Windows1252.h"
 

@@ -8,12 +8,14 @@
 // The file's lines and values are also worked out here by a plain byte-by-byte reading of the
 // format, and the reader, the parser and the loader's table must agree with it exactly.
 
+#include "PlainTableHost.h"
+#include "ReferenceLineFormat.h"
+
 #include "pricelist/CopyText.h"
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
 #include "pricelist/Messages.h"
-#include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"

@@ -14,36 +14,6 @@ constexpr std::string_view LongArticleCaption = "Artikelnummer";
 constexpr std::string_view ShortArticleCaption = "Artikelnr.";
 constexpr std::size_t ArticleNumberField = 1;
 
-void dropLineFeeds(std::string &line)
-{
-    if (line.find('\n') != std::string::npos)
-        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-}
-
-void markEscapedCommas(std::string &line)
-{
-    std::size_t read = line.find('\\');
-    if (read == std::string::npos)
-        return;
-
-    // Compacts in place: "\," shrinks to one byte, so the write position never passes the read
-    // one. The text between backslashes moves as a block; most lines have few of them.
-    char *const data = line.data();
-    const std::size_t size = line.size();
-    std::size_t write = read;
-    while (read < size) { // data[read] is a backslash here
-        const bool escapesComma = read + 1 < size && data[read + 1] == ',';
-        data[write++] = escapesComma ? EscapedCommaMark : '\\';
-        read += escapesComma ? 2 : 1;
-        const void *next = std::memchr(data + read, '\\', size - read);
-        const std::size_t stop = next ? static_cast<std::size_t>(static_cast<const char *>(next) - data) : size;
-        std::memmove(data + write, data + read, stop - read);
-        write += stop - read;
-        read = stop;
-    }
-    line.resize(write);
-}
-
 void shortenArticleCaption(std::string &value, std::size_t field)
 {
     if (field == ArticleNumberField)
@@ -137,33 +107,6 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
     text.swap(replaced);
 }
 
-void prepareLine(std::string &line)
-{
-    dropLineFeeds(line);
-    markEscapedCommas(line);
-}
-
-void parsePriceLine(std::string_view preparedLine, PriceRecord &record)
-{
-    record.clear();
-
-    std::size_t valueStart = 0;
-    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field) {
-        const std::size_t comma = preparedLine.find(',', valueStart);
-        if (comma == std::string_view::npos)
-            return; // text behind the last comma belongs to no value
-
-        std::string &value = record[field];
-        value.assign(preparedLine.substr(valueStart, comma - valueStart));
-        if (const std::size_t mark = value.find(EscapedCommaMark); mark != std::string::npos)
-            std::replace(value.begin() + static_cast<std::ptrdiff_t>(mark), value.end(), EscapedCommaMark, ',');
-        shortenArticleCaption(value, field);
-
-        valueStart = comma + 1;
-    }
-}
-
-
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices)
 {
     record.clear();
@@ -187,12 +130,11 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
         }
         const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
         if (masks.lineFeeds) {
-            // Not a line as the reader gives it: a dropped line feed can join a backslash
-            // to a comma, so the line is prepared first after all.
-            std::string prepared(line);
-            prepareLine(prepared);
-            parsePriceLine(prepared, record);
-            return true;
+            // Not a line as the reader gives it: line feeds are dropped first, as a dropped
+            // one can join a backslash to a comma.
+            std::string joined(line);
+            joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+            return prepareAndParseLine(joined, record);
         }
         const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
         backslashCarry = masks.backslashes >> 63;

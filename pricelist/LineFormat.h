@@ -18,14 +18,6 @@ namespace pricelist {
 // `text`: a replacement that is not longer is written over it.
 void replaceAll(std::string &text, std::string_view from, std::string_view to);
 
-// Readies a line for the parser: drops line feeds, then turns every "\," into the bar that
-// stands for an escaped comma until the parser turns it back.
-void prepareLine(std::string &line);
-
-// Splits a prepared line into `record`. Every field starts empty, so a value that this line
-// does not reach is empty rather than left over from an earlier line.
-void parsePriceLine(std::string_view preparedLine, PriceRecord &record);
-
 // Told how many bytes from the start of the line have been copied into the record so far;
 // returns false to stop parsing.
 using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
@@ -33,9 +25,11 @@ using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
 // after each, so that a value of hundreds of megabytes does not hold up the window.
 inline constexpr std::size_t ValueSliceBytes = 1 << 20;
 
-// prepareAndParseLine and parsePriceLine in one pass over a line as it was read, which stays
-// as it is: what the loader does with every line. False if `betweenSlices` stopped it; the
-// record then holds part of the line.
+// Splits a line as it was read, which stays as it is, into `record`, resolving escaped commas
+// and bars on the way. Every field starts empty, so a value that this line does not reach is
+// empty rather than left over from an earlier line; line feeds in it are dropped first (the
+// reader never leaves one in a line). False if `betweenSlices` stopped it; the record then
+// holds part of the line.
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices = {});
 
 } // namespace pricelist

@@ -6,7 +6,6 @@
 #include "PriceGridModel.h"
 #include "Unit2.h"
 
-#include "pricelist/LineFormat.h"
 #include "pricelist/Messages.h"
 #include "pricelist/Windows1252.h"
 
@@ -145,16 +144,6 @@ void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
         throw;
     }
     m_host->bringScreenUpToDate();
-}
-
-void TForm1::ParsePriceLine(std::string_view preparedLine)
-{
-    pricelist::parsePriceLine(preparedLine, m_record);
-}
-
-void TForm1::FitColumnToCell(int ACol, int ARow)
-{
-    pricelist::fitColumnToCell(*m_host, ACol, ARow);
 }
 
 void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)

@@ -1,3 +1,5 @@
+#include "ReferenceLineFormat.h"
+
 #include "pricelist/LineFormat.h"
 
 #include <gtest/gtest.h>

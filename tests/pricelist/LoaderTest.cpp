@@ -1,8 +1,8 @@
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
 
+#include "PlainTableHost.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pricelist/PlainTableHost.h"
+#include "PlainTableHost.h"
 
 namespace pricelist {
 
