@@ -29,11 +29,20 @@ std::size_t appendResolved(std::string &value, std::string_view raw, std::size_t
     value.resize(start + (stop - position));
     char *const out = value.data() + start;
     std::size_t written = 0;
-    for (; position < stop; ++position) {
-        const char byte = raw[position];
+    // The runs between backslashes and bars go in whole: most values that have one have one.
+    const bytescan::Matcher2 special('\\', EscapedCommaMark);
+    const char *const data = raw.data();
+    while (position < stop) {
+        const auto next = static_cast<std::size_t>(bytescan::findFirst(data + position, data + stop, special) - data);
+        std::memcpy(out + written, data + position, next - position);
+        written += next - position;
+        position = next;
+        if (position == stop)
+            break;
+        const char byte = data[position];
         const bool escapedComma = byte == '\\' && position + 1 < raw.size() && raw[position + 1] == ',';
         out[written++] = byte == EscapedCommaMark || escapedComma ? ',' : byte;
-        position += escapedComma;
+        position += escapedComma ? 2 : 1;
     }
     value.resize(start + written);
     return position;
@@ -65,6 +74,29 @@ bool storeValue(std::string &value, std::string_view raw, bool plain, std::size_
             return false;
     }
     return true;
+}
+
+// Stores a value that lies within one 64-byte block of the line, [start, end), into an empty
+// `value`. `drops` has a bit for each byte that does not go in as it is, counted from the
+// block's start: a backslash before a comma, which goes, and a bar, which becomes a comma. So
+// the few such bytes are all that is looked at, not every byte of the value.
+void storeResolvedInBlock(std::string &value, const char *data, std::size_t block, std::size_t start, std::size_t end,
+                          std::uint64_t drops)
+{
+    value.resize(end - start);
+    char *const out = value.data();
+    std::size_t written = 0;
+    std::size_t from = start;
+    for (; drops; drops &= drops - 1) {
+        const std::size_t at = block + static_cast<unsigned>(__builtin_ctzll(drops));
+        std::memcpy(out + written, data + from, at - from);
+        written += at - from;
+        if (data[at] == EscapedCommaMark)
+            out[written++] = ',';
+        from = at + 1; // an escaping backslash is dropped; its comma goes with the next run
+    }
+    std::memcpy(out + written, data + from, end - from);
+    value.resize(written + (end - from));
 }
 
 } // namespace
@@ -146,10 +178,16 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
             specials &= ~before;
 
             const std::size_t position = block + bit;
-            const std::string_view raw(data + valueStart, position - valueStart);
             std::string &value = record[field];
-            if (!storeValue(value, raw, valueIsPlain, valueStart, betweenSlices))
+            if (!valueIsPlain && valueStart >= block) {
+                // Escaped commas (their backslashes, one byte before) and bars of this value.
+                const std::uint64_t inValue = before & ~((std::uint64_t(1) << (valueStart - block)) - 1);
+                storeResolvedInBlock(value, data, block, valueStart, position,
+                                     ((escaped >> 1) | masks.bars) & inValue);
+            } else if (!storeValue(value, std::string_view(data + valueStart, position - valueStart), valueIsPlain,
+                                   valueStart, betweenSlices)) {
                 return false;
+            }
             shortenArticleCaption(value, field);
             if (++field == PriceRecord::FieldCount)
                 return true;

@@ -60,7 +60,11 @@ void LoaderHost::setProgress(long long lineIndex)
 
 void fitColumnToCell(LoaderHost &host, int column, int row)
 {
-    const std::string_view text = host.cellText(column, row);
+    fitColumnToText(host, column, host.cellText(column, row));
+}
+
+void fitColumnToText(LoaderHost &host, int column, std::string_view text)
+{
     const int current = host.columnWidth(column);
     if (host.textWidthBound(text.size()) <= current - 2 * CellTextInset)
         return; // cannot be wider than the column, whatever its bytes are
@@ -216,7 +220,12 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             if (!longLine) {
-                host.writeRow(row, rowBuilder.build(record, isCaptionLine));
+                const RowTexts texts = rowBuilder.build(record, isCaptionLine);
+                host.writeRow(row, texts);
+                // Measured from the texts just written, which are the cells' bytes: reading
+                // them back out of the table would only cost time.
+                for (int column = 0; column < FittedColumnCount; ++column)
+                    fitColumnToText(host, column, texts[static_cast<std::size_t>(column)]);
             } else {
                 RowTexts values, tails;
                 RowBuilder::buildInPieces(record, isCaptionLine, values, tails);
@@ -234,8 +243,8 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
                     return outcome;
                 }
             }
-            for (int column = 0; column < FittedColumnCount; ++column) {
-                if (longLine && !letEventsRun()) {
+            for (int column = 0; longLine && column < FittedColumnCount; ++column) {
+                if (!letEventsRun()) {
                     outcome.result = LoadResult::Abandoned;
                     return outcome;
                 }

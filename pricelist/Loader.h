@@ -88,6 +88,8 @@ struct LoadOutcome
 // Widens a column to show the whole text of one of its cells, margins included, up to
 // MaxColumnWidth.
 void fitColumnToCell(LoaderHost &host, int column, int row);
+// The same for a text that is what the cell holds.
+void fitColumnToText(LoaderHost &host, int column, std::string_view text);
 
 // Reads a price list into the host's grid, one line at a time, letting events run between
 // lines. One instance serves a window, so that a load started inside another one's event
