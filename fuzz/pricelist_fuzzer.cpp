@@ -235,6 +235,7 @@ void checkLineFormat(const std::vector<ExpectedLine> &lines)
 {
     PriceRecord record;
     PriceRecord fastRecord;
+    pricelist::LineValues views;
     // Values of an earlier line must not survive into a shorter one.
     for (auto &field : record.fields)
         field = "stale value";
@@ -253,6 +254,10 @@ void checkLineFormat(const std::vector<ExpectedLine> &lines)
         fastRecord.fields[0].append("stale value");
         pricelist::prepareAndParseLine(expected.text, fastRecord);
         CHECK(fastRecord.fields == record.fields);
+        // The loader's way for a short line: views into the line and resolved room.
+        views.split(expected.text);
+        for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+            CHECK(views[field] == record[field]);
     }
 }
 

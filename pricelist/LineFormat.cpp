@@ -99,6 +99,20 @@ void storeResolvedInBlock(std::string &value, const char *data, std::size_t bloc
     value.resize(written + (end - from));
 }
 
+// Writes a whole value [start, end) of a line with its escaped commas and bars turned into
+// commas to `out`; returns the bytes written.
+std::size_t resolveValue(char *out, const char *data, std::size_t start, std::size_t end)
+{
+    std::size_t written = 0;
+    for (std::size_t position = start; position < end; ++position) {
+        const char byte = data[position];
+        const bool escapedComma = byte == '\\' && position + 1 < end && data[position + 1] == ',';
+        out[written++] = byte == EscapedCommaMark || escapedComma ? ',' : byte;
+        position += escapedComma;
+    }
+    return written;
+}
+
 } // namespace
 
 void replaceAll(std::string &text, std::string_view from, std::string_view to)
@@ -197,6 +211,65 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
         valueIsPlain = valueIsPlain && !specials;
     }
     return true; // text behind the last comma belongs to no value
+}
+
+void LineValues::split(std::string_view line)
+{
+    m_fields.fill({});
+    // Resolved values never take more room than they take in the line, so the room is there
+    // before the first is written and no view into it moves.
+    if (m_resolved.size() < line.size())
+        m_resolved.resize(line.size());
+    char *const resolved = m_resolved.data();
+    std::size_t used = 0;
+
+    const char *const data = line.data();
+    const std::size_t size = line.size();
+    std::size_t field = 0;
+    std::size_t valueStart = 0;
+    bool valueIsPlain = true;
+    std::uint64_t backslashCarry = 0;
+    for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
+        const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
+        if (masks.lineFeeds) {
+            prepareAndParseLine(line, m_withLineFeeds);
+            for (std::size_t at = 0; at < PriceRecord::FieldCount; ++at)
+                m_fields[at] = m_withLineFeeds[at];
+            return;
+        }
+        const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
+        backslashCarry = masks.backslashes >> 63;
+        std::uint64_t specials = masks.backslashes | masks.bars;
+        for (std::uint64_t ends = masks.commas & ~escaped; ends; ends &= ends - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(ends));
+            const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
+            valueIsPlain = valueIsPlain && !(specials & before);
+            specials &= ~before;
+
+            const std::size_t position = block + bit;
+            std::string_view value(data + valueStart, position - valueStart);
+            if (!valueIsPlain) {
+                const std::size_t written = resolveValue(resolved + used, data, valueStart, position);
+                value = std::string_view(resolved + used, written);
+                used += written;
+            }
+            if (field == ArticleNumberField && value.find(LongArticleCaption) != std::string_view::npos) {
+                // Only ever shorter: written over itself when it was resolved here already.
+                std::string shortened(value);
+                replaceAll(shortened, LongArticleCaption, ShortArticleCaption);
+                char *const at = valueIsPlain ? resolved + used : resolved + used - value.size();
+                std::memcpy(at, shortened.data(), shortened.size());
+                used = static_cast<std::size_t>(at - resolved) + shortened.size();
+                value = std::string_view(at, shortened.size());
+            }
+            m_fields[field] = value;
+            if (++field == PriceRecord::FieldCount)
+                return;
+            valueStart = position + 1;
+            valueIsPlain = true;
+        }
+        valueIsPlain = valueIsPlain && !specials;
+    }
 }
 
 } // namespace pricelist

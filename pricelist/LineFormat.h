@@ -2,6 +2,7 @@
 
 #include "pricelist/PriceRecord.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -31,5 +32,24 @@ inline constexpr std::size_t ValueSliceBytes = 1 << 20;
 // reader never leaves one in a line). False if `betweenSlices` stopped it; the record then
 // holds part of the line.
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices = {});
+
+// The values of a line as prepareAndParseLine finds them, as views rather than copies: a
+// value that stands in the line as it is shown points into the line; one with an escaped
+// comma or a bar, or the long article-number caption, is written resolved into room of its
+// own here. For the lines of a list, which are used once, right after they were read.
+class LineValues
+{
+public:
+    // Valid while the line stays where it is and until the next split.
+    std::string_view operator[](std::size_t field) const { return m_fields[field]; }
+    const std::array<std::string_view, PriceRecord::FieldCount> &fields() const { return m_fields; }
+
+    void split(std::string_view line);
+
+private:
+    std::array<std::string_view, PriceRecord::FieldCount> m_fields;
+    std::string m_resolved;   // as long as the longest line split so far
+    PriceRecord m_withLineFeeds; // a line that still holds line feeds, parsed the long way
+};
 
 } // namespace pricelist

@@ -10,13 +10,23 @@ namespace pricelist {
 
 namespace {
 
-// The six cell texts of a record; prices of data rows carry the euro suffix.
+using FieldViews = std::array<std::string_view, PriceRecord::FieldCount>;
+
+FieldViews viewsOf(const PriceRecord &record)
+{
+    FieldViews views;
+    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+        views[field] = record[field];
+    return views;
+}
+
+// The six cell texts of a line's values; prices of data rows carry the euro suffix.
 class RowBuilder
 {
 public:
     // A row as values and tails: a price in a data row ends in the euro sign. Nothing is
     // copied, which matters for a line of megabytes, whose price would otherwise be held twice.
-    static void buildInPieces(const PriceRecord &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
+    static void buildInPieces(const FieldViews &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
     {
         for (int column = 0; column < ColumnCount; ++column) {
             const auto at = static_cast<std::size_t>(column);
@@ -26,7 +36,7 @@ public:
     }
 
     // The same row with the tails joined on, as a short row is written.
-    RowTexts build(const PriceRecord &record, bool isCaptionRow)
+    RowTexts build(const FieldViews &record, bool isCaptionRow)
     {
         RowTexts texts, tails;
         buildInPieces(record, isCaptionRow, texts, tails);
@@ -177,6 +187,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     } unhook{file};
 
     std::string_view line;
+    LineValues lineValues;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
@@ -194,25 +205,33 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         if (status != ReadStatus::Line)
             break;
 
-        // A long value is stored a slice at a time, with the same turn for events as
-        // anywhere in the load; the line's room goes back behind it.
-        const auto betweenSlices = [&](std::size_t bytesDone) {
-            file.releaseLineStart(bytesDone);
-            return letEventsRun();
-        };
-        if (!prepareAndParseLine(line, record, betweenSlices)) {
-            outcome.result = LoadResult::Abandoned;
-            return outcome;
-        }
-        file.releaseLine();
-        // Storing and measuring a line of many megabytes takes a while too: events get their
-        // turn between those steps as well.
         const bool longLine = line.size() >= LineSource::LongLineStep;
-        if (longLine && !letEventsRun()) {
-            outcome.result = LoadResult::Abandoned;
-            return outcome;
+        FieldViews fields;
+        if (!longLine) {
+            // The values stay in the line, which stays in the reader until the row is written.
+            lineValues.split(line);
+            fields = lineValues.fields();
+        } else {
+            // A long value is stored a slice at a time, with the same turn for events as
+            // anywhere in the load; the line's room goes back behind it.
+            const auto betweenSlices = [&](std::size_t bytesDone) {
+                file.releaseLineStart(bytesDone);
+                return letEventsRun();
+            };
+            if (!prepareAndParseLine(line, record, betweenSlices)) {
+                outcome.result = LoadResult::Abandoned;
+                return outcome;
+            }
+            file.releaseLine();
+            // Storing and measuring a line of many megabytes takes a while too: events get
+            // their turn between those steps as well.
+            if (!letEventsRun()) {
+                outcome.result = LoadResult::Abandoned;
+                return outcome;
+            }
+            fields = viewsOf(record);
         }
-        if (!record[0].empty()) {
+        if (!fields[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
             if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
                 outcome.result = LoadResult::TooManyRows;
@@ -220,7 +239,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             if (!longLine) {
-                const RowTexts texts = rowBuilder.build(record, isCaptionLine);
+                const RowTexts texts = rowBuilder.build(fields, isCaptionLine);
                 host.writeRow(row, texts);
                 // Measured from the texts just written, which are the cells' bytes: reading
                 // them back out of the table would only cost time.
@@ -228,7 +247,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
                     fitColumnToText(host, column, texts[static_cast<std::size_t>(column)]);
             } else {
                 RowTexts values, tails;
-                RowBuilder::buildInPieces(record, isCaptionLine, values, tails);
+                RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
                 const bool written = host.writeLongRow(row, values, tails, [&](std::string_view copied) {
                     // What the table holds now is not needed twice: the values are let go of
                     // right after the row anyway.
@@ -257,6 +276,8 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
         }
 
+        if (!longLine)
+            file.releaseLine();
         host.setProgress(outcome.linesRead);
         ++outcome.linesRead;
     }
