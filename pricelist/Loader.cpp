@@ -175,9 +175,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
 
     // Whatever ran in an event pump may have started a newer load or closed the window; the
     // grid then belongs to someone else, so this load leaves without a further word.
+    const auto stillOurs = [&] { return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed(); };
     const auto letEventsRun = [&] {
         host.processEvents();
-        return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed();
+        return stillOurs();
     };
     file.whileReadingLongLine(letEventsRun);
     struct Unhook
@@ -192,7 +193,11 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
     for (;;) {
-        if (!letEventsRun()) {
+        if (outcome.linesRead == 0)
+            host.processEvents();
+        else
+            host.processEventsAfter(line.size());
+        if (!stillOurs()) {
             outcome.result = LoadResult::Abandoned;
             return outcome;
         }

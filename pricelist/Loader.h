@@ -61,6 +61,13 @@ public:
     virtual void showMessage(std::string_view text) = 0;   // UTF-8; returns when the user closed it
     // Lets the window handle what is pending; anything may run in there, even another load.
     virtual void processEvents() = 0;
+    // The same between two lines, the last of `lineBytes` bytes. A window that paces its
+    // event handling by the clock may leave the clock unread while little work was done.
+    virtual void processEventsAfter(std::size_t lineBytes)
+    {
+        static_cast<void>(lineBytes);
+        processEvents();
+    }
     // True once the window has been closed: a running load then stops.
     virtual bool isClosed() const = 0;
 
