@@ -76,15 +76,13 @@ bool storeValue(std::string &value, std::string_view raw, bool plain, std::size_
     return true;
 }
 
-// Stores a value that lies within one 64-byte block of the line, [start, end), into an empty
-// `value`. `drops` has a bit for each byte that does not go in as it is, counted from the
-// block's start: a backslash before a comma, which goes, and a bar, which becomes a comma. So
-// the few such bytes are all that is looked at, not every byte of the value.
-void storeResolvedInBlock(std::string &value, const char *data, std::size_t block, std::size_t start, std::size_t end,
-                          std::uint64_t drops)
+// Writes a value that lies within one 64-byte block of the line, [start, end), resolved to
+// `out`; returns the bytes written. `drops` has a bit for each byte that does not go in as it
+// is, counted from the block's start: a backslash before a comma, which goes, and a bar,
+// which becomes a comma. So the few such bytes are all that is looked at, not every byte.
+std::size_t resolveInBlock(char *out, const char *data, std::size_t block, std::size_t start, std::size_t end,
+                           std::uint64_t drops)
 {
-    value.resize(end - start);
-    char *const out = value.data();
     std::size_t written = 0;
     std::size_t from = start;
     for (; drops; drops &= drops - 1) {
@@ -96,7 +94,15 @@ void storeResolvedInBlock(std::string &value, const char *data, std::size_t bloc
         from = at + 1; // an escaping backslash is dropped; its comma goes with the next run
     }
     std::memcpy(out + written, data + from, end - from);
-    value.resize(written + (end - from));
+    return written + (end - from);
+}
+
+// The same into an empty `value`.
+void storeResolvedInBlock(std::string &value, const char *data, std::size_t block, std::size_t start, std::size_t end,
+                          std::uint64_t drops)
+{
+    value.resize(end - start);
+    value.resize(resolveInBlock(value.data(), data, block, start, end, drops));
 }
 
 // Writes a whole value [start, end) of a line with its escaped commas and bars turned into
@@ -249,7 +255,11 @@ void LineValues::split(std::string_view line)
             const std::size_t position = block + bit;
             std::string_view value(data + valueStart, position - valueStart);
             if (!valueIsPlain) {
-                const std::size_t written = resolveValue(resolved + used, data, valueStart, position);
+                const std::size_t written = valueStart >= block
+                    ? resolveInBlock(resolved + used, data, block, valueStart, position,
+                                     ((escaped >> 1) | masks.bars) & before
+                                         & ~((std::uint64_t(1) << (valueStart - block)) - 1))
+                    : resolveValue(resolved + used, data, valueStart, position);
                 value = std::string_view(resolved + used, written);
                 used += written;
             }
