@@ -25,7 +25,7 @@
 #include "PriceListGenerator.h"
 
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
+#include "PlainTableHost.h"
 #include "pricelist/PriceComparison.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/RowOrder.h"

@@ -1,6 +1,6 @@
 // Throughput of the price list core on a generated list of a million lines (about 100 MB):
 //
-//   ReadParseDecode  the reader, prepareAndParseLine and decodeForScreen of the six shown
+//   ReadParseDecode  the reader, LineValues::split and decodeForScreen of the six shown
 //                    fields, line by line as the loader does, without keeping anything;
 //   Load             the whole PriceListLoader into a PlainTableHost, then the screen text of
 //                    every cell in the table.
@@ -14,12 +14,12 @@
 //   --list-dir=DIR    where the lists are generated (default $TMPDIR or /tmp); removed at exit
 
 #include "BenchmarkCommon.h"
+#include "PlainTableHost.h"
 #include "PriceListGenerator.h"
 
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/Windows1252.h"
 
@@ -40,8 +40,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr std::array<std::size_t, pricelist::ColumnCount> ShownFields = {0, 1, 2, 3, 8, 9};
 
 pricelist::bench::ListOptions g_options;
 
@@ -111,7 +109,7 @@ void reportFigures(benchmark::State &state, const GeneratedList &list)
 void BM_ReadParseDecode(benchmark::State &state)
 {
     const GeneratedList &list = g_lists.get(state.range(0));
-    pricelist::PriceRecord record;
+    pricelist::LineValues record;
     std::string_view line;
     std::u16string screen;
     for (auto _ : state) {
@@ -124,8 +122,8 @@ void BM_ReadParseDecode(benchmark::State &state)
         std::size_t characters = 0;
         pricelist::ReadStatus status;
         while ((status = source->readLineInPlace(line)) == pricelist::ReadStatus::Line) {
-            pricelist::prepareAndParseLine(line, record);
-            for (const std::size_t field : ShownFields) {
+            record.split(line);
+            for (const std::size_t field : pricelist::FieldOfColumn) {
                 pricelist::decodeForScreen(record[field], screen);
                 benchmark::DoNotOptimize(screen.data());
                 characters += screen.size();

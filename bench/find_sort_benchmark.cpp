@@ -110,7 +110,7 @@ int runOnce(int argc, char **argv, const std::string &path)
                                             "sort 2 ascending (first)", "sort 3 ascending (first)",
                                             "sort 4 ascending (first)", "sort 5 ascending (first)"};
     makeCurrent(form, rows / 3);
-    for (int column = 0; column < 6; ++column) {
+    for (int column = 0; column < pricelist::ColumnCount; ++column) {
         measure(ascending[column], [&] { commands->sortByColumn(column); });
         measure("sort, other direction", [&] { commands->sortByColumn(column); });
         measure("sort, back to file order", [&] { commands->sortByColumn(column); });

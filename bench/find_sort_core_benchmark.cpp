@@ -26,11 +26,11 @@
 //   --list-dir=DIR    where the list is generated (default $TMPDIR or /tmp); removed once loaded
 
 #include "BenchmarkCommon.h"
+#include "PlainTableHost.h"
 #include "PriceListGenerator.h"
 
 #include "pricelist/CopyText.h"
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/RowOrder.h"
 #include "pricelist/RowSearch.h"

@@ -13,12 +13,12 @@
 // the wall time also counts the time the load waited for a core.
 
 #include "Application.h"
+#include "PlainTableHost.h"
 #include "PriceGridModel.h"
 #include "PriceListGenerator.h"
 #include "Unit1.h"
 
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
 #include "pricelist/Windows1252.h"
 
 #include <QDialog>

@@ -13,13 +13,15 @@
 // change, the counts, the sort of "Änderung" and the row sets are checked against a plain
 // working of the same rules here, with percentages worked out on digit strings.
 
+#include "PlainTableHost.h"
+#include "ReferenceLineFormat.h"
+
 #include "pricelist/CopyText.h"
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
 #include "pricelist/Messages.h"
 #include "pricelist/PriceComparison.h"
-#include "pricelist/PlainTableHost.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
@@ -62,10 +64,10 @@ using pricelist::PriceRecord;
     } while (false)
 
 constexpr std::size_t LargeBufferSize = 64 * 1024;
-constexpr std::string_view EuroSuffix = " \x80 ";
-constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 3, 8, 9};
-constexpr int FirstPriceColumn = 4;
-constexpr int FittedColumnCount = 5;
+using pricelist::EuroSuffix;
+using pricelist::FieldOfColumn;
+using pricelist::FirstPriceColumn;
+using pricelist::FittedColumnCount;
 constexpr int PlainTableByteWidth = 7; // PlainTableHost measures every byte this wide
 
 using Fields = std::array<std::string, PriceRecord::FieldCount>;
@@ -243,6 +245,7 @@ void checkLineFormat(const std::vector<ExpectedLine> &lines)
 {
     PriceRecord record;
     PriceRecord fastRecord;
+    pricelist::LineValues views;
     // Values of an earlier line must not survive into a shorter one.
     for (auto &field : record.fields)
         field = "stale value";
@@ -261,6 +264,10 @@ void checkLineFormat(const std::vector<ExpectedLine> &lines)
         fastRecord.fields[0].append("stale value");
         pricelist::prepareAndParseLine(expected.text, fastRecord);
         CHECK(fastRecord.fields == record.fields);
+        // The loader's way for a short line: views into the line and resolved room.
+        views.split(expected.text);
+        for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+            CHECK(views[field] == record[field]);
     }
 }
 
@@ -424,7 +431,7 @@ void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &
 
             if (column < FittedColumnCount) {
                 const long long needed = std::min<long long>(
-                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * pricelist::CellTextMargin,
+                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * pricelist::CellTextInset,
                     pricelist::MaxColumnWidth);
                 int &fitted = fittedWidths[static_cast<std::size_t>(column)];
                 fitted = std::max(fitted, static_cast<int>(needed));

@@ -14,36 +14,6 @@ constexpr std::string_view LongArticleCaption = "Artikelnummer";
 constexpr std::string_view ShortArticleCaption = "Artikelnr.";
 constexpr std::size_t ArticleNumberField = 1;
 
-void dropLineFeeds(std::string &line)
-{
-    if (line.find('\n') != std::string::npos)
-        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-}
-
-void markEscapedCommas(std::string &line)
-{
-    std::size_t read = line.find('\\');
-    if (read == std::string::npos)
-        return;
-
-    // Compacts in place: "\," shrinks to one byte, so the write position never passes the read
-    // one. The text between backslashes moves as a block; most lines have few of them.
-    char *const data = line.data();
-    const std::size_t size = line.size();
-    std::size_t write = read;
-    while (read < size) { // data[read] is a backslash here
-        const bool escapesComma = read + 1 < size && data[read + 1] == ',';
-        data[write++] = escapesComma ? EscapedCommaMark : '\\';
-        read += escapesComma ? 2 : 1;
-        const void *next = std::memchr(data + read, '\\', size - read);
-        const std::size_t stop = next ? static_cast<std::size_t>(static_cast<const char *>(next) - data) : size;
-        std::memmove(data + write, data + read, stop - read);
-        write += stop - read;
-        read = stop;
-    }
-    line.resize(write);
-}
-
 void shortenArticleCaption(std::string &value, std::size_t field)
 {
     if (field == ArticleNumberField)
@@ -59,11 +29,20 @@ std::size_t appendResolved(std::string &value, std::string_view raw, std::size_t
     value.resize(start + (stop - position));
     char *const out = value.data() + start;
     std::size_t written = 0;
-    for (; position < stop; ++position) {
-        const char byte = raw[position];
+    // The runs between backslashes and bars go in whole: most values that have one have one.
+    const bytescan::Matcher2 special('\\', EscapedCommaMark);
+    const char *const data = raw.data();
+    while (position < stop) {
+        const auto next = static_cast<std::size_t>(bytescan::findFirst(data + position, data + stop, special) - data);
+        std::memcpy(out + written, data + position, next - position);
+        written += next - position;
+        position = next;
+        if (position == stop)
+            break;
+        const char byte = data[position];
         const bool escapedComma = byte == '\\' && position + 1 < raw.size() && raw[position + 1] == ',';
         out[written++] = byte == EscapedCommaMark || escapedComma ? ',' : byte;
-        position += escapedComma;
+        position += escapedComma ? 2 : 1;
     }
     value.resize(start + written);
     return position;
@@ -95,6 +74,49 @@ bool storeValue(std::string &value, std::string_view raw, bool plain, std::size_
             return false;
     }
     return true;
+}
+
+// Writes a value that lies within one 64-byte block of the line, [start, end), resolved to
+// `out`; returns the bytes written. `drops` has a bit for each byte that does not go in as it
+// is, counted from the block's start: a backslash before a comma, which goes, and a bar,
+// which becomes a comma. So the few such bytes are all that is looked at, not every byte.
+std::size_t resolveInBlock(char *out, const char *data, std::size_t block, std::size_t start, std::size_t end,
+                           std::uint64_t drops)
+{
+    std::size_t written = 0;
+    std::size_t from = start;
+    for (; drops; drops &= drops - 1) {
+        const std::size_t at = block + static_cast<unsigned>(__builtin_ctzll(drops));
+        std::memcpy(out + written, data + from, at - from);
+        written += at - from;
+        if (data[at] == EscapedCommaMark)
+            out[written++] = ',';
+        from = at + 1; // an escaping backslash is dropped; its comma goes with the next run
+    }
+    std::memcpy(out + written, data + from, end - from);
+    return written + (end - from);
+}
+
+// The same into an empty `value`.
+void storeResolvedInBlock(std::string &value, const char *data, std::size_t block, std::size_t start, std::size_t end,
+                          std::uint64_t drops)
+{
+    value.resize(end - start);
+    value.resize(resolveInBlock(value.data(), data, block, start, end, drops));
+}
+
+// Writes a whole value [start, end) of a line with its escaped commas and bars turned into
+// commas to `out`; returns the bytes written.
+std::size_t resolveValue(char *out, const char *data, std::size_t start, std::size_t end)
+{
+    std::size_t written = 0;
+    for (std::size_t position = start; position < end; ++position) {
+        const char byte = data[position];
+        const bool escapedComma = byte == '\\' && position + 1 < end && data[position + 1] == ',';
+        out[written++] = byte == EscapedCommaMark || escapedComma ? ',' : byte;
+        position += escapedComma;
+    }
+    return written;
 }
 
 } // namespace
@@ -137,33 +159,6 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
     text.swap(replaced);
 }
 
-void prepareLine(std::string &line)
-{
-    dropLineFeeds(line);
-    markEscapedCommas(line);
-}
-
-void parsePriceLine(std::string_view preparedLine, PriceRecord &record)
-{
-    record.clear();
-
-    std::size_t valueStart = 0;
-    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field) {
-        const std::size_t comma = preparedLine.find(',', valueStart);
-        if (comma == std::string_view::npos)
-            return; // text behind the last comma belongs to no value
-
-        std::string &value = record[field];
-        value.assign(preparedLine.substr(valueStart, comma - valueStart));
-        if (const std::size_t mark = value.find(EscapedCommaMark); mark != std::string::npos)
-            std::replace(value.begin() + static_cast<std::ptrdiff_t>(mark), value.end(), EscapedCommaMark, ',');
-        shortenArticleCaption(value, field);
-
-        valueStart = comma + 1;
-    }
-}
-
-
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices)
 {
     record.clear();
@@ -187,12 +182,11 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
         }
         const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
         if (masks.lineFeeds) {
-            // Not a line as the reader gives it: a dropped line feed can join a backslash
-            // to a comma, so the line is prepared first after all.
-            std::string prepared(line);
-            prepareLine(prepared);
-            parsePriceLine(prepared, record);
-            return true;
+            // Not a line as the reader gives it: line feeds are dropped first, as a dropped
+            // one can join a backslash to a comma.
+            std::string joined(line);
+            joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+            return prepareAndParseLine(joined, record);
         }
         const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
         backslashCarry = masks.backslashes >> 63;
@@ -204,10 +198,16 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
             specials &= ~before;
 
             const std::size_t position = block + bit;
-            const std::string_view raw(data + valueStart, position - valueStart);
             std::string &value = record[field];
-            if (!storeValue(value, raw, valueIsPlain, valueStart, betweenSlices))
+            if (!valueIsPlain && valueStart >= block) {
+                // Escaped commas (their backslashes, one byte before) and bars of this value.
+                const std::uint64_t inValue = before & ~((std::uint64_t(1) << (valueStart - block)) - 1);
+                storeResolvedInBlock(value, data, block, valueStart, position,
+                                     ((escaped >> 1) | masks.bars) & inValue);
+            } else if (!storeValue(value, std::string_view(data + valueStart, position - valueStart), valueIsPlain,
+                                   valueStart, betweenSlices)) {
                 return false;
+            }
             shortenArticleCaption(value, field);
             if (++field == PriceRecord::FieldCount)
                 return true;
@@ -217,6 +217,69 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
         valueIsPlain = valueIsPlain && !specials;
     }
     return true; // text behind the last comma belongs to no value
+}
+
+void LineValues::split(std::string_view line)
+{
+    m_fields.fill({});
+    // Resolved values never take more room than they take in the line, so the room is there
+    // before the first is written and no view into it moves.
+    if (m_resolved.size() < line.size())
+        m_resolved.resize(line.size());
+    char *const resolved = m_resolved.data();
+    std::size_t used = 0;
+
+    const char *const data = line.data();
+    const std::size_t size = line.size();
+    std::size_t field = 0;
+    std::size_t valueStart = 0;
+    bool valueIsPlain = true;
+    std::uint64_t backslashCarry = 0;
+    for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
+        const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
+        if (masks.lineFeeds) {
+            prepareAndParseLine(line, m_withLineFeeds);
+            for (std::size_t at = 0; at < PriceRecord::FieldCount; ++at)
+                m_fields[at] = m_withLineFeeds[at];
+            return;
+        }
+        const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
+        backslashCarry = masks.backslashes >> 63;
+        std::uint64_t specials = masks.backslashes | masks.bars;
+        for (std::uint64_t ends = masks.commas & ~escaped; ends; ends &= ends - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(ends));
+            const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
+            valueIsPlain = valueIsPlain && !(specials & before);
+            specials &= ~before;
+
+            const std::size_t position = block + bit;
+            std::string_view value(data + valueStart, position - valueStart);
+            if (!valueIsPlain) {
+                const std::size_t written = valueStart >= block
+                    ? resolveInBlock(resolved + used, data, block, valueStart, position,
+                                     ((escaped >> 1) | masks.bars) & before
+                                         & ~((std::uint64_t(1) << (valueStart - block)) - 1))
+                    : resolveValue(resolved + used, data, valueStart, position);
+                value = std::string_view(resolved + used, written);
+                used += written;
+            }
+            if (field == ArticleNumberField && value.find(LongArticleCaption) != std::string_view::npos) {
+                // Only ever shorter: written over itself when it was resolved here already.
+                std::string shortened(value);
+                replaceAll(shortened, LongArticleCaption, ShortArticleCaption);
+                char *const at = valueIsPlain ? resolved + used : resolved + used - value.size();
+                std::memcpy(at, shortened.data(), shortened.size());
+                used = static_cast<std::size_t>(at - resolved) + shortened.size();
+                value = std::string_view(at, shortened.size());
+            }
+            m_fields[field] = value;
+            if (++field == PriceRecord::FieldCount)
+                return;
+            valueStart = position + 1;
+            valueIsPlain = true;
+        }
+        valueIsPlain = valueIsPlain && !specials;
+    }
 }
 
 } // namespace pricelist

@@ -2,6 +2,7 @@
 
 #include "pricelist/PriceRecord.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -18,14 +19,6 @@ namespace pricelist {
 // `text`: a replacement that is not longer is written over it.
 void replaceAll(std::string &text, std::string_view from, std::string_view to);
 
-// Readies a line for the parser: drops line feeds, then turns every "\," into the bar that
-// stands for an escaped comma until the parser turns it back.
-void prepareLine(std::string &line);
-
-// Splits a prepared line into `record`. Every field starts empty, so a value that this line
-// does not reach is empty rather than left over from an earlier line.
-void parsePriceLine(std::string_view preparedLine, PriceRecord &record);
-
 // Told how many bytes from the start of the line have been copied into the record so far;
 // returns false to stop parsing.
 using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
@@ -33,9 +26,30 @@ using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
 // after each, so that a value of hundreds of megabytes does not hold up the window.
 inline constexpr std::size_t ValueSliceBytes = 1 << 20;
 
-// prepareAndParseLine and parsePriceLine in one pass over a line as it was read, which stays
-// as it is: what the loader does with every line. False if `betweenSlices` stopped it; the
-// record then holds part of the line.
+// Splits a line as it was read, which stays as it is, into `record`, resolving escaped commas
+// and bars on the way. Every field starts empty, so a value that this line does not reach is
+// empty rather than left over from an earlier line; line feeds in it are dropped first (the
+// reader never leaves one in a line). False if `betweenSlices` stopped it; the record then
+// holds part of the line.
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices = {});
+
+// The values of a line as prepareAndParseLine finds them, as views rather than copies: a
+// value that stands in the line as it is shown points into the line; one with an escaped
+// comma or a bar, or the long article-number caption, is written resolved into room of its
+// own here. For the lines of a list, which are used once, right after they were read.
+class LineValues
+{
+public:
+    // Valid while the line stays where it is and until the next split.
+    std::string_view operator[](std::size_t field) const { return m_fields[field]; }
+    const std::array<std::string_view, PriceRecord::FieldCount> &fields() const { return m_fields; }
+
+    void split(std::string_view line);
+
+private:
+    std::array<std::string_view, PriceRecord::FieldCount> m_fields;
+    std::string m_resolved;   // as long as the longest line split so far
+    PriceRecord m_withLineFeeds; // a line that still holds line feeds, parsed the long way
+};
 
 } // namespace pricelist

@@ -10,28 +10,33 @@ namespace pricelist {
 
 namespace {
 
-constexpr std::string_view EuroSuffix = " \x80 ";
-constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 3, 8, 9};
-constexpr int FirstPriceColumn = 4;
-constexpr int CaptionRow = 0;
+using FieldViews = std::array<std::string_view, PriceRecord::FieldCount>;
 
-// The six cell texts of a record; prices of data rows carry the euro suffix.
+FieldViews viewsOf(const PriceRecord &record)
+{
+    FieldViews views;
+    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+        views[field] = record[field];
+    return views;
+}
+
+// The six cell texts of a line's values; prices of data rows carry the euro suffix.
 class RowBuilder
 {
 public:
     // A row as values and tails: a price in a data row ends in the euro sign. Nothing is
     // copied, which matters for a line of megabytes, whose price would otherwise be held twice.
-    static void buildInPieces(const PriceRecord &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
+    static void buildInPieces(const FieldViews &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
     {
         for (int column = 0; column < ColumnCount; ++column) {
             const auto at = static_cast<std::size_t>(column);
             values[at] = record[FieldOfColumn[at]];
-            tails[at] = column < FirstPriceColumn || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
+            tails[at] = !isPriceColumn(column) || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
         }
     }
 
     // The same row with the tails joined on, as a short row is written.
-    RowTexts build(const PriceRecord &record, bool isCaptionRow)
+    RowTexts build(const FieldViews &record, bool isCaptionRow)
     {
         RowTexts texts, tails;
         buildInPieces(record, isCaptionRow, texts, tails);
@@ -65,16 +70,20 @@ void LoaderHost::setProgress(long long lineIndex)
 
 void fitColumnToCell(LoaderHost &host, int column, int row)
 {
-    const std::string_view text = host.cellText(column, row);
+    fitColumnToText(host, column, host.cellText(column, row));
+}
+
+void fitColumnToText(LoaderHost &host, int column, std::string_view text)
+{
     const int current = host.columnWidth(column);
-    if (host.textWidthBound(text.size()) <= current - 2 * CellTextMargin)
+    if (host.textWidthBound(text.size()) <= current - 2 * CellTextInset)
         return; // cannot be wider than the column, whatever its bytes are
     // Text only gets wider as bytes are added: when the start of a cell of megabytes already
     // fills the widest column, the rest need not be measured.
     const std::string_view start = text.substr(0, ValueSliceBytes);
-    const bool startFills = start.size() < text.size() && host.textWidth(start) + 2 * CellTextMargin >= MaxColumnWidth;
+    const bool startFills = start.size() < text.size() && host.textWidth(start) + 2 * CellTextInset >= MaxColumnWidth;
     const long long needed =
-        startFills ? MaxColumnWidth : std::min<long long>(host.textWidth(text) + 2 * CellTextMargin, MaxColumnWidth);
+        startFills ? MaxColumnWidth : std::min<long long>(host.textWidth(text) + 2 * CellTextInset, MaxColumnWidth);
     if (needed > current)
         host.setColumnWidth(column, static_cast<int>(needed));
 }
@@ -166,9 +175,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
 
     // Whatever ran in an event pump may have started a newer load or closed the window; the
     // grid then belongs to someone else, so this load leaves without a further word.
+    const auto stillOurs = [&] { return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed(); };
     const auto letEventsRun = [&] {
         host.processEvents();
-        return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed();
+        return stillOurs();
     };
     file.whileReadingLongLine(letEventsRun);
     struct Unhook
@@ -178,11 +188,16 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     } unhook{file};
 
     std::string_view line;
+    LineValues lineValues;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
     ReadStatus status = ReadStatus::Line;
     for (;;) {
-        if (!letEventsRun()) {
+        if (outcome.linesRead == 0)
+            host.processEvents();
+        else
+            host.processEventsAfter(line.size());
+        if (!stillOurs()) {
             outcome.result = LoadResult::Abandoned;
             return outcome;
         }
@@ -195,25 +210,33 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         if (status != ReadStatus::Line)
             break;
 
-        // A long value is stored a slice at a time, with the same turn for events as
-        // anywhere in the load; the line's room goes back behind it.
-        const auto betweenSlices = [&](std::size_t bytesDone) {
-            file.releaseLineStart(bytesDone);
-            return letEventsRun();
-        };
-        if (!prepareAndParseLine(line, record, betweenSlices)) {
-            outcome.result = LoadResult::Abandoned;
-            return outcome;
-        }
-        file.releaseLine();
-        // Storing and measuring a line of many megabytes takes a while too: events get their
-        // turn between those steps as well.
         const bool longLine = line.size() >= LineSource::LongLineStep;
-        if (longLine && !letEventsRun()) {
-            outcome.result = LoadResult::Abandoned;
-            return outcome;
+        FieldViews fields;
+        if (!longLine) {
+            // The values stay in the line, which stays in the reader until the row is written.
+            lineValues.split(line);
+            fields = lineValues.fields();
+        } else {
+            // A long value is stored a slice at a time, with the same turn for events as
+            // anywhere in the load; the line's room goes back behind it.
+            const auto betweenSlices = [&](std::size_t bytesDone) {
+                file.releaseLineStart(bytesDone);
+                return letEventsRun();
+            };
+            if (!prepareAndParseLine(line, record, betweenSlices)) {
+                outcome.result = LoadResult::Abandoned;
+                return outcome;
+            }
+            file.releaseLine();
+            // Storing and measuring a line of many megabytes takes a while too: events get
+            // their turn between those steps as well.
+            if (!letEventsRun()) {
+                outcome.result = LoadResult::Abandoned;
+                return outcome;
+            }
+            fields = viewsOf(record);
         }
-        if (!record[0].empty()) {
+        if (!fields[0].empty()) {
             const bool isCaptionLine = outcome.linesRead == 0;
             if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
                 outcome.result = LoadResult::TooManyRows;
@@ -221,10 +244,15 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             if (!longLine) {
-                host.writeRow(row, rowBuilder.build(record, isCaptionLine));
+                const RowTexts texts = rowBuilder.build(fields, isCaptionLine);
+                host.writeRow(row, texts);
+                // Measured from the texts just written, which are the cells' bytes: reading
+                // them back out of the table would only cost time.
+                for (int column = 0; column < FittedColumnCount; ++column)
+                    fitColumnToText(host, column, texts[static_cast<std::size_t>(column)]);
             } else {
                 RowTexts values, tails;
-                RowBuilder::buildInPieces(record, isCaptionLine, values, tails);
+                RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
                 const bool written = host.writeLongRow(row, values, tails, [&](std::string_view copied) {
                     // What the table holds now is not needed twice: the values are let go of
                     // right after the row anyway.
@@ -239,8 +267,8 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
                     return outcome;
                 }
             }
-            for (int column = 0; column < FittedColumnCount; ++column) {
-                if (longLine && !letEventsRun()) {
+            for (int column = 0; longLine && column < FittedColumnCount; ++column) {
+                if (!letEventsRun()) {
                     outcome.result = LoadResult::Abandoned;
                     return outcome;
                 }
@@ -253,6 +281,8 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
         }
 
+        if (!longLine)
+            file.releaseLine();
         host.setProgress(outcome.linesRead);
         ++outcome.linesRead;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/GridColumns.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
@@ -13,17 +14,6 @@
 #include <string_view>
 
 namespace pricelist {
-
-// Column widths that every load starts from; the loader widens 0 to 4 to fit their texts.
-inline constexpr std::array<int, ColumnCount> StartColumnWidths = {200, 60, 270, 270, 100, 100};
-inline constexpr int FittedColumnCount = 5;
-// Cell text is drawn 2 pixels in from the left; the same room is kept on the right.
-inline constexpr int CellTextMargin = 2;
-// No column grows wider than this, whatever a cell holds: far wider than any screen, and the
-// widest column a Qt header can hold.
-inline constexpr int MaxColumnWidth = 1'048'575;
-// Rows of an empty grid: the caption row and one data row.
-inline constexpr int StartRowCount = 2;
 
 struct ChosenFile
 {
@@ -71,6 +61,13 @@ public:
     virtual void showMessage(std::string_view text) = 0;   // UTF-8; returns when the user closed it
     // Lets the window handle what is pending; anything may run in there, even another load.
     virtual void processEvents() = 0;
+    // The same between two lines, the last of `lineBytes` bytes. A window that paces its
+    // event handling by the clock may leave the clock unread while little work was done.
+    virtual void processEventsAfter(std::size_t lineBytes)
+    {
+        static_cast<void>(lineBytes);
+        processEvents();
+    }
     // True once the window has been closed: a running load then stops.
     virtual bool isClosed() const = 0;
 
@@ -98,6 +95,8 @@ struct LoadOutcome
 // Widens a column to show the whole text of one of its cells, margins included, up to
 // MaxColumnWidth.
 void fitColumnToCell(LoaderHost &host, int column, int row);
+// The same for a text that is what the cell holds.
+void fitColumnToText(LoaderHost &host, int column, std::string_view text);
 
 // Reads a price list into the host's grid, one line at a time, letting events run between
 // lines. One instance serves a window, so that a load started inside another one's event

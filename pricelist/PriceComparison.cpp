@@ -1,5 +1,6 @@
 #include "pricelist/PriceComparison.h"
 
+#include "pricelist/GridColumns.h"
 #include "pricelist/LargePages.h"
 #include "pricelist/SortKeys.h"
 
@@ -11,11 +12,10 @@ namespace pricelist {
 
 namespace {
 
-constexpr int CaptionRow = 0;
 constexpr int NameColumn = 0;
 constexpr int ArticleNumberColumn = 1;
-constexpr int PurchasePriceColumn = 4;
-constexpr int SalesPriceColumn = 5;
+constexpr int PurchasePriceColumn = FirstPriceColumn;
+constexpr int SalesPriceColumn = FirstPriceColumn + 1;
 constexpr int TextColumns[] = {0, 2, 3};
 
 constexpr std::string_view AddedText = "neu";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricelist/GridColumns.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,7 +13,6 @@
 
 namespace pricelist {
 
-inline constexpr int ColumnCount = 6;
 using RowTexts = std::array<std::string_view, ColumnCount>;
 
 // The grid's cells as Windows-1252 bytes, six to a row, kept compactly because a list may

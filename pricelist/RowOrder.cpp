@@ -11,7 +11,6 @@ namespace pricelist {
 
 namespace {
 
-constexpr int FirstPriceColumn = 4;
 constexpr std::size_t PieceBytes = 16;
 
 std::vector<int> fileOrder(int rowCount)

@@ -9,7 +9,6 @@ and it (re)writes, next to this script:
 
     logo.bmp        supplier logo, 264 x 124, 16-colour BMP
     mainicon.png    application icon, 32 x 32
-    mainicon.ico    the same icon as a Windows icon file
     glyph-load.png  16 x 16 menu glyph "Preisliste laden"
     glyph-exit.png  16 x 16 menu glyph "Beenden"
     glyph-info.png  16 x 16 menu glyph "Info"
@@ -286,27 +285,6 @@ def write_bmp4(path, canvas, palette):
     header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
     with open(path, "wb") as f:
         f.write(header + info + table + pixels)
-
-
-def write_ico4(path, canvas, palette):
-    """Windows icon file holding one opaque 16-colour image."""
-    xor, _ = pack_4bpp_rows(canvas, palette)
-    mask_row = ((canvas.width + 31) // 32) * 4
-    and_mask = bytes(mask_row * canvas.height)  # all zero: fully opaque
-    table = colour_table(palette)
-    info = struct.pack("<IiiHHIIiiII",
-                       40, canvas.width, canvas.height * 2,  # XOR + AND
-                       1, 4, 0, len(xor) + len(and_mask),
-                       0, 0, len(palette), 0)
-    image = info + table + xor + and_mask
-    icondir = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII",
-                        canvas.width % 256, canvas.height % 256,
-                        len(palette) % 256, 0,  # colour count, reserved
-                        1, 4,                   # planes, bits per pixel
-                        len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(icondir + entry + image)
 
 
 def png_chunk(kind, data):
@@ -760,7 +738,6 @@ QRC = """<!DOCTYPE RCC>
     <qresource prefix="/images">
         <file>logo.bmp</file>
         <file>mainicon.png</file>
-        <file>mainicon.ico</file>
         <file>glyph-load.png</file>
         <file>glyph-exit.png</file>
         <file>glyph-info.png</file>
@@ -798,7 +775,6 @@ def main():
 
     icon = draw_icon()
     write_png(out("mainicon.png"), icon, alpha=False)
-    write_ico4(out("mainicon.ico"), icon, PALETTE16)
     for size in THEME_SIZES:
         write_png(out("hicolor/%dx%d/apps/%s.png" % (size, size, THEME_NAME)),
                   theme_icon(icon, size), alpha=False)

@@ -93,7 +93,7 @@ private:
 
     int m_sortColumn = -1;
     pricelist::SortDirection m_sortDirection = pricelist::SortDirection::FileOrder;
-    std::array<std::unique_ptr<pricelist::ColumnSort>, 6> m_sorts; // each column sorted once per list
+    std::array<std::unique_ptr<pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts; // each column sorted once per list
     bool m_filterOn = false;
     bool m_loading = false;
 };

@@ -86,6 +86,7 @@ void GridLoaderHost::clearCells()
     m_statistics = {};
     m_lastPumpEnd = Clock::now();
     m_repaintDelay = {};
+    m_workSinceClockLook = 0;
 }
 
 void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
@@ -174,8 +175,18 @@ void GridLoaderHost::bringScreenUpToDate()
     m_pendingStatus = PendingStatus::None;
 }
 
+void GridLoaderHost::processEventsAfter(std::size_t lineBytes)
+{
+    // A pacing without a pause between pumps asks for events at every line.
+    m_workSinceClockLook += lineBytes + LineWork;
+    if (m_workSinceClockLook < ClockLookWork && m_pacing.pumpInterval > Clock::duration::zero())
+        return;
+    processEvents();
+}
+
 void GridLoaderHost::processEvents()
 {
+    m_workSinceClockLook = 0;
     const auto now = Clock::now();
     if (now - m_lastPumpEnd < m_pacing.pumpInterval)
         return;

@@ -65,6 +65,7 @@ public:
     void setProgress(long long lineIndex) override;
     void showMessage(std::string_view text) override;
     void processEvents() override;
+    void processEventsAfter(std::size_t lineBytes) override;
     bool isClosed() const override { return m_closed; }
 
     // A file chosen other than in the dialog, as if chosen there: the dialog offers it next.
@@ -105,6 +106,15 @@ private:
     PendingStatus m_pendingStatus = PendingStatus::None;
     std::string m_pendingText;
     long long m_pendingLine = 0;
+
+    // Reading the clock costs about as much as a short line's whole way into the grid in a
+    // virtual machine: between lines it is read once this much work has been done, a line
+    // counting as its bytes and a little for itself. Even at 100 MB/s that is well under a
+    // millisecond; a line of a mebibyte and more is read in slices with a look at the clock
+    // after each.
+    static constexpr std::size_t ClockLookWork = 32 * 1024;
+    static constexpr std::size_t LineWork = 64;
+    std::size_t m_workSinceClockLook = 0;
 
     LoadPacing m_pacing;
     LoadStatistics m_statistics;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "pricelist/GridColumns.h"
+
 #include <QHeaderView>
 
-// The grid's caption row. Captions are drawn like every other cell's text: 2 pixels in from
-// the cell's left and top edges, one line, cut at the cell's right edge, never centred.
+// The grid's caption row. Captions are drawn like every other cell's text: CellTextInset
+// pixels in from the cell's left and top edges, one line, cut at the cell's right edge,
+// never centred.
 class PriceGridHeader : public QHeaderView
 {
     Q_OBJECT
@@ -11,7 +14,7 @@ class PriceGridHeader : public QHeaderView
 public:
     explicit PriceGridHeader(QWidget *parent);
 
-    static constexpr int TextInset = 2;
+    static constexpr int TextInset = pricelist::CellTextInset;
 
     // A caption cell can be up to a million pixels wide. Styles may draw a section's face
     // through a pixmap of its whole size (Fusion caches one: 96 MiB for the widest column),

@@ -1,12 +1,11 @@
 #include "PriceGridModel.h"
 
-#include "pricelist/Loader.h"
+#include "pricelist/GridColumns.h"
 #include "pricelist/Windows1252.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int CaptionRow = 0;
 // A header is one line: a caption longer than any screen is cut here rather than decoded whole.
 constexpr std::size_t MaxCaptionLength = 4096;
 // What a cell's text is, for anyone who asks the model rather than looks at the grid (a
@@ -73,9 +72,9 @@ void PriceGridModel::publish()
 
     if (m_firstChangedRow < 0)
         return;
-    if (m_firstChangedRow == CaptionRow)
+    if (m_firstChangedRow == pricelist::CaptionRow)
         emit headerDataChanged(Qt::Horizontal, 0, pricelist::ColumnCount - 1);
-    const int firstDataRow = std::max(m_firstChangedRow, CaptionRow + 1);
+    const int firstDataRow = std::max(m_firstChangedRow, pricelist::CaptionRow + 1);
     const int lastDataRow = std::min(m_lastChangedRow, m_publishedGridRows - 1);
     if (firstDataRow <= lastDataRow && rowCount() > 0) {
         if (fileOrder)
@@ -151,7 +150,7 @@ QVariant PriceGridModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return cellText(section, CaptionRow, MaxCaptionLength);
+    return cellText(section, pricelist::CaptionRow, MaxCaptionLength);
 }
 
 Qt::ItemFlags PriceGridModel::flags(const QModelIndex &index) const

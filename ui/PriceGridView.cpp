@@ -71,7 +71,7 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
 
     QHeaderView *captions = horizontalHeader();
     captions->setSectionResizeMode(QHeaderView::Interactive);
-    captions->setDefaultSectionSize(DefaultColumnWidth);
+    captions->setDefaultSectionSize(pricelist::DefaultColumnWidth);
     captions->setMinimumSectionSize(1);
     captions->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     captions->setTextElideMode(Qt::ElideNone);

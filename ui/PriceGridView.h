@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricelist/GridColumns.h"
+
 #include <QFlags>
 #include <QTableView>
 
@@ -41,7 +43,6 @@ public:
     // that may have a million rows, and the grid never offered it.
     void keyboardSearch(const QString &) override { }
 
-    static constexpr int DefaultColumnWidth = 150;
     static constexpr int RowHeight = 24;
 
 protected:

@@ -6,7 +6,6 @@
 #include "PriceGridModel.h"
 #include "Unit2.h"
 
-#include "pricelist/LineFormat.h"
 #include "pricelist/Messages.h"
 #include "pricelist/Windows1252.h"
 
@@ -40,7 +39,7 @@ const QColor SelectedTextColour(255, 255, 255);
 // as white on yellow could not be read.
 const QColor MarkColour(255, 255, 0);
 const QColor MarkedSelectedTextColour(0, 0, 0);
-constexpr int TextInset = pricelist::CellTextMargin;
+constexpr int TextInset = pricelist::CellTextInset;
 // The status bar is as high as a status line in the desktop's font needs, 19 pixels at least.
 constexpr int StatusBarHeight = 19;
 
@@ -145,16 +144,6 @@ void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
         throw;
     }
     m_host->bringScreenUpToDate();
-}
-
-void TForm1::ParsePriceLine(std::string_view preparedLine)
-{
-    pricelist::parsePriceLine(preparedLine, m_record);
-}
-
-void TForm1::FitColumnToCell(int ACol, int ARow)
-{
-    pricelist::fitColumnToCell(*m_host, ACol, ARow);
 }
 
 void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)

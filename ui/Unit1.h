@@ -41,9 +41,6 @@ public:
     // messages, and during a load the newer one takes over once the older has stopped.
     void loadPriceListFile(const QString &path);
 
-    void ParsePriceLine(std::string_view preparedLine);
-    void FitColumnToCell(int ACol, int ARow);
-
     const pricelist::PriceRecord &priceRecord() const { return m_record; }
     PriceGridModel *gridModel() const { return m_model; }
     GridCommands *gridCommands() const { return m_commands; }

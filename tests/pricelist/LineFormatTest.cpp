@@ -1,3 +1,5 @@
+#include "ReferenceLineFormat.h"
+
 #include "pricelist/LineFormat.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +172,18 @@ TEST_P(OnePassParsing, AgreesWithPreparingThenParsing)
     EXPECT_EQ(onePass.fields, parseRaw(GetParam().line).fields);
 }
 
+// The loader's way for a line of a list: the same values, as views.
+TEST_P(OnePassParsing, ViewsAgreeWithPreparingThenParsing)
+{
+    pricelist::LineValues values;
+    values.split("left,over,from,an,earlier,line,with\\,escapes|and,Artikelnummer,,");
+    const std::string line = GetParam().line;
+    values.split(line);
+    const PriceRecord expected = parseRaw(line);
+    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+        EXPECT_EQ(values[field], expected[field]) << "field " << field;
+}
+
 std::string padded(std::size_t width, std::string_view tail)
 {
     return std::string(width, 'x') + std::string(tail);
@@ -192,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         OnePassCase{"LastPieceOverlapsTheOneBefore", padded(70, ",a\\,b,c|d,")},
         OnePassCase{"TwelveValuesInTheLastPiece", "0,1,2,3,4,5,6,7,8,9,10,11,"},
         OnePassCase{"ArticleNumberCaptionInFieldOne", padded(60, ",Artikelnummer\\,Artikelnummer,")},
+        OnePassCase{"PlainArticleNumberCaptionAfterAnEscape", "a\\,b,xArtikelnummery,c|d,"},
         OnePassCase{"LineFeedJoinsBackslashAndComma", "a\\\n,b,c\n,"},
         OnePassCase{"LineFeedPastTheFirstBlock", padded(70, "\\\n,b,")}),
     [](const testing::TestParamInfo<OnePassCase> &info) { return std::string(info.param.name); });

@@ -1,8 +1,8 @@
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
-#include "pricelist/PlainTableHost.h"
 
+#include "PlainTableHost.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +105,7 @@ TEST_F(Loading, EmptyFileResetsWidthsAndShowsNothing)
     host.columnWidths = {1, 2, 3, 4, 5, 600};
     const auto outcome = load(testfiles::fixture("empty.txt"));
     EXPECT_EQ(outcome.result, LoadResult::Loaded);
-    EXPECT_EQ(host.columnWidths, (std::array<int, 6>{200, 60, 270, 270, 100, 100}));
+    EXPECT_EQ(host.columnWidths, (std::array<int, pricelist::ColumnCount>{200, 60, 270, 270, 100, 100}));
     EXPECT_EQ(rowOf(host, 0), Row(6));
     EXPECT_EQ(host.table.rowCount(), 2);
     EXPECT_EQ(host.statusText, "Daten wurden erfolgreich eingelesen. :-)");
@@ -160,7 +160,7 @@ TEST_F(Loading, FitsColumnsZeroToFourWithMargins)
     const std::string wide(100, 'w'); // 700 pixels at 7 a byte
     load(scratch.file("wide.txt", "N,Nr,C2,C3,,,,,P,Q,\n" + wide + "," + wide + ",kurz," + wide + ",,,,,123," + wide + ",\n"));
     // column 4 is fitted to "123 € ", suffix included: 6 bytes, 42 + 4 pixels, narrower than 100
-    EXPECT_EQ(host.columnWidths, (std::array<int, 6>{704, 704, 270, 704, 100, 100}));
+    EXPECT_EQ(host.columnWidths, (std::array<int, pricelist::ColumnCount>{704, 704, 270, 704, 100, 100}));
 
     host.byteWidths.fill(20);
     load(scratch.file("price.txt", "N,,,,,,,,P,Q,\nx,,,,,,,,1234,1234,\n"));

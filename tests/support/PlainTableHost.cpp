@@ -1,16 +1,15 @@
-#include "pricelist/PlainTableHost.h"
+#include "PlainTableHost.h"
 
 namespace pricelist {
 
 namespace {
 constexpr int DefaultByteWidth = 7;
-constexpr int GridDefaultColumnWidth = 150;
 } // namespace
 
 PlainTableHost::PlainTableHost()
 {
     table.setRowCount(StartRowCount);
-    columnWidths.fill(GridDefaultColumnWidth);
+    columnWidths.fill(DefaultColumnWidth);
     byteWidths.fill(DefaultByteWidth);
 }
 
