@@ -44,35 +44,43 @@ std::array<Utf8, 256> makeUtf8Table()
 
 const std::array<Utf8, 256> Utf8OfByte = makeUtf8Table();
 
+// False if `stop` was requested, looked at every few milliseconds.
 template<typename Visit>
-void forEachLine(const std::vector<int> &gridRows, Visit &&visit)
+bool forEachLine(const std::vector<int> &gridRows, const std::stop_token &stop, Visit &&visit)
 {
+    constexpr std::size_t StopCheckRows = 16384;
     visit(0);
-    for (const int row : gridRows)
-        visit(row);
+    for (std::size_t i = 0; i < gridRows.size(); ++i) {
+        if (i % StopCheckRows == 0 && stop.stop_requested())
+            return false;
+        visit(gridRows[i]);
+    }
+    return true;
 }
 
 } // namespace
 
-std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows)
+std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop)
 {
     // Measured first, so that a million rows make one allocation of the right size rather
     // than a string that doubles its way up and keeps twice the room.
     std::size_t size = 0;
-    forEachLine(gridRows, [&](int row) {
+    const bool measured = forEachLine(gridRows, stop, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const char byte : table.cell(column, row))
                 size += Utf8OfByte[static_cast<unsigned char>(byte)].length;
         }
         size += ColumnCount; // five tabs and the line feed
     });
+    if (!measured)
+        return {};
 
     std::string text;
     text.reserve(size);
     adviseLargePages(text.data(), size);
     text.resize(size);
     char *out = text.data();
-    forEachLine(gridRows, [&](int row) {
+    const bool written = forEachLine(gridRows, stop, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const char byte : table.cell(column, row)) {
                 const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];
@@ -86,6 +94,8 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
             *out++ = column + 1 < ColumnCount ? '\t' : '\n';
         }
     });
+    if (!written)
+        return {};
     return text;
 }
 

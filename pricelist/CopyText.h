@@ -2,6 +2,7 @@
 
 #include "pricelist/PriceTable.h"
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@ namespace pricelist {
 
 // UTF-8, tab-separated: the six captions (grid row 0), then each given grid row's six cell
 // texts as shown on screen (decodeForScreen; tabs and line breaks become spaces), each line
-// ended by "\n".
-std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows);
+// ended by "\n". Empty if `stop` was requested before it was done.
+std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop = {});
 
 } // namespace pricelist
