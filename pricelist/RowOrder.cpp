@@ -244,8 +244,10 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
             }
         }
         // A run whose rows all hold the same text is a tie however far its keys go on: a note
-        // column may hold one long text in thousands of rows.
-        forEachPart(dataRows, threads, [&](unsigned index, std::size_t begin, std::size_t end) {
+        // column may hold one long text in thousands of rows. One thread: rows in file order
+        // write entries all over the sorted array, and two threads doing so would keep taking
+        // each other's cache lines.
+        forEachPart(dataRows, 1, [&](unsigned index, std::size_t begin, std::size_t end) {
             RunsSeen &seen = seenBySlice[index];
             seen.firstText.assign(runs.size(), {});
             seen.state.assign(runs.size(), Unseen);
@@ -276,6 +278,8 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const std::string_view *first = nullptr;
             for (const RunsSeen &seen : seenBySlice) {
+                if (seen.state.empty())
+                    continue; // a slice that looked at no rows
                 if (seen.state[r] == Mixed || (seen.state[r] == Seen && first && *first != seen.firstText[r])) {
                     mixed[r] = 1;
                     break;
