@@ -3,7 +3,8 @@
 # file dialog, then each command is given as a person gives it (a click on a caption, Ctrl+A and
 # Ctrl+C), F11 is pressed right after it, and the time from the command until the About box is
 # on screen is taken. On an idle window that is the About box's own 50-60 ms; whatever comes on
-# top is the time the window did not answer. The copied text is then pasted into another program
+# top is the time the window did not answer; a click on a cell, which only moves the current
+# row, shows what the click itself costs. The copied text is then pasted into another program
 # (xclip), once while the viewer sorts and once when it is idle.
 #
 #   bench/x_latency.sh VIEWER LOAD_BENCHMARK [LINES] [RUNS]
@@ -71,6 +72,10 @@ for run in $(seq "$runs"); do
     start=$(now_ms); xdotool key F11
     add "F11 on the idle window" "$(until_about_box "$start")"
     close_about_box
+    # The same for a click that only moves the current row: what the click itself costs.
+    start=$(now_ms); xdotool mousemove --window "$main" 300 200 click 1 key F11
+    add "click on a cell, then F11" "$(until_about_box "$start")"
+    close_about_box
 
     start=$(now_ms); xdotool mousemove --window "$main" 60 "$caption_y" click 1 key F11
     add "first click on Bezeichnung, then F11" "$(until_about_box "$start")"
@@ -108,7 +113,7 @@ for run in $(seq "$runs"); do
 done
 
 echo "$lines lines, $runs runs; milliseconds from the command until the About box shows, min / median / max"
-for name in "F11 on the idle window" "first click on Bezeichnung, then F11" "second click (descending), then F11" \
+for name in "F11 on the idle window" "click on a cell, then F11" "first click on Bezeichnung, then F11" "second click (descending), then F11" \
     "third click (file order), then F11" "Ctrl+A, Ctrl+C, then F11" "paste into xclip, idle viewer" \
     "paste into xclip, viewer sorting"; do
     sorted=$(tr ' ' '\n' <<<"${figures[$name]}" | grep . | sort -n)
