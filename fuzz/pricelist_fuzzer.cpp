@@ -458,10 +458,10 @@ int compareForSort(const pricelist::PriceTable &table, int column, int a, int b)
     if (x.empty() || y.empty())
         return static_cast<int>(x.empty()) - static_cast<int>(y.empty());
     if (column >= FirstPriceColumn) {
-        const std::optional<double> p = pricelist::priceAmount(x);
-        const std::optional<double> q = pricelist::priceAmount(y);
+        const bool p = pricelist::priceAmount(x).has_value();
+        const bool q = pricelist::priceAmount(y).has_value();
         if (p && q)
-            return *p < *q ? -1 : (*q < *p ? 1 : 0);
+            return pricelist::compareAmounts(x, y);
         if (p || q)
             return p ? -1 : 1;
     }
@@ -525,8 +525,16 @@ void checkFindSortCopy(const pricelist::PriceTable &table, const std::string &fi
     for (int i = 0; i < dataRows; ++i)
         all[static_cast<std::size_t>(i)] = i + 1;
     const std::string copied = pricelist::copiedText(table, all);
-    CHECK(std::count(copied.begin(), copied.end(), '\n') == dataRows + 1);
-    CHECK(std::count(copied.begin(), copied.end(), '\t') == (dataRows + 1) * (ColumnCount - 1));
+    // Every row with a name is an article and copied; the empty row of a list without any is not.
+    long articles = 0;
+    bool captions = false;
+    for (int row = 1; row <= dataRows; ++row)
+        articles += table.cell(0, row).empty() ? 0 : 1;
+    for (int column = 0; column < ColumnCount; ++column)
+        captions = captions || !table.cell(column, 0).empty();
+    const long lines = articles == 0 && !captions ? 0 : articles + 1;
+    CHECK(std::count(copied.begin(), copied.end(), '\n') == lines);
+    CHECK(std::count(copied.begin(), copied.end(), '\t') == lines * (ColumnCount - 1));
 }
 
 void checkLoader(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines)

@@ -44,16 +44,32 @@ std::array<Utf8, 256> makeUtf8Table()
 
 const std::array<Utf8, 256> Utf8OfByte = makeUtf8Table();
 
+// Every article has a name: a line whose first value is empty is passed over when read.
+bool isArticle(const PriceTable &table, int row)
+{
+    return row > 0 && !table.cell(0, row).empty();
+}
+
+bool hasCaptions(const PriceTable &table)
+{
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (!table.cell(column, 0).empty())
+            return true;
+    }
+    return false;
+}
+
 // False if `stop` was requested, looked at every few milliseconds.
 template<typename Visit>
-bool forEachLine(const std::vector<int> &gridRows, const std::stop_token &stop, Visit &&visit)
+bool forEachLine(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop, Visit &&visit)
 {
     constexpr std::size_t StopCheckRows = 16384;
     visit(0);
     for (std::size_t i = 0; i < gridRows.size(); ++i) {
         if (i % StopCheckRows == 0 && stop.stop_requested())
             return false;
-        visit(gridRows[i]);
+        if (isArticle(table, gridRows[i]))
+            visit(gridRows[i]);
     }
     return true;
 }
@@ -65,7 +81,7 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
     // Measured first, so that a million rows make one allocation of the right size rather
     // than a string that doubles its way up and keeps twice the room.
     std::size_t size = 0;
-    const bool measured = forEachLine(gridRows, stop, [&](int row) {
+    const bool measured = forEachLine(table, gridRows, stop, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const char byte : table.cell(column, row))
                 size += Utf8OfByte[static_cast<unsigned char>(byte)].length;
@@ -75,12 +91,15 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
     if (!measured)
         return {};
 
+    if (size == std::size_t(ColumnCount) && !hasCaptions(table))
+        return {}; // nothing but an empty caption line
+
     std::string text;
     text.reserve(size);
     adviseLargePages(text.data(), size);
     text.resize(size);
     char *out = text.data();
-    const bool written = forEachLine(gridRows, stop, [&](int row) {
+    const bool written = forEachLine(table, gridRows, stop, [&](int row) {
         for (int column = 0; column < ColumnCount; ++column) {
             for (const char byte : table.cell(column, row)) {
                 const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];

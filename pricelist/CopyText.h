@@ -10,7 +10,9 @@ namespace pricelist {
 
 // UTF-8, tab-separated: the six captions (grid row 0), then each given grid row's six cell
 // texts as shown on screen (decodeForScreen; tabs and line breaks become spaces), each line
-// ended by "\n". Empty if `stop` was requested before it was done.
+// ended by "\n". A row without a name is no article (the empty row a grid without articles
+// shows) and is left out; without captions and articles the text is empty. Empty too if
+// `stop` was requested before it was done.
 std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop = {});
 
 } // namespace pricelist

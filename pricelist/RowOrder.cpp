@@ -81,8 +81,11 @@ struct SortEntry
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t row;
-    std::uint32_t aux; // while keys are made: 1 for an amount; while ties are looked at: its run
+    std::uint32_t aux; // while keys are made: ExactAmount or InexactAmount for an amount; while ties are looked at: its run
 };
+
+constexpr std::uint32_t ExactAmount = 1;
+constexpr std::uint32_t InexactAmount = 2;
 
 bool operator<(const SortEntry &a, const SortEntry &b)
 {
@@ -141,6 +144,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
         std::size_t count = 0;
         std::vector<int> empty;
         bool anyLongKey = false;
+        bool anyInexactAmount = false;
     };
     std::vector<Slice> slices(threads);
     forEachPart(dataRows, threads, [&](unsigned index, std::size_t begin, std::size_t end) {
@@ -158,9 +162,10 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
             }
             SortEntry entry{0, 0, static_cast<std::uint32_t>(row), 0};
             if (prices) {
-                if (const std::optional<double> amount = priceAmount(text)) {
-                    entry.high = amountSortKey(*amount);
-                    entry.aux = 1;
+                if (const std::optional<PriceAmountReading> amount = readPriceAmount(text)) {
+                    entry.high = amountSortKey(amount->value);
+                    entry.aux = amount->exact ? ExactAmount : InexactAmount;
+                    slice.anyInexactAmount = slice.anyInexactAmount || !amount->exact;
                     out[slice.count++] = entry;
                     continue;
                 }
@@ -174,12 +179,14 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
         return;
     std::size_t count = 0;
     bool anyLongKey = false;
+    bool anyInexactAmount = false;
     std::vector<int> empty;
     for (Slice &slice : slices) {
         if (slice.begin != count)
             std::memmove(entries + count, entries + slice.begin, slice.count * sizeof(SortEntry));
         count += slice.count;
         anyLongKey = anyLongKey || slice.anyLongKey;
+        anyInexactAmount = anyInexactAmount || slice.anyInexactAmount;
         if (empty.empty())
             empty.swap(slice.empty);
         else
@@ -196,6 +203,28 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
     m_startsTieGroup.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i)
         m_startsTieGroup[i] = i == 0 || i == textBegin || !sameKey(entries[i - 1], entries[i]);
+
+    // Amounts whose doubles are the same but that may differ further along their digits (more
+    // digits than a double holds, or beyond its range): such a run is put in order by all
+    // their digits, ties in file order.
+    if (anyInexactAmount) {
+        const auto cellOf = [&](const SortEntry &e) { return table.cell(column, static_cast<int>(e.row)); };
+        for (std::size_t first = 0; first < textBegin;) {
+            std::size_t last = first + 1;
+            while (last < textBegin && !m_startsTieGroup[last])
+                ++last;
+            SortEntry *const begin = entries + first;
+            SortEntry *const end = entries + last;
+            if (last - first > 1 && std::any_of(begin, end, [](const SortEntry &e) { return e.aux == InexactAmount; })) {
+                std::stable_sort(begin, end, [&](const SortEntry &a, const SortEntry &b) {
+                    return compareAmounts(cellOf(a), cellOf(b)) < 0;
+                });
+                for (std::size_t i = first + 1; i < last; ++i)
+                    m_startsTieGroup[i] = compareAmounts(cellOf(entries[i - 1]), cellOf(entries[i])) != 0;
+            }
+            first = last;
+        }
+    }
 
     // Ties in the first 16 bytes of keys that go on: sort each such run by the next 16 bytes,
     // and so on, until every run is a true tie or decided; each row's key goes on where its

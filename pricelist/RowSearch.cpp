@@ -159,9 +159,20 @@ bool TextMatcher::matchesCell(std::string_view cell) const
 
 void TextMatcher::occurrences(std::string_view cell, std::vector<std::pair<std::size_t, std::size_t>> &out) const
 {
+    occurrences(cell, 0, cell.size(), out);
+}
+
+void TextMatcher::occurrences(std::string_view cell, std::size_t from, std::size_t until,
+                              std::vector<std::pair<std::size_t, std::size_t>> &out) const
+{
     out.clear();
-    for (std::size_t at = findIn(cell); at != npos; at = findIn(cell, at + m_needle.size()))
-        out.emplace_back(at, at + m_needle.size());
+    // Occurrences do not overlap, counted from the cell's start: those before `from` are looked
+    // for all the same, as each decides where the next may begin.
+    const std::string_view looked = cell.substr(0, std::min(cell.size(), until + m_needle.size() - 1));
+    for (std::size_t at = findIn(looked); at != npos && at < until; at = findIn(looked, at + m_needle.size())) {
+        if (at + m_needle.size() > from)
+            out.emplace_back(at, at + m_needle.size());
+    }
 }
 
 namespace {
@@ -362,6 +373,83 @@ std::vector<int> matchingRowsAmong(const PriceTable &table, const std::vector<in
     return filteredRows(table, candidates, matcher);
 }
 
+namespace {
+
+std::size_t rowBytes(const PriceTable &table, int row)
+{
+    std::size_t bytes = 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        bytes += table.cell(column, row).size();
+    return bytes;
+}
+
+} // namespace
+
+void MatchCount::restart(int row)
+{
+    m_row = row;
+    m_column = 0;
+    m_offset = 0;
+}
+
+bool MatchCount::countOn(const PriceTable &table, const TextMatcher &matcher, int endRow, std::vector<int> &matches,
+                         const std::function<bool()> &stop)
+{
+    std::vector<int> block;
+    while (m_row < endRow) {
+        if (m_column == 0 && m_offset == 0) {
+            // Short rows, up to a piece's worth of bytes, in one go.
+            block.clear();
+            std::size_t bytes = 0;
+            for (int row = m_row; row < endRow && bytes < PieceBytes; ++row) {
+                const std::size_t size = rowBytes(table, row);
+                if (size > PieceBytes)
+                    break;
+                bytes += size;
+                block.push_back(row);
+            }
+            if (!block.empty()) {
+                const std::vector<int> found = matchingRowsAmong(table, block, matcher);
+                matches.insert(matches.end(), found.begin(), found.end());
+                m_row = block.back() + 1;
+                if (stop())
+                    break;
+                continue;
+            }
+        }
+        bool found = false;
+        if (lookIntoLongRow(table, matcher, found)) {
+            if (found)
+                matches.push_back(m_row);
+            restart(m_row + 1);
+        }
+        if (stop())
+            break;
+    }
+    return m_row >= endRow;
+}
+
+bool MatchCount::lookIntoLongRow(const PriceTable &table, const TextMatcher &matcher, bool &found)
+{
+    const std::size_t length = matcher.needle().size();
+    if (m_row <= 0 || length == 0)
+        return true; // the caption row never matches
+    const std::string_view text = table.cell(m_column, m_row);
+    // This piece's places an occurrence may begin at, and the text it may reach into.
+    const std::size_t end = std::min(text.size(), m_offset + PieceBytes);
+    if (m_offset < text.size() && matcher.findIn(text.substr(0, std::min(text.size(), end + length - 1)), m_offset)
+            != std::string_view::npos) {
+        found = true;
+        return true;
+    }
+    m_offset = end;
+    if (m_offset + length > text.size()) {
+        m_offset = 0;
+        ++m_column;
+    }
+    return m_column >= ColumnCount;
+}
+
 int matchesShownBefore(const RowOrder &order, const std::vector<int> &matchingGridRows, int shownRow)
 {
     if (shownRow <= 0)
@@ -426,14 +514,14 @@ private:
 } // namespace
 
 int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatcher &matcher, int fromShownRow,
-                 bool forward, bool &wrapped)
+                 bool forward, bool &wrapped, std::size_t maxRows)
 {
     wrapped = false;
     const int count = order.shownRowCount(table);
     if (matcher.empty() || count <= 0)
         return -1;
     const FindRound round(count, fromShownRow, forward);
-    const std::size_t total = round.size();
+    const std::size_t total = std::min(round.size(), maxRows);
 
     // The rows near the start are looked at in the order, where a match usually is. Beyond
     // them an order out of file order is looked at in file order (see matchesOfRowsIn).

@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <limits>
+#include <utility>
 
 namespace pricelist {
 
@@ -119,36 +121,60 @@ bool textSortKeyPiece(std::string_view text, std::size_t skip, unsigned char *ou
     return nextTextSortKeyPiece(text, position, out, count);
 }
 
-std::optional<double> priceAmount(std::string_view cell)
+namespace {
+
+// An amount as written is 0.d1d2d3... times ten to the power of `magnitude`, d1 its first digit
+// that is not zero.
+struct DecimalAmount
 {
-    // The amount in the form from_chars reads: "-1234.50".
-    char number[64];
-    std::size_t length = 0;
+    bool negative = false;
+    long long magnitude = 0;
+    std::size_t significantDigits = 0; // d1 up to the last digit that is not zero; 0 for zero
+};
+
+// Reads a price cell's amount; digit(c) is called with d1, d2, ... in order (trailing zeros
+// included). nullopt if the cell is no amount.
+template<typename Digit>
+std::optional<DecimalAmount> readDecimal(std::string_view cell, Digit &&digit)
+{
+    DecimalAmount amount;
+    bool sign = false;        // a sign was given
     bool digits = false;      // any digit yet
     bool afterComma = false;
     bool lastWasDigit = false;
     bool pendingDot = false;  // a thousands dot that needs a digit after it
     bool fractionDigits = false;
+    bool started = false;     // d1 has come
+    long long integerDigits = 0;    // from d1 on
+    long long zerosAfterComma = 0;  // before d1
+    std::size_t given = 0;
     for (const char c : cell) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == ' ' || byte == 0x80 || byte == 0xA0)
             continue;
-        if (length + 2 >= sizeof number)
-            return std::nullopt; // far more digits than any price has
         if (isDigit(c)) {
-            number[length++] = c;
             digits = true;
             lastWasDigit = true;
             pendingDot = false;
             fractionDigits = fractionDigits || afterComma;
-        } else if (c == '-' && length == 0 && !digits) {
-            number[length++] = '-';
+            if (!started && c == '0') {
+                zerosAfterComma += afterComma ? 1 : 0;
+                continue;
+            }
+            started = true;
+            digit(c);
+            ++given;
+            if (c != '0')
+                amount.significantDigits = given;
+            integerDigits += afterComma ? 0 : 1;
+        } else if ((c == '-' || c == '+') && !sign && !digits) {
+            sign = true;
+            amount.negative = c == '-';
             lastWasDigit = false;
         } else if (c == '.' && lastWasDigit && !afterComma) {
             pendingDot = true;
             lastWasDigit = false;
         } else if (c == ',' && lastWasDigit && !afterComma) {
-            number[length++] = '.';
             afterComma = true;
             lastWasDigit = false;
         } else {
@@ -157,11 +183,85 @@ std::optional<double> priceAmount(std::string_view cell)
     }
     if (!digits || pendingDot || (afterComma && !fractionDigits))
         return std::nullopt;
-    double amount = 0;
-    const auto result = std::from_chars(number, number + length, amount);
-    if (result.ec != std::errc() || result.ptr != number + length)
-        return std::nullopt;
+    if (!started)
+        amount.negative = false; // -0 is 0
+    else
+        amount.magnitude = integerDigits > 0 ? integerDigits : -zerosAfterComma;
     return amount;
+}
+
+// Two amounts of at most this many significant digits are told apart by their doubles, in
+// the right order.
+constexpr std::size_t ExactDigits = 15;
+// Digits handed to the conversion: more than a double holds, so that it rounds as the whole
+// number would.
+constexpr std::size_t KeptDigits = 40;
+
+} // namespace
+
+std::optional<PriceAmountReading> readPriceAmount(std::string_view cell)
+{
+    // d1 d2 ... and the power of ten, in the form from_chars reads: "123456e-2".
+    char number[KeptDigits + 32];
+    std::size_t kept = 0;
+    const std::optional<DecimalAmount> amount = readDecimal(cell, [&](char c) {
+        if (kept < KeptDigits)
+            number[kept++] = c;
+    });
+    if (!amount)
+        return std::nullopt;
+    if (kept == 0)
+        return PriceAmountReading{0.0, true};
+    const long long exponent = amount->magnitude - static_cast<long long>(kept);
+    number[kept] = 'e';
+    const char *end = std::to_chars(number + kept + 1, number + sizeof number, exponent).ptr;
+    double value = 0;
+    const auto result = std::from_chars(number, end, value, std::chars_format::scientific);
+    bool exact = amount->significantDigits <= ExactDigits;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond what a double holds: as far out as doubles go, and told apart by its digits.
+        value = amount->magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        exact = false;
+    } else if (result.ec != std::errc()) {
+        return std::nullopt;
+    }
+    return PriceAmountReading{amount->negative ? -value : value, exact};
+}
+
+std::optional<double> priceAmount(std::string_view cell)
+{
+    const std::optional<PriceAmountReading> reading = readPriceAmount(cell);
+    if (!reading)
+        return std::nullopt;
+    return reading->value;
+}
+
+int compareAmounts(std::string_view a, std::string_view b)
+{
+    struct Digits
+    {
+        explicit Digits(std::string_view cell) : amount(readDecimal(cell, [this](char c) { text.push_back(c); }))
+        {
+            if (amount)
+                text.resize(amount->significantDigits);
+        }
+        int sign() const { return text.empty() ? 0 : (amount->negative ? -1 : 1); }
+
+        std::string text; // d1 d2 ... up to the last digit that is not zero
+        std::optional<DecimalAmount> amount;
+    };
+    const Digits x(a);
+    const Digits y(b);
+    if (!x.amount || !y.amount)
+        return static_cast<int>(!x.amount) - static_cast<int>(!y.amount);
+    if (x.sign() != y.sign())
+        return x.sign() < y.sign() ? -1 : 1;
+    int order = 0;
+    if (x.amount->magnitude != y.amount->magnitude)
+        order = x.amount->magnitude < y.amount->magnitude ? -1 : 1;
+    else if (const int digits = x.text.compare(y.text); digits != 0)
+        order = digits < 0 ? -1 : 1; // where one's digits begin the other's, it is the lesser
+    return x.sign() < 0 ? -order : order;
 }
 
 std::uint64_t amountSortKey(double amount)

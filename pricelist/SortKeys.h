@@ -36,9 +36,24 @@ bool nextTextSortKeyPiece(std::string_view text, SortKeyPosition &position, unsi
 bool textSortKeyPiece(std::string_view text, std::size_t skip, unsigned char *out, std::size_t count);
 
 // The amount of a price cell: digits with an optional decimal comma and thousands dots between
-// digits ("1.234,50"), a leading minus; the euro sign and spaces are ignored wherever they
-// stand. nullopt for anything else ("auf Anfrage", an empty cell).
+// digits ("1.234,50"), a leading minus or plus; the euro sign and spaces are ignored wherever
+// they stand. nullopt for anything else ("auf Anfrage", "1e308", "0x10", an empty cell). Any
+// number of digits is an amount; one beyond what a double holds reads as an infinity (or 0 for
+// one too close to 0).
 std::optional<double> priceAmount(std::string_view cell);
+
+// priceAmount, and whether its double orders it exactly among all amounts: where two amounts
+// have the same double and either is not exact, compareAmounts decides.
+struct PriceAmountReading
+{
+    double value = 0;
+    bool exact = true;
+};
+std::optional<PriceAmountReading> readPriceAmount(std::string_view cell);
+
+// The exact order of two cells' amounts by all their digits: negative, zero or positive.
+// A cell that is no amount comes after every amount.
+int compareAmounts(std::string_view a, std::string_view b);
 
 // An amount as an unsigned number that sorts as the amount does; -0 and 0 are the same.
 std::uint64_t amountSortKey(double amount);

@@ -53,6 +53,16 @@ std::optional<std::string> encodeWindows1252(std::u16string_view text)
     return out;
 }
 
+std::optional<std::string> encodeForFinding(std::u16string_view text)
+{
+    constexpr char16_t CapitalSharpS = 0x1E9E;
+    if (text.find(CapitalSharpS) == std::u16string_view::npos)
+        return encodeWindows1252(text);
+    std::u16string small(text);
+    std::replace(small.begin(), small.end(), CapitalSharpS, char16_t(0xDF));
+    return encodeWindows1252(small);
+}
+
 unsigned char foldForMatching(unsigned char byte)
 {
     return MatchingFold[byte];

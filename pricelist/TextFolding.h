@@ -15,6 +15,12 @@ namespace pricelist {
 // it leaves unassigned are taken back from their C1 code points, as Windows does.
 std::optional<std::string> encodeWindows1252(std::u16string_view text);
 
+// Typed text to look for, in Windows-1252: encodeWindows1252, except that the capital sharp s
+// (U+1E9E), which the code page lacks, is taken as the small ß it is a capital of, as letter
+// case does not count in finding. The text is expected composed (Unicode NFC): a letter and a
+// combining accent typed apart are one character in the code page.
+std::optional<std::string> encodeForFinding(std::u16string_view text);
+
 // One byte folded for matching: case and accents ignored ("Ü"->"u", "é"->"e"), ß stays ß.
 // Letters without a plain base letter (æ, ø, ð, þ, œ) only lose their case. Bytes the screen
 // shows as something else match as they look: a tab as a space, a soft hyphen as a hyphen.

@@ -14,7 +14,6 @@
 #include <QMimeData>
 
 #include <algorithm>
-#include <numeric>
 #include <thread>
 #include <string_view>
 
@@ -73,6 +72,8 @@ GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
     m_workWatch.setInterval(5);
     connect(&m_workWatch, &QTimer::timeout, this, &GridCommands::lookAtWork);
 
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &GridCommands::rowsPublished);
+
     QHeaderView *captions = m_grid->horizontalHeader();
     captions->setSectionsClickable(true);
     connect(captions, &QHeaderView::sectionClicked, this, &GridCommands::sortByColumn);
@@ -126,15 +127,18 @@ void GridCommands::textChanged(const QString &text)
     const std::string previousNeedle = m_matcher.needle();
 
     m_hasText = !text.isEmpty();
-    const std::optional<std::string> bytes = pricelist::encodeWindows1252(
-        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())));
+    // Input methods and pastes may bring a letter and its accent as two characters ("u" and a
+    // combining diaeresis); composed, they are the one letter the list holds.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    const std::optional<std::string> bytes = pricelist::encodeForFinding(
+        std::u16string_view(reinterpret_cast<const char16_t *>(composed.utf16()), std::size_t(composed.size())));
     m_unmatchable = m_hasText && !bytes;
     m_counting.stop();
+    m_firstMatchFrom = -1;
     bool fresh = false;
     if (!m_hasText || m_unmatchable) {
         m_matcher = {};
-        m_matches.clear();
-        m_matchedUpTo = 1;
+        forgetMatches();
     } else {
         if (m_loading)
             m_model->publish();
@@ -144,32 +148,35 @@ void GridCommands::textChanged(const QString &text)
         // the shorter text is not done, that is as long as a new count, and is done like
         // one, in slices.
         const int readRows = m_model->publishedGridRows();
-        const bool known = m_matchedUpTo >= readRows && m_matches.size() <= std::size_t(readRows) / 4;
+        const bool known = m_count.checkedUpTo() >= readRows && m_matches.size() <= std::size_t(readRows) / 4;
         if (refining && known && matcher.needle().find(previousNeedle) != std::string::npos) {
             m_matches = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
             m_matcher = std::move(matcher);
         } else {
             m_matcher = std::move(matcher);
-            m_matches.clear();
-            m_matchedUpTo = 1;
+            forgetMatches();
             fresh = !m_filterOn;
         }
     }
 
     if (fresh) {
-        // A new text: its first match is looked for by itself, usually a few rows away; the
-        // count needs every row and goes on between events where that takes longer.
+        // A new text: its first match is looked for by itself among the next rows, where it
+        // usually is; the count needs every row and goes on between events where that takes
+        // longer. Where the first match is further off, the count finds it.
+        constexpr std::size_t NearRows = 4096;
         const QModelIndex current = m_grid->currentIndex();
+        const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
-        const int found = pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher,
-                                                  current.isValid() ? current.row() : 0, true, wrapped);
-        if (found >= 0) {
+        const int found = pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher, from, true,
+                                                  wrapped, NearRows);
+        if (found >= 0)
             makeCurrent(found);
-            if (!updateMatches(Clock::now() + CountSlice))
-                m_counting.start();
-        } else {
-            m_matchedUpTo = m_model->publishedGridRows(); // every row was looked at
-        }
+        else
+            m_firstMatchFrom = from;
+        if (!updateMatches(Clock::now() + CountSlice))
+            m_counting.start();
+        else
+            goToFirstMatch();
         showResult();
         repaintCells();
         return;
@@ -210,6 +217,7 @@ void GridCommands::step(bool forward)
     }
     if (m_loading)
         m_model->publish();
+    m_firstMatchFrom = -1; // the step goes on from the current row instead
     updateMatches();
     m_wrapNotice.clear();
 
@@ -233,28 +241,34 @@ bool GridCommands::updateMatches(Clock::time_point deadline)
     if (deadline == Clock::time_point::max())
         m_counting.stop(); // done here and now
     if (!m_hasText || m_unmatchable) {
-        m_matchedUpTo = readRows;
+        m_count.restart(readRows);
         return true;
     }
-    if (m_matchedUpTo <= 1 && deadline == Clock::time_point::max() && readRows == table.rowCount()) {
+    if (m_count.checkedUpTo() <= 1 && deadline == Clock::time_point::max() && readRows == table.rowCount()) {
         m_matches = pricelist::matchingRows(table, m_matcher);
-        m_matchedUpTo = readRows;
+        m_count.restart(readRows);
         return true;
     }
-    // Rows are checked a block at a time, so that the deadline is looked at often enough.
-    constexpr int BlockRows = 32768;
-    std::vector<int> block;
-    while (m_matchedUpTo < readRows) {
-        const int end = deadline == Clock::time_point::max() ? readRows : std::min(readRows, m_matchedUpTo + BlockRows);
-        block.resize(std::size_t(end - m_matchedUpTo));
-        std::iota(block.begin(), block.end(), m_matchedUpTo);
-        const std::vector<int> added = pricelist::matchingRowsAmong(table, block, m_matcher);
-        m_matches.insert(m_matches.end(), added.begin(), added.end());
-        m_matchedUpTo = end;
-        if (Clock::now() >= deadline)
-            break;
+    // The deadline is looked at after every piece of the count, inside a long row too.
+    const bool done = m_count.countOn(table, m_matcher, readRows, m_matches, [deadline] {
+        return deadline != Clock::time_point::max() && Clock::now() >= deadline;
+    });
+    if (done && deadline == Clock::time_point::max())
+        goToFirstMatch();
+    return done;
+}
+
+void GridCommands::goToFirstMatch()
+{
+    if (m_firstMatchFrom < 0)
+        return;
+    bool wrapped = false;
+    const int found = nextMatch(std::min(m_firstMatchFrom, m_model->rowCount() - 1), true, true, wrapped);
+    m_firstMatchFrom = -1;
+    if (found >= 0) {
+        makeCurrent(found);
+        repaintCells();
     }
-    return m_matchedUpTo >= readRows;
 }
 
 void GridCommands::countOn()
@@ -262,6 +276,28 @@ void GridCommands::countOn()
     if (!updateMatches(Clock::now() + CountSlice))
         return;
     m_counting.stop();
+    goToFirstMatch();
+    if (m_bar->isVisible())
+        showResult();
+}
+
+void GridCommands::forgetMatches()
+{
+    // The memory goes back too: a count of a text found in every row of a long list holds
+    // megabytes.
+    std::vector<int>().swap(m_matches);
+    m_count.restart();
+    m_firstMatchFrom = -1;
+}
+
+void GridCommands::rowsPublished()
+{
+    if (!m_loading || !m_hasText || m_unmatchable)
+        return;
+    // A count that is still going on takes the new rows in its next slices. Otherwise only the
+    // rows read since the last update are new: a few milliseconds' worth of the load.
+    if (!m_counting.isActive())
+        updateMatches();
     if (m_bar->isVisible())
         showResult();
 }
@@ -358,14 +394,15 @@ void GridCommands::showResult()
         return;
     }
 
-    // The current row's place among the matching rows, in the order they are shown.
+    // The current row's place among the matching rows, in the order they are shown; where the
+    // current article is no match, there is no place to tell, only how many there are.
     const QModelIndex current = m_grid->currentIndex();
-    int place = 0;
-    if (current.isValid()) {
-        place = pricelist::matchesShownBefore(m_model->rowOrder(), m_matches, current.row());
-        if (std::binary_search(m_matches.begin(), m_matches.end(), m_model->gridRow(current.row())))
-            ++place;
+    if (!current.isValid()
+        || !std::binary_search(m_matches.begin(), m_matches.end(), m_model->gridRow(current.row()))) {
+        m_bar->showResult(QStringLiteral("%1 Treffer").arg(matchCount), false);
+        return;
     }
+    const int place = pricelist::matchesShownBefore(m_model->rowOrder(), m_matches, current.row()) + 1;
     m_bar->showResult(QStringLiteral("Treffer %1 von %2").arg(place).arg(matchCount), false);
 }
 
@@ -506,8 +543,7 @@ void GridCommands::loadStarted()
     m_bar->setOnlyMatches(false);
     m_bar->OnlyMatchesBox->setEnabled(false);
 
-    m_matches.clear();
-    m_matchedUpTo = 1;
+    forgetMatches();
     m_wrapNotice.clear();
     m_bar->showResult(QString(), false);
 }
@@ -532,11 +568,16 @@ void GridCommands::copySelection()
     if (shownRanges.empty())
         return;
     std::shared_ptr<pricelist::BackgroundCopy> copy;
-    if (m_loading) {
-        // The load writes into the table meanwhile: the rows read so far are copied here and now.
-        m_model->publish();
+    if (m_loading || m_model->table().rowCount() <= SortAtOnceRows + 1) {
+        // During a load the table is written meanwhile: the rows read so far are copied here
+        // and now, as a short list is.
+        if (m_loading)
+            m_model->publish();
         const std::vector<int> rows = pricelist::BackgroundCopy::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
-        copy = std::make_shared<pricelist::BackgroundCopy>(pricelist::copiedText(m_model->table(), rows));
+        std::string text = pricelist::copiedText(m_model->table(), rows);
+        if (text.empty())
+            return; // an empty file: nothing to copy
+        copy = std::make_shared<pricelist::BackgroundCopy>(std::move(text));
     } else {
         copy = std::make_shared<pricelist::BackgroundCopy>(m_model->sharedTable(), std::move(shownRanges),
                                                            m_model->rowOrder().rows());

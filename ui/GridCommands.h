@@ -60,8 +60,8 @@ public:
     int sortColumn() const { return m_sortColumn; }
     pricelist::SortDirection sortDirection() const { return m_sortDirection; }
 
-    // Lists up to this many rows are sorted at the click, in one step: a thread would only
-    // add its start to a few milliseconds.
+    // Lists up to this many rows are sorted and copied at the click, in one step: a thread
+    // would only add its start to a few milliseconds.
     static constexpr int SortAtOnceRows = 20000;
 
 private:
@@ -73,6 +73,12 @@ private:
     bool updateMatches(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
     // One more slice of a new text's count, between events.
     void countOn();
+    void forgetMatches();
+    // Makes the first match from m_firstMatchFrom on current, once the count is complete.
+    void goToFirstMatch();
+    // A load has put more rows on screen: the count takes them in, so that it says what the
+    // screen shows.
+    void rowsPublished();
     // Puts the shown sort and the filter into the model, keeping the current article if it
     // stays; `sorted` is the shown sort's order when it was made ready elsewhere.
     void applyOrder(std::optional<pricelist::RowOrder> sorted = std::nullopt);
@@ -102,7 +108,10 @@ private:
     bool m_unmatchable = false; // ... that Windows-1252 cannot hold, so nothing matches
     pricelist::TextMatcher m_matcher;
     std::vector<int> m_matches; // grid rows, in file order
-    int m_matchedUpTo = 1;      // grid rows below this have been checked
+    pricelist::MatchCount m_count; // how far m_matches has got
+    // A new text whose first match was not near the current row: found once the count is done,
+    // from this shown row on.
+    int m_firstMatchFrom = -1;
     QString m_wrapNotice;       // shown until the next step
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
 

@@ -1,10 +1,12 @@
 #include "PriceListFileDialog.h"
 
 #include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeDatabase>
+#include <QStyle>
 
 namespace {
 
@@ -13,12 +15,18 @@ namespace {
 class NameOnlyIconProvider final : public QAbstractFileIconProvider
 {
 public:
-    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
-
-    QIcon icon(const QFileInfo &info) const override
+    // Without a desktop icon theme Qt's provider has no pictures at all, and the dialog's
+    // side bar would scale a null picture for every place it lists; the style's own pictures
+    // stand in for them.
+    QIcon icon(IconType type) const override
     {
-        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+        QIcon icon = QAbstractFileIconProvider::icon(type);
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(standardPixmap(type));
+        return icon;
     }
+
+    QIcon icon(const QFileInfo &info) const override { return icon(info.isDir() ? Folder : File); }
 
     QString type(const QFileInfo &info) const override
     {
@@ -26,6 +34,27 @@ public:
     }
 
 private:
+    static QStyle::StandardPixmap standardPixmap(IconType type)
+    {
+        switch (type) {
+        case Computer:
+            return QStyle::SP_ComputerIcon;
+        case Desktop:
+            return QStyle::SP_DesktopIcon;
+        case Trashcan:
+            return QStyle::SP_TrashIcon;
+        case Network:
+            return QStyle::SP_DriveNetIcon;
+        case Drive:
+            return QStyle::SP_DriveHDIcon;
+        case Folder:
+            return QStyle::SP_DirIcon;
+        case File:
+            break;
+        }
+        return QStyle::SP_FileIcon;
+    }
+
     QMimeDatabase m_mimeTypes;
 };
 

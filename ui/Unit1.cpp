@@ -211,8 +211,17 @@ void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t la
     if (marks.empty() || first >= last)
         return;
     thread_local std::vector<std::pair<std::size_t, std::size_t>> found;
-    found.clear();
-    marks.occurrences(text, found);
+    marks.occurrences(text, first, last, found);
+    // Kept between cells to spare an allocation a cell, but not at the size a cell of megabytes
+    // of one letter may have needed.
+    struct Release
+    {
+        ~Release()
+        {
+            if (found.capacity() > 4096)
+                std::vector<std::pair<std::size_t, std::size_t>>().swap(found);
+        }
+    } release;
     if (found.empty())
         return;
 
@@ -284,7 +293,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 namespace {
 
 // The one local file a drag carries, or nothing: several files, a folder, text or a link
-// are not a price list.
+// are not a price list. A file URL naming another host names a file there, not the local
+// one of the same path; and a NUL in the path would end the name early when it is opened,
+// so the file opened would not be the one named.
 QString droppedFile(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
@@ -292,8 +303,12 @@ QString droppedFile(const QMimeData *data)
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.constFirst().isLocalFile())
         return {};
-    const QString path = urls.constFirst().toLocalFile();
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    const QUrl &url = urls.constFirst();
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)) || QFileInfo(path).isDir())
         return {};
     return path;
 }

@@ -48,4 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
                      + "Holzschraube M4\tA-100\tverzinkt\t\t4,95 \u20ac \t5,89 \u20ac \n"}),
     [](const testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.behaviour); });
 
+TEST(CopyText, TheEmptyRowOfAGridWithoutArticlesIsNoArticle)
+{
+    const pricelist::PriceTable onlyCaptions = tableOf({
+        {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"},
+        {"", "", "", "", "", ""},
+    });
+    EXPECT_EQ(pricelist::copiedText(onlyCaptions, {1}), CaptionLine);
+
+    const pricelist::PriceTable emptyFile = tableOf({{}, {}});
+    EXPECT_EQ(pricelist::copiedText(emptyFile, {1}), "");
+    EXPECT_EQ(pricelist::copiedText(emptyFile, {}), "");
+}
+
 } // namespace

@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"NoAmountAfterAmountsInTextOrder", 4,
                  {"auf Anfrage", "3,00 \x80 ", "", "Ab Lager", "1,00 \x80 "}, {5, 2, 4, 1, 3}, {1, 4, 2, 5, 3}},
         SortCase{"TiedNoAmountsKeepFileOrder", 5, {"auf Anfrage", "2 \x80 ", "Auf Anfrage"}, {2, 1, 3}, {1, 3, 2}},
+        SortCase{"APlusSignIsAnAmountAnExponentText", 4, {"+7 \x80 ", "1.234.567,89 \x80 ", "1e308", "6 \x80 ", "0x10"},
+                 {4, 1, 2, 5, 3}, {3, 5, 2, 1, 4}},
+        SortCase{"AmountsBeyondADoubleByValue", 5,
+                 {std::string(400, '9'), "1.234.567,89", "-" + std::string(400, '9'), "1" + std::string(399, '0'), "-1e308"},
+                 {3, 2, 4, 1, 5}, {5, 1, 4, 2, 3}},
+        SortCase{"AmountsThatDifferPastADoublesDigits", 4,
+                 {"1,00000000000000000001", "1", "0,99999999999999999999", "1,0", "1,00000000000000000001"},
+                 {3, 2, 4, 1, 5}, {1, 5, 2, 4, 3}},
         SortCase{"TextColumnDoesNotReadAmounts", 3, {"10", "9,5", "a"}, {2, 1, 3}, {3, 1, 2}}),
     [](const testing::TestParamInfo<SortCase> &info) { return std::string(info.param.behaviour); });
 

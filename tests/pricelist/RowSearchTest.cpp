@@ -343,4 +343,69 @@ TEST(RowSearch, FindsNothingWithoutTextOrRows)
     EXPECT_EQ(pricelist::findShownRow(PriceTable(), RowOrder(), TextMatcher("a"), 0, false, wrapped), -1);
 }
 
+TEST(RowSearch, OccurrencesInAPartOfACellAreThoseOfTheWholeCell)
+{
+    // "aa" in "aaaaaaa" marks 0-2, 2-4, 4-6: a part of the cell keeps that division.
+    const TextMatcher matcher("aa");
+    const std::string cell(7, 'a');
+    Ranges part;
+    matcher.occurrences(cell, 3, 5, part);
+    EXPECT_EQ(part, (Ranges{{2, 4}, {4, 6}}));
+    matcher.occurrences(cell, 6, 7, part);
+    EXPECT_EQ(part, Ranges{});
+    matcher.occurrences(cell, 0, 1, part);
+    EXPECT_EQ(part, (Ranges{{0, 2}}));
+
+    // A cell of megabytes of the letter looked for: only what is in view, however long it is.
+    const std::string huge(8 << 20, 'X');
+    const TextMatcher x("x");
+    x.occurrences(huge, 100, 140, part);
+    EXPECT_EQ(part.size(), 40u);
+    EXPECT_EQ(part.front(), (std::pair<std::size_t, std::size_t>{100, 101}));
+}
+
+struct CountCase
+{
+    const char *behaviour;
+    std::string needle;
+    std::vector<int> matches;
+};
+
+class PiecewiseCount : public testing::TestWithParam<CountCase> { };
+
+// Rows of several mebibytes between short ones, a match near a long cell's end or reaching over
+// a piece's edge: the count stops after every piece and still finds what one pass finds.
+TEST_P(PiecewiseCount, StopsInsideLongRowsAndCountsAsOnePass)
+{
+    std::string longCell(3 * pricelist::MatchCount::PieceBytes + 5, 'X');
+    longCell.replace(pricelist::MatchCount::PieceBytes - 2, 4, "edge"); // over the first piece's end
+    longCell.replace(longCell.size() - 3, 3, "end");
+    const PriceTable table = tableOf({
+        pricelist::test::Captions,
+        {"Schraube", "A-1", "", "", "", ""},
+        {"lang", "", longCell, "", "", ""},
+        {"Mutter", "A-2", "end", "", "", ""},
+        {"", "", "", std::string(2 * pricelist::MatchCount::PieceBytes, 'Y'), "", "Ende"},
+    });
+
+    pricelist::MatchCount count;
+    std::vector<int> matches;
+    int pieces = 0;
+    while (!count.countOn(table, TextMatcher(GetParam().needle), table.rowCount(), matches, [] { return true; }))
+        ++pieces;
+    EXPECT_EQ(matches, GetParam().matches);
+    EXPECT_EQ(matches, pricelist::matchingRows(table, TextMatcher(GetParam().needle)));
+    EXPECT_GE(pieces, 2) << "a long row is looked into a piece at a time";
+    EXPECT_EQ(count.checkedUpTo(), table.rowCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSearch, PiecewiseCount,
+    testing::Values(CountCase{"AtTheEndOfALongCell", "end", {2, 3, 4}},
+                    CountCase{"OverAPiecesEdge", "edge", {2}},
+                    CountCase{"EveryLetter", "x", {2}},
+                    CountCase{"Nowhere", "q", {}},
+                    CountCase{"AfterALongCellOfTheSameRow", "ende", {4}}),
+    [](const testing::TestParamInfo<CountCase> &info) { return std::string(info.param.behaviour); });
+
 } // namespace

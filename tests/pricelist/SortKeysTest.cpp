@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -44,7 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"CommaAtTheEnd", "12,", std::nullopt},
         AmountCase{"CommaAtTheStart", ",5", std::nullopt},
         AmountCase{"TextAfterTheNumber", "12,50 EUR", std::nullopt},
-        AmountCase{"PlusSign", "+5", std::nullopt}),
+        AmountCase{"LeadingPlus", "+5", 5.0},
+        AmountCase{"LeadingPlusWithEuroSign", "+7 \x80", 7.0},
+        AmountCase{"TwoSigns", "+-5", std::nullopt},
+        AmountCase{"PlusAfterDigits", "5+", std::nullopt},
+        AmountCase{"ExponentIsText", "1e308", std::nullopt},
+        AmountCase{"HexadecimalIsText", "0x10", std::nullopt},
+        AmountCase{"MoreDigitsThanADoubleHolds", "123456789012345678901234567890", 123456789012345678901234567890.0},
+        AmountCase{"BeyondADouble", std::string(400, '9'), std::numeric_limits<double>::infinity()},
+        AmountCase{"NegativeBeyondADouble", "-" + std::string(400, '9') + ",5", -std::numeric_limits<double>::infinity()},
+        AmountCase{"CloserToZeroThanADouble", "0," + std::string(400, '0') + "1", 0.0}),
     [](const testing::TestParamInfo<AmountCase> &info) { return std::string(info.param.behaviour); });
 
 TEST(SortKeys, AmountKeysSortAsTheAmounts)
@@ -54,6 +64,45 @@ TEST(SortKeys, AmountKeysSortAsTheAmounts)
         EXPECT_LT(pricelist::amountSortKey(amounts[i - 1]), pricelist::amountSortKey(amounts[i])) << amounts[i];
     EXPECT_EQ(pricelist::amountSortKey(-0.0), pricelist::amountSortKey(0.0));
 }
+
+struct AmountOrderCase
+{
+    const char *behaviour;
+    std::string lower;
+    std::string higher; // empty: the two are the same amount
+};
+
+class AmountOrder : public testing::TestWithParam<AmountOrderCase> { };
+
+TEST_P(AmountOrder, ComparesByEveryDigit)
+{
+    const std::string &lower = GetParam().lower;
+    const std::string higher = GetParam().higher.empty() ? lower : GetParam().higher;
+    const int expected = GetParam().higher.empty() ? 0 : -1;
+    EXPECT_EQ(pricelist::compareAmounts(lower, higher), expected);
+    EXPECT_EQ(pricelist::compareAmounts(higher, lower), -expected);
+}
+
+const std::string Nines(400, '9');
+
+INSTANTIATE_TEST_SUITE_P(
+    SortKeys, AmountOrder,
+    testing::Values(
+        AmountOrderCase{"Plain", "4,95", "5"},
+        AmountOrderCase{"ZerosDoNotCount", "0.005,50 \x80", ""},
+        AmountOrderCase{"TrailingFractionZerosDoNotCount", "5,000", ""},
+        AmountOrderCase{"MinusZeroIsZero", "-0,00", ""},
+        AmountOrderCase{"PlusIsNoSign", "+7", ""},
+        AmountOrderCase{"MoreIntegerDigitsIsMore", "999,99", "1.000"},
+        AmountOrderCase{"NegativeBelowZero", "-0,01", "0"},
+        AmountOrderCase{"LargerNegativeIsLess", "-10", "-9,99"},
+        AmountOrderCase{"FractionsDigitByDigit", "0,0999", "0,1"},
+        AmountOrderCase{"PastADoublesDigits", "1,00000000000000000001", "1,00000000000000000002"},
+        AmountOrderCase{"BeyondADouble", Nines, Nines + "0"},
+        AmountOrderCase{"BeyondADoubleDifferingLast", Nines + "8", Nines + "9"},
+        AmountOrderCase{"NegativeBeyondADouble", "-" + Nines + "9", "-" + Nines},
+        AmountOrderCase{"NoAmountComesLast", Nines, "auf Anfrage"}),
+    [](const testing::TestParamInfo<AmountOrderCase> &info) { return std::string(info.param.behaviour); });
 
 struct KeyCase
 {

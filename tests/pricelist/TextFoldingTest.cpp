@@ -75,6 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"EmojiHasNoByte", u"Schraube \U0001F529", std::nullopt}),
     [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.behaviour); });
 
+class EncodingForFinding : public testing::TestWithParam<EncodeCase> { };
+
+TEST_P(EncodingForFinding, EncodesTypedTextToLookFor)
+{
+    EXPECT_EQ(pricelist::encodeForFinding(GetParam().typed), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFolding, EncodingForFinding,
+    testing::Values(
+        EncodeCase{"AsTheCodePageHoldsIt", u"D\u00fcbel 9,99 \u20ac", std::string("D\xfc" "bel 9,99 \x80")},
+        EncodeCase{"CapitalSharpSIsSmallSharpS", u"STRA\u1e9eE", std::string("STRA\xdf" "E")},
+        EncodeCase{"EveryCapitalSharpS", u"\u1e9e\u1e9e\u00df", std::string("\xdf\xdf\xdf")},
+        EncodeCase{"OtherCharactersWithoutAByteStillHaveNone", u"\u1e9e\u0414", std::nullopt}),
+    [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.behaviour); });
+
 TEST(TextFolding, EncodingUndoesTheScreenForEveryCharacterTheCodePageHolds)
 {
     for (unsigned byte = 0x20; byte < 256; ++byte) {

@@ -154,6 +154,11 @@ private slots:
     void clickOrLoadDuringASortEndsInTheRightOrder_data();
     void clickOrLoadDuringASortEndsInTheRightOrder();
     void modelStaysConsistentThroughASortFinishedElsewhere();
+    void listWithoutArticlesCopiesNoEmptyRow_data();
+    void listWithoutArticlesCopiesNoEmptyRow();
+    void countWithoutACurrentMatchSaysHowMany_data();
+    void countWithoutACurrentMatchSaysHowMany();
+    void countFollowsTheRowsOfALoad();
 
 private:
     bool load(const QByteArray &articles);
@@ -322,6 +327,9 @@ void FindSortCopyTest::matchingRules_data()
     QTest::newRow("prices as shown, with their euro suffix") << "1,99 €" << "Dübel 6mm" << "Treffer 1 von 1";
     QTest::newRow("the euro sign is in every price cell") << "€" << "Schraube M4" << "Treffer 1 von 4";
     QTest::newRow("price text without an amount") << "anfrage" << "Straße" << "Treffer 1 von 1";
+    QTest::newRow("a letter and its combining accent are one letter") << "Du\u0308bel" << "Dübel 6mm"
+                                                                      << "Treffer 1 von 1";
+    QTest::newRow("capital sharp s finds ß") << "STRA\u1E9EE" << "Straße" << "Treffer 1 von 1";
     QTest::newRow("captions never match") << "Beschreibung" << "" << "Kein Treffer";
     QTest::newRow("a letter Windows-1252 cannot hold matches nothing") << "Dübeł" << "" << "Kein Treffer";
     QTest::newRow("a character outside Windows-1252 alone") << "→" << "" << "Kein Treffer";
@@ -811,6 +819,10 @@ void FindSortCopyTest::drops_data()
     QTest::newRow("a folder is refused") << "folder" << false;
     QTest::newRow("text is refused") << "text" << false;
     QTest::newRow("a web link is refused") << "web" << false;
+    QTest::newRow("a file on this host by name is loaded") << "localhost" << true;
+    QTest::newRow("a file on another host is refused") << "other host" << false;
+    QTest::newRow("a host named like the path's first folder is refused") << "first folder as host" << false;
+    QTest::newRow("a NUL in the name is refused") << "nul" << false;
 }
 
 void FindSortCopyTest::drops()
@@ -827,6 +839,14 @@ void FindSortCopyTest::drops()
         mime.setUrls({QUrl::fromLocalFile(m_dir->path())});
     else if (what == "web")
         mime.setUrls({QUrl(QStringLiteral("https://example.com/liste.txt"))});
+    else if (what == "localhost")
+        mime.setUrls({QUrl(QStringLiteral("file://localhost") + path)});
+    else if (what == "other host")
+        mime.setUrls({QUrl(QStringLiteral("file://otherhost") + path)});
+    else if (what == "first folder as host") // file://tmp/... for /tmp/...
+        mime.setUrls({QUrl(QStringLiteral("file:/") + path)});
+    else if (what == "nul") // the name up to the NUL is the list itself
+        mime.setUrls({QUrl(QStringLiteral("file://") + path + QStringLiteral("%00.jpg"))});
     else
         mime.setText(path);
 
@@ -1230,3 +1250,112 @@ int main(int argc, char *argv[])
 }
 
 #include "FindSortCopyTest.moc"
+
+void FindSortCopyTest::listWithoutArticlesCopiesNoEmptyRow_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("only the caption line: the captions alone") << Captions << CopiedCaptions;
+    QTest::newRow("an empty file: nothing, the clipboard keeps its text") << QByteArray() << "vorher";
+}
+
+void FindSortCopyTest::listWithoutArticlesCopiesNoEmptyRow()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, copied);
+    QFile list(m_dir->filePath(QStringLiteral("leer.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(file);
+    list.close();
+    QVERIFY(loadThroughWindow(*m_form, list.fileName()).answered);
+    QCOMPARE(m_grid->model()->rowCount(), 1); // the designed empty row
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("vorher"));
+    m_grid->setFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void FindSortCopyTest::countWithoutACurrentMatchSaysHowMany_data()
+{
+    QTest::addColumn<QByteArray>("articles");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("afterF3");
+
+    QTest::newRow("three") << QByteArray("Schraube,1,,,,,,,,,\nDubel 5,2,,,,,,,,,\nDubel 6,3,,,,,,,,,\nDubel 8,4,,,,,,,,,\n")
+                           << "3 Treffer" << "Treffer 1 von 3";
+    QTest::newRow("one") << QByteArray("Schraube,1,,,,,,,,,\nDubel 5,2,,,,,,,,,\n") << "1 Treffer" << "Treffer 1 von 1";
+}
+
+void FindSortCopyTest::countWithoutACurrentMatchSaysHowMany()
+{
+    QFETCH(QByteArray, articles);
+    QFETCH(QString, result);
+    QFETCH(QString, afterF3);
+    QVERIFY(load("Mutter,1,,,,,,,,,\n"));
+    openFind(QStringLiteral("dubel"));
+    QCOMPARE(m_bar->result(), QStringLiteral("Kein Treffer"));
+    // A new list starts on its first article, which is no match.
+    QVERIFY(load(articles));
+    QCOMPARE(currentArticle(), QStringLiteral("Schraube"));
+    QCOMPARE(m_bar->result(), result);
+    m_grid->setFocus();
+    press(Qt::Key_F3);
+    QCOMPARE(currentArticle(), QStringLiteral("Dubel 5"));
+    QCOMPARE(m_bar->result(), afterF3);
+}
+
+namespace {
+
+// What the find bar says when the closing message of a load appears.
+class ResultAtMessage : public QObject
+{
+public:
+    explicit ResultAtMessage(FindBar *bar) : m_bar(bar) { qApp->installEventFilter(this); }
+    QString result;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            result = m_bar->result();
+        return false;
+    }
+
+private:
+    FindBar *m_bar;
+};
+
+} // namespace
+
+void FindSortCopyTest::countFollowsTheRowsOfALoad()
+{
+    QVERIFY(load("Teil,1,,,,,,,,,\n"));
+    openFind(QStringLiteral("artikel"));
+    QCOMPARE(m_bar->result(), QStringLiteral("Kein Treffer"));
+
+    const QString path = writeList(*m_dir, numberedArticles(30000), QStringLiteral("lang.txt"));
+    QStringList stale;
+    int looks = 0;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const int shown = m_grid->model()->rowCount();
+        if (shown < 2)
+            return;
+        ++looks;
+        // Every article matches: the count is the number of rows on screen.
+        const QString expected = QStringLiteral("Treffer 1 von %1").arg(shown);
+        if (m_bar->result() != expected)
+            stale << m_bar->result() + QStringLiteral(" / ") + expected;
+    });
+    ResultAtMessage atMessage(m_bar);
+    const LoadResult loaded = loadThroughWindow(*m_form, path, [&] { watcher.start(); });
+    watcher.stop();
+    QVERIFY(loaded.answered);
+    QVERIFY(looks > 2);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
+    QCOMPARE(atMessage.result, QStringLiteral("Treffer 1 von 30000"));
+}

@@ -153,6 +153,7 @@ private slots:
     void cleanup();
 
     void designedWindow();
+    void startPrintsNothing();
     void shortcutsRunTheirActions();
     void shortcutsDoNothingWhileAModalWindowIsOpen();
     void accessKeysOpenMenusAndChooseItems();
@@ -291,6 +292,30 @@ void MainWindowTest::designedWindow()
     QVERIFY(QFontInfo(grid->font()).family().contains(QStringLiteral("DejaVu")));
     for (const auto &record : form.priceRecord().fields)
         QVERIFY(record.empty());
+}
+
+namespace {
+
+QStringList startMessages;
+
+void keepStartMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    startMessages << message;
+}
+
+} // namespace
+
+void MainWindowTest::startPrintsNothing()
+{
+    m_windows.close();
+    startMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepStartMessage);
+    const bool opened = m_windows.open();
+    qInstallMessageHandler(previous);
+    QVERIFY(opened);
+    // The offscreen platform says this of every window it shows; a desktop does not.
+    startMessages.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    QVERIFY2(startMessages.isEmpty(), qPrintable(startMessages.join(QLatin1Char('\n'))));
 }
 
 void MainWindowTest::shortcutsRunTheirActions()
