@@ -3,6 +3,7 @@
 #include "PriceGridHeader.h"
 #include "PriceGridModel.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -96,4 +97,28 @@ void PriceGridView::selectFirstDataRow()
 {
     if (m_model && m_model->rowCount() > 0)
         setCurrentIndex(m_model->index(0, 0));
+}
+
+void PriceGridView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Qt's table view tells assistive technology of the first cell a change selects or
+    // deselects, and finds it by listing every cell of the change first: for all rows of a
+    // long list that is seconds and gigabytes. The first cell of the first range is that cell.
+    if (QAccessible::isActive()) {
+        const auto tell = [this](const QItemSelection &change, QAccessible::Event type) {
+            if (change.isEmpty() || !change.constFirst().isValid())
+                return;
+            const QModelIndex first = change.constFirst().topLeft();
+            // The table's children are counted row by row, a row and a column for the headers
+            // first, as Qt's accessible table counts them.
+            const int captionRow = horizontalHeader() ? 1 : 0;
+            const int rowHeader = verticalHeader() ? 1 : 0;
+            QAccessibleEvent event(this, type);
+            event.setChild((first.row() + captionRow) * (model()->columnCount() + rowHeader) + first.column() + rowHeader);
+            QAccessible::updateAccessibility(&event);
+        };
+        tell(selected, QAccessible::SelectionAdd);
+        tell(deselected, QAccessible::SelectionRemove);
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
 }

@@ -44,6 +44,9 @@ public:
     static constexpr int DefaultColumnWidth = 150;
     static constexpr int RowHeight = 24;
 
+protected:
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
 private:
     PriceGridModel *m_model = nullptr;
     DrawCellHandler m_drawCell;
