@@ -16,6 +16,8 @@
 #include "Unit1.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -45,6 +47,40 @@ void report(const char *step, Clock::duration spent)
 {
     std::printf("STEP %s %.3f\n", step, std::chrono::duration<double, std::milli>(spent).count());
     std::fflush(stdout);
+}
+
+// Runs `input` and lets the window handle what it caused, including work that the commands
+// do on other threads, until the result is on screen: reports the time until then, how long
+// `input` itself held the window, and the longest gap between the ticks of a 1 ms timer
+// meanwhile (what a person feels as the window stopping). The window sleeps while it waits,
+// so that the other threads have the cores.
+template<typename Input>
+void measureWork(const std::string &step, GridCommands *commands, Input &&input)
+{
+    QApplication::processEvents();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    Clock::time_point lastTick;
+    Clock::duration longestGap{};
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    const auto start = Clock::now();
+    lastTick = start;
+    input();
+    const auto inputDone = Clock::now();
+    while (commands->working())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const auto end = Clock::now();
+    longestGap = std::max(longestGap, end - lastTick);
+    report(step.c_str(), end - start);
+    report((step + ", the input itself").c_str(), inputDone - start);
+    report((step + ", longest gap between 1 ms ticks").c_str(), longestGap);
 }
 
 // Runs `input` and lets the window handle everything it caused, then reports the time.
@@ -111,9 +147,9 @@ int runOnce(int argc, char **argv, const std::string &path)
                                             "sort 4 ascending (first)", "sort 5 ascending (first)"};
     makeCurrent(form, rows / 3);
     for (int column = 0; column < pricelist::ColumnCount; ++column) {
-        measure(ascending[column], [&] { commands->sortByColumn(column); });
-        measure("sort, other direction", [&] { commands->sortByColumn(column); });
-        measure("sort, back to file order", [&] { commands->sortByColumn(column); });
+        measureWork(ascending[column], commands, [&] { commands->sortByColumn(column); });
+        measureWork("sort, other direction", commands, [&] { commands->sortByColumn(column); });
+        measureWork("sort, back to file order", commands, [&] { commands->sortByColumn(column); });
     }
     std::printf("PEAK_AFTER_SORTS %.1f\n", pricelist::bench::peakResidentMiB());
 
@@ -177,10 +213,13 @@ int runOnce(int argc, char **argv, const std::string &path)
     measure("keystroke while filtering, new text (whole scan)", [&] { typeCharacter(bar->FindEdit, QChar('D')); });
     measure("filter off", [&] { bar->OnlyMatchesBox->click(); });
 
-    // Everything selected and copied.
-    measure("Ctrl+A then Ctrl+C, all rows", [&] {
-        form.SelectAll->trigger();
-        form.Copy->trigger();
+    // Everything selected and copied: until the text is made, and what a paste then costs
+    // the window (the text handed out once more).
+    measureWork("Ctrl+A, all rows", commands, [&] { form.SelectAll->trigger(); });
+    measureWork("Ctrl+C, all rows (until the text is made)", commands, [&] { form.Copy->trigger(); });
+    measure("paste of all rows, as the clipboard hands them to a program", [&] {
+        const QByteArray pasted = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8"));
+        std::printf("PASTED_MB %.1f\n", double(pasted.size()) / 1e6);
     });
     std::printf("PEAK_END %.1f\n", pricelist::bench::peakResidentMiB());
     Form1 = nullptr;

@@ -10,7 +10,7 @@
 //   FindAmongKnown/sorted  findShownRowAmong in a sorted order, the matching rows known
 //   MatchingRows/<text>    matchingRows, the count the find bar shows (and the filter's rows)
 //   FilterSorted           filteredRows over the order of a sorted column (rows out of order)
-//   Sort/<column>          ColumnSort of one column and its ascending rows: the first sort
+//   Sort/column:C/threads:T ColumnSort of one column and its ascending rows on T threads: the first sort
 //   OtherDirection         the descending rows of an already sorted column
 //   AllSortsKept           all six columns sorted in turn, each order kept as a RowOrder
 //   CopyAll                copiedText of every data row
@@ -200,8 +200,9 @@ void BM_Sort(benchmark::State &state)
 {
     const pricelist::PriceTable &table = loadedList().table();
     const int column = static_cast<int>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
-        const pricelist::ColumnSort sort(table, column);
+        const pricelist::ColumnSort sort(table, column, {}, threads);
         benchmark::DoNotOptimize(sort.rows(pricelist::SortDirection::Ascending).data());
     }
     reportMemory(state);
@@ -270,7 +271,10 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("MatchingRows/e", BM_MatchingRows, std::string("e")));
     configure(benchmark::RegisterBenchmark("MatchingRows/euro", BM_MatchingRows, std::string("\x80")));
     configure(benchmark::RegisterBenchmark("FilterSorted", BM_FilterSorted));
-    configure(benchmark::RegisterBenchmark("Sort", BM_Sort)->DenseRange(0, pricelist::ColumnCount - 1));
+    // The first sort on one thread and shared out over two, as the window does on two cores.
+    configure(benchmark::RegisterBenchmark("Sort", BM_Sort)
+                  ->ArgsProduct({benchmark::CreateDenseRange(0, pricelist::ColumnCount - 1, 1), {1, 2}})
+                  ->ArgNames({"column", "threads"}));
     configure(benchmark::RegisterBenchmark("OtherDirection", BM_OtherDirection)->Arg(0)->Arg(4));
     configure(benchmark::RegisterBenchmark("AllSortsKept", BM_AllSortsKept)->Iterations(1));
     configure(benchmark::RegisterBenchmark("CopyAll", BM_CopyAll));

@@ -50,30 +50,39 @@ bool isArticle(const PriceTable &table, int row)
     return row > 0 && !table.cell(0, row).empty();
 }
 
+// False if `stop` was requested, looked at every few milliseconds.
 template<typename Visit>
-void forEachLine(const PriceTable &table, const std::vector<int> &gridRows, Visit &&visit)
+bool forEachLine(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop, Visit &&visit)
 {
+    constexpr std::size_t StopCheckRows = 16384;
     visit(0);
-    for (const int row : gridRows) {
-        if (isArticle(table, row))
-            visit(row);
+    for (std::size_t i = 0; i < gridRows.size(); ++i) {
+        if (i % StopCheckRows == 0 && stop.stop_requested())
+            return false;
+        if (isArticle(table, gridRows[i]))
+            visit(gridRows[i]);
     }
+    return true;
 }
 
-// The copied text of `columns` columns, `cellOf(column, row)` giving each cell's bytes.
+// The copied text of `columns` columns, `cellOf(column, row)` giving each cell's bytes; empty
+// if `stop` was requested before it was done.
 template<typename CellOf>
-std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridRows, int columns, CellOf &&cellOf)
+std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridRows, int columns,
+                          const std::stop_token &stop, CellOf &&cellOf)
 {
     // Measured first, so that a million rows make one allocation of the right size rather
     // than a string that doubles its way up and keeps twice the room.
     std::size_t size = 0;
-    forEachLine(table, gridRows, [&](int row) {
+    const bool measured = forEachLine(table, gridRows, stop, [&](int row) {
         for (int column = 0; column < columns; ++column) {
             for (const char byte : cellOf(column, row))
                 size += Utf8OfByte[static_cast<unsigned char>(byte)].length;
         }
         size += static_cast<std::size_t>(columns); // the tabs and the line feed
     });
+    if (!measured)
+        return {};
 
     bool captions = false;
     for (int column = 0; column < columns; ++column)
@@ -86,7 +95,7 @@ std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridR
     adviseLargePages(text.data(), size);
     text.resize(size);
     char *out = text.data();
-    forEachLine(table, gridRows, [&](int row) {
+    const bool written = forEachLine(table, gridRows, stop, [&](int row) {
         for (int column = 0; column < columns; ++column) {
             for (const char byte : cellOf(column, row)) {
                 const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];
@@ -100,19 +109,23 @@ std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridR
             *out++ = column + 1 < columns ? '\t' : '\n';
         }
     });
+    if (!written)
+        return {};
     return text;
 }
 
 } // namespace
 
-std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows)
+std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop)
 {
-    return copiedColumns(table, gridRows, ColumnCount, [&table](int column, int row) { return table.cell(column, row); });
+    return copiedColumns(table, gridRows, ColumnCount, stop,
+                         [&table](int column, int row) { return table.cell(column, row); });
 }
 
-std::string copiedText(const PriceTable &grid, const PriceComparison &comparison, const std::vector<int> &gridRows)
+std::string copiedText(const PriceTable &grid, const PriceComparison &comparison, const std::vector<int> &gridRows,
+                       const std::stop_token &stop)
 {
-    return copiedColumns(grid, gridRows, ComparedColumnCount, [&](int column, int row) {
+    return copiedColumns(grid, gridRows, ComparedColumnCount, stop, [&](int column, int row) {
         return column < ColumnCount ? grid.cell(column, row) : comparison.addedCell(column, row);
     });
 }

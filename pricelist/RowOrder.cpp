@@ -1,10 +1,13 @@
 #include "pricelist/RowOrder.h"
 
 #include "pricelist/LargePages.h"
+#include "pricelist/ParallelSort.h"
 #include "pricelist/SortKeys.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace pricelist {
@@ -117,43 +120,87 @@ bool loadTextPiece(SortEntry &entry, std::string_view text, SortKeyPosition &pos
 
 } // namespace
 
-ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
+ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_token &stop, unsigned threads)
+    : m_column(column)
 {
     const int rowCount = table.rowCount();
+    const std::size_t dataRows = static_cast<std::size_t>(std::max(rowCount - 1, 0));
+    if (rowCount < ParallelRows)
+        threads = 1;
+    threads = std::max(1u, threads);
     const bool prices = column >= FirstPriceColumn;
-    std::vector<SortEntry> entries;
-    std::vector<int> empty;
-    entries.reserve(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
-    adviseLargePages(entries.data(), entries.capacity() * sizeof(SortEntry));
-    bool anyLongKey = false;
-    bool anyInexactAmount = false;
-    for (int row = 1; row < rowCount; ++row) {
-        const std::string_view text = table.cell(column, row);
-        if (text.empty()) {
-            empty.push_back(row);
-            continue;
-        }
-        SortEntry entry{0, 0, static_cast<std::uint32_t>(row), 0};
-        if (prices) {
-            if (const std::optional<PriceAmountReading> amount = readPriceAmount(text)) {
-                entry.high = amountSortKey(amount->value);
-                entry.aux = amount->exact ? ExactAmount : InexactAmount;
-                anyInexactAmount = anyInexactAmount || !amount->exact;
-                entries.push_back(entry);
+    // A row's stop check costs an atomic load; every so many rows it is nothing.
+    constexpr std::size_t StopCheckRows = 16384;
+
+    // Each thread makes the keys of a slice of the rows into that slice's place; the slices
+    // are then moved together.
+    const std::unique_ptr<SortEntry[]> entryRoom(new SortEntry[std::max<std::size_t>(dataRows, 1)]);
+    SortEntry *const entries = entryRoom.get();
+    adviseLargePages(entries, dataRows * sizeof(SortEntry));
+    struct Slice
+    {
+        std::size_t begin = 0;
+        std::size_t count = 0;
+        std::vector<int> empty;
+        bool anyLongKey = false;
+        bool anyInexactAmount = false;
+    };
+    std::vector<Slice> slices(threads);
+    forEachPart(dataRows, threads, [&](unsigned index, std::size_t begin, std::size_t end) {
+        Slice &slice = slices[index];
+        slice.begin = begin;
+        SortEntry *out = entries + begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((i - begin) % StopCheckRows == 0 && stop.stop_requested())
+                return;
+            const int row = static_cast<int>(i) + 1;
+            const std::string_view text = table.cell(column, row);
+            if (text.empty()) {
+                slice.empty.push_back(row);
                 continue;
             }
+            SortEntry entry{0, 0, static_cast<std::uint32_t>(row), 0};
+            if (prices) {
+                if (const std::optional<PriceAmountReading> amount = readPriceAmount(text)) {
+                    entry.high = amountSortKey(amount->value);
+                    entry.aux = amount->exact ? ExactAmount : InexactAmount;
+                    slice.anyInexactAmount = slice.anyInexactAmount || !amount->exact;
+                    out[slice.count++] = entry;
+                    continue;
+                }
+            }
+            SortKeyPosition start;
+            slice.anyLongKey = loadTextPiece(entry, text, start) || slice.anyLongKey;
+            out[slice.count++] = entry;
         }
-        SortKeyPosition start;
-        anyLongKey = loadTextPiece(entry, text, start) || anyLongKey;
-        entries.push_back(entry);
+    });
+    if (stop.stop_requested())
+        return;
+    std::size_t count = 0;
+    bool anyLongKey = false;
+    bool anyInexactAmount = false;
+    std::vector<int> empty;
+    for (Slice &slice : slices) {
+        if (slice.begin != count)
+            std::memmove(entries + count, entries + slice.begin, slice.count * sizeof(SortEntry));
+        count += slice.count;
+        anyLongKey = anyLongKey || slice.anyLongKey;
+        anyInexactAmount = anyInexactAmount || slice.anyInexactAmount;
+        if (empty.empty())
+            empty.swap(slice.empty);
+        else
+            empty.insert(empty.end(), slice.empty.begin(), slice.empty.end());
     }
-    const auto texts = std::partition(entries.begin(), entries.end(), [](const SortEntry &e) { return e.aux != 0; });
-    const auto textBegin = static_cast<std::size_t>(texts - entries.begin());
-    std::sort(entries.begin(), texts);
-    std::sort(texts, entries.end());
+    SortEntry *const entriesEnd = entries + count;
 
-    m_startsTieGroup.assign(entries.size(), false);
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    SortEntry *const texts = prices ? std::partition(entries, entriesEnd, [](const SortEntry &e) { return e.aux != 0; })
+                                    : entries;
+    const auto textBegin = static_cast<std::size_t>(texts - entries);
+    if (!sortStoppable(entries, textBegin, stop, threads) || !sortStoppable(texts, count - textBegin, stop, threads))
+        return;
+
+    m_startsTieGroup.assign(count, 0);
+    for (std::size_t i = 0; i < count; ++i)
         m_startsTieGroup[i] = i == 0 || i == textBegin || !sameKey(entries[i - 1], entries[i]);
 
     // Amounts whose doubles are the same but that may differ further along their digits (more
@@ -165,8 +212,8 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
             std::size_t last = first + 1;
             while (last < textBegin && !m_startsTieGroup[last])
                 ++last;
-            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
-            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(last);
+            SortEntry *const begin = entries + first;
+            SortEntry *const end = entries + last;
             if (last - first > 1 && std::any_of(begin, end, [](const SortEntry &e) { return e.aux == InexactAmount; })) {
                 std::stable_sort(begin, end, [&](const SortEntry &a, const SortEntry &b) {
                     return compareAmounts(cellOf(a), cellOf(b)) < 0;
@@ -201,13 +248,22 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
         }
     };
     if (anyLongKey)
-        collectRuns(textBegin, entries.size(), runs);
+        collectRuns(textBegin, count, runs);
     std::vector<std::int32_t> entryOfRow;
     std::vector<SortKeyPosition> resumeAt; // where each row's key was left off
     if (!runs.empty()) {
         entryOfRow.assign(static_cast<std::size_t>(rowCount), -1);
         resumeAt.resize(static_cast<std::size_t>(rowCount));
     }
+    // What a slice of the rows saw of each run: the first text, and whether another differed.
+    enum : unsigned char { Unseen, Seen, Mixed };
+    struct RunsSeen
+    {
+        std::vector<std::string_view> firstText;
+        std::vector<unsigned char> state;
+        std::vector<Run> next;
+    };
+    std::vector<RunsSeen> seenBySlice(threads);
     for (bool secondPiece = true; !runs.empty(); secondPiece = false) {
         for (std::size_t r = 0; r < runs.size(); ++r) {
             for (std::size_t i = runs[r].begin; i < runs[r].end; ++i) {
@@ -216,53 +272,87 @@ ColumnSort::ColumnSort(const PriceTable &table, int column) : m_column(column)
             }
         }
         // A run whose rows all hold the same text is a tie however far its keys go on: a note
-        // column may hold one long text in thousands of rows.
-        std::vector<std::string_view> textOfRun(runs.size());
-        std::vector<bool> seen(runs.size(), false);
-        std::vector<bool> mixed(runs.size(), false);
-        for (int row = 1; row < rowCount; ++row) {
-            std::int32_t &entry = entryOfRow[static_cast<std::size_t>(row)];
-            if (entry < 0)
-                continue;
-            SortEntry &sortEntry = entries[static_cast<std::size_t>(entry)];
-            const std::string_view text = table.cell(column, row);
-            const std::size_t run = sortEntry.aux;
-            if (!seen[run])
-                seen[run] = true, textOfRun[run] = text;
-            else if (!mixed[run] && text != textOfRun[run])
-                mixed[run] = true;
-            SortKeyPosition &position = resumeAt[static_cast<std::size_t>(row)];
-            if (secondPiece) // the first piece's end was not kept for every row
+        // column may hold one long text in thousands of rows. One thread: rows in file order
+        // write entries all over the sorted array, and two threads doing so would keep taking
+        // each other's cache lines.
+        forEachPart(dataRows, 1, [&](unsigned index, std::size_t begin, std::size_t end) {
+            RunsSeen &seen = seenBySlice[index];
+            seen.firstText.assign(runs.size(), {});
+            seen.state.assign(runs.size(), Unseen);
+            for (std::size_t i = begin; i < end; ++i) {
+                if ((i - begin) % StopCheckRows == 0 && stop.stop_requested())
+                    return;
+                const int row = static_cast<int>(i) + 1;
+                std::int32_t &entry = entryOfRow[static_cast<std::size_t>(row)];
+                if (entry < 0)
+                    continue;
+                SortEntry &sortEntry = entries[static_cast<std::size_t>(entry)];
+                const std::string_view text = table.cell(column, row);
+                const std::size_t run = sortEntry.aux;
+                if (seen.state[run] == Unseen)
+                    seen.state[run] = Seen, seen.firstText[run] = text;
+                else if (seen.state[run] == Seen && text != seen.firstText[run])
+                    seen.state[run] = Mixed;
+                SortKeyPosition &position = resumeAt[static_cast<std::size_t>(row)];
+                if (secondPiece) // the first piece's end was not kept for every row
+                    loadTextPiece(sortEntry, text, position);
                 loadTextPiece(sortEntry, text, position);
-            loadTextPiece(sortEntry, text, position);
-            entry = -1;
-        }
-        std::vector<Run> next;
+                entry = -1;
+            }
+        });
+        if (stop.stop_requested())
+            return;
+        std::vector<unsigned char> mixed(runs.size(), 0);
         for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (!mixed[r])
-                continue; // stays one tie group, in row order
-            const Run &run = runs[r];
-            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(run.begin);
-            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(run.end);
-            // A run of few texts may stay in row order piece after piece.
-            if (!std::is_sorted(begin, end))
-                std::sort(begin, end);
-            for (std::size_t i = run.begin + 1; i < run.end; ++i)
-                m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
-            collectRuns(run.begin, run.end, next);
+            const std::string_view *first = nullptr;
+            for (const RunsSeen &seen : seenBySlice) {
+                if (seen.state.empty())
+                    continue; // a slice that looked at no rows
+                if (seen.state[r] == Mixed || (seen.state[r] == Seen && first && *first != seen.firstText[r])) {
+                    mixed[r] = 1;
+                    break;
+                }
+                if (seen.state[r] == Seen && !first)
+                    first = &seen.firstText[r];
+            }
         }
-        runs.swap(next);
+        forEachPart(runs.size(), threads, [&](unsigned index, std::size_t begin, std::size_t end) {
+            std::vector<Run> &next = seenBySlice[index].next;
+            next.clear();
+            for (std::size_t r = begin; r < end; ++r) {
+                if (!mixed[r])
+                    continue; // stays one tie group, in row order
+                if ((r - begin) % 1024 == 0 && stop.stop_requested())
+                    return;
+                const Run &run = runs[r];
+                SortEntry *const runBegin = entries + run.begin;
+                SortEntry *const runEnd = entries + run.end;
+                // A run of few texts may stay in row order piece after piece.
+                if (!std::is_sorted(runBegin, runEnd))
+                    std::sort(runBegin, runEnd);
+                for (std::size_t i = run.begin + 1; i < run.end; ++i)
+                    m_startsTieGroup[i] = !sameKey(entries[i - 1], entries[i]);
+                collectRuns(run.begin, run.end, next);
+            }
+        });
+        if (stop.stop_requested())
+            return;
+        runs.clear();
+        for (const RunsSeen &seen : seenBySlice)
+            runs.insert(runs.end(), seen.next.begin(), seen.next.end());
     }
     std::vector<std::int32_t>().swap(entryOfRow);
     std::vector<SortKeyPosition>().swap(resumeAt);
 
-    m_nonEmptyCount = entries.size();
-    m_ascending.reserve(entries.size() + empty.size());
-    for (const SortEntry &entry : entries)
-        m_ascending.push_back(static_cast<int>(entry.row));
-    std::vector<SortEntry>().swap(entries); // the keys are not needed any more
-    m_ascending.insert(m_ascending.end(), empty.begin(), empty.end());
+    m_nonEmptyCount = count;
+    m_ascending.resize(count + empty.size());
+    forEachPart(count, threads, [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            m_ascending[i] = static_cast<int>(entries[i].row);
+    });
+    std::copy(empty.begin(), empty.end(), m_ascending.begin() + static_cast<std::ptrdiff_t>(count));
     m_rowCount = rowCount;
+    m_complete = true;
 }
 
 std::vector<int> ColumnSort::rows(SortDirection direction) const

@@ -9,6 +9,7 @@
 #include "pricelist/PriceTable.h"
 
 #include <cstddef>
+#include <stop_token>
 #include <vector>
 
 namespace pricelist {
@@ -59,15 +60,25 @@ std::vector<int> sortedRows(const PriceTable &table, int column, SortDirection d
 class ColumnSort
 {
 public:
-    ColumnSort(const PriceTable &table, int column);
+    // Shares the work out over `threads` threads where the list is long enough for that to
+    // pay. Looks at `stop` every few milliseconds: once it is requested the sort gives up and
+    // is not complete(). The table must not change meanwhile.
+    ColumnSort(const PriceTable &table, int column, const std::stop_token &stop = {}, unsigned threads = 1);
 
     int column() const { return m_column; }
+    // False only when the sort was stopped; rows() is then of no use.
+    bool complete() const { return m_complete; }
     std::vector<int> rows(SortDirection direction) const;
+
+    // Lists shorter than this are sorted on one thread: starting threads would cost more.
+    static constexpr int ParallelRows = 65536;
 
 private:
     int m_column = 0;
+    bool m_complete = false;
     std::vector<int> m_ascending;      // non-empty cells sorted, then the empty ones in file order
-    std::vector<bool> m_startsTieGroup; // per entry of m_ascending's non-empty part
+    // Per entry of m_ascending's non-empty part; a byte each, as threads write neighbouring ones.
+    std::vector<unsigned char> m_startsTieGroup;
     std::size_t m_nonEmptyCount = 0;
     int m_rowCount = 0;
 };

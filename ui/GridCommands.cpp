@@ -14,6 +14,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <thread>
 #include <string_view>
 
 using pricelist::SortDirection;
@@ -27,13 +28,13 @@ constexpr auto CountSlice = std::chrono::milliseconds(20);
 
 const pricelist::TextMatcher NoMarks;
 
-// Copied rows on the clipboard. The text stays as it was made and is handed out (copied)
-// only when a program asks for it: copying a million rows into a second buffer at once
-// would cost as much as making the text.
+// Copied rows on the clipboard. Their text is made on another thread from the moment of the
+// copy and handed out (copied) only when a program asks for it, which waits for the rest of
+// the text if it asks early; setting the clipboard asks for nothing.
 class CopiedRows : public QMimeData
 {
 public:
-    explicit CopiedRows(std::string utf8) : m_utf8(std::move(utf8)) { }
+    explicit CopiedRows(std::shared_ptr<pricelist::BackgroundCopy> copy) : m_copy(std::move(copy)) { }
 
     bool hasFormat(const QString &mimeType) const override { return formats().contains(mimeType); }
     QStringList formats() const override
@@ -46,13 +47,14 @@ protected:
     {
         if (!hasFormat(mimeType))
             return {};
+        const std::string &utf8 = m_copy->text();
         if (type.id() == QMetaType::QString)
-            return QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
-        return QByteArray(m_utf8.data(), qsizetype(m_utf8.size()));
+            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        return QByteArray(utf8.data(), qsizetype(utf8.size()));
     }
 
 private:
-    std::string m_utf8;
+    std::shared_ptr<pricelist::BackgroundCopy> m_copy;
 };
 
 } // namespace
@@ -67,6 +69,8 @@ GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
     connect(m_bar, &FindBar::closeRequested, this, &GridCommands::closeFindBar);
     m_counting.setInterval(0);
     connect(&m_counting, &QTimer::timeout, this, &GridCommands::countOn);
+    m_workWatch.setInterval(5);
+    connect(&m_workWatch, &QTimer::timeout, this, &GridCommands::lookAtWork);
 
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &GridCommands::rowsPublished);
 
@@ -75,7 +79,12 @@ GridCommands::GridCommands(PriceGridView *grid, FindBar *bar, QObject *parent)
     connect(captions, &QHeaderView::sectionClicked, this, &GridCommands::sortByColumn);
 }
 
-GridCommands::~GridCommands() = default;
+GridCommands::~GridCommands()
+{
+    stopWork();
+    m_copying.reset();
+    showBusyPointer();
+}
 
 const pricelist::TextMatcher &GridCommands::marks() const
 {
@@ -298,7 +307,7 @@ bool GridCommands::filtering() const
     return m_filterOn && m_hasText;
 }
 
-void GridCommands::applyOrder()
+void GridCommands::applyOrder(std::optional<pricelist::RowOrder> ready)
 {
     const int article = currentGridRow();
     // The view would keep a persistent index for every selected row through the change;
@@ -306,11 +315,11 @@ void GridCommands::applyOrder()
     m_grid->selectionModel()->clearSelection();
 
     std::vector<int> sorted;
-    if (m_sortDirection != SortDirection::FileOrder)
-        sorted = m_sorts[std::size_t(m_sortColumn)]->rows(m_sortDirection);
+    if (m_shownDirection != SortDirection::FileOrder && !(ready && !filtering()))
+        sorted = m_sorts[std::size_t(m_shownColumn)]->rows(m_shownDirection);
 
     if (filtering()) {
-        if (m_sortDirection == SortDirection::FileOrder) {
+        if (m_shownDirection == SortDirection::FileOrder) {
             m_model->showRows(m_matches);
         } else {
             std::vector<bool> matching(std::size_t(m_model->table().rowCount()) + 1);
@@ -319,14 +328,16 @@ void GridCommands::applyOrder()
             std::erase_if(sorted, [&](int row) { return !matching[std::size_t(row)]; });
             m_model->showRows(std::move(sorted));
         }
-    } else if (m_sortDirection == SortDirection::FileOrder) {
+    } else if (m_shownDirection == SortDirection::FileOrder) {
         m_model->showFileOrder();
+    } else if (ready) {
+        m_model->showOrder(std::move(*ready));
     } else {
         m_model->showRows(std::move(sorted));
     }
 
     int shown = article < 0 ? -1 : m_model->shownRow(article);
-    if (shown < 0 && filtering() && m_sortDirection == SortDirection::FileOrder) {
+    if (shown < 0 && filtering() && m_shownDirection == SortDirection::FileOrder) {
         // The current article no longer matches: the next one that does takes its place.
         const auto next = std::lower_bound(m_matches.begin(), m_matches.end(), article);
         shown = next == m_matches.end() ? 0 : int(next - m_matches.begin());
@@ -397,7 +408,7 @@ void GridCommands::showResult()
 
 void GridCommands::sortByColumn(int column)
 {
-    if (m_loading || column < 0 || column >= int(m_sorts.size())) {
+    if (column < 0 || column >= int(m_sorts.size())) {
         // The caption may have flipped its indicator on the click; it shows the real state.
         showSortIndicator();
         return;
@@ -410,15 +421,102 @@ void GridCommands::sortByColumn(int column)
         m_sortDirection = SortDirection::FileOrder;
     m_sortColumn = m_sortDirection == SortDirection::FileOrder ? -1 : column;
 
-    auto &sort = m_sorts[std::size_t(column)];
-    if (m_sortDirection != SortDirection::FileOrder && !sort)
-        sort = std::make_unique<pricelist::ColumnSort>(m_model->table(), column);
-
     m_wrapNotice.clear();
-    applyOrder();
     showSortIndicator();
+    if (!m_loading)
+        sortAsClicked();
+}
+
+void GridCommands::sortAsClicked()
+{
+    if (m_sortDirection == SortDirection::FileOrder) {
+        stopSorting();
+        m_shownColumn = -1;
+        m_shownDirection = SortDirection::FileOrder;
+        applyOrder();
+        if (m_hasText && m_bar->isVisible())
+            showResult();
+        return;
+    }
+    if (m_sorting) {
+        // The same column's sort goes on: once it is made, the other direction is one pass.
+        if (m_sorting->column() == m_sortColumn)
+            return;
+        stopSorting();
+    }
+    const pricelist::PriceTable &table = m_model->table();
+    const std::shared_ptr<const pricelist::ColumnSort> &made = m_sorts[std::size_t(m_sortColumn)];
+    if (table.rowCount() <= SortAtOnceRows + 1) {
+        takeSort(pricelist::BackgroundSort::run(table, m_sortColumn, m_sortDirection, made, 1));
+        return;
+    }
+    m_sorting = std::make_unique<pricelist::BackgroundSort>(table, m_sortColumn, m_sortDirection, made,
+                                                            std::max(1u, std::thread::hardware_concurrency()));
+    watchWork();
+}
+
+void GridCommands::takeSort(pricelist::BackgroundSort::Result result)
+{
+    if (!result.sort)
+        return; // stopped
+    m_sorts[std::size_t(result.column)] = result.sort;
+    if (result.column != m_sortColumn)
+        return; // another caption was clicked meanwhile, or the file order
+    if (result.direction != m_sortDirection) {
+        // Clicked again while it was sorted: the other direction, now quickly.
+        sortAsClicked();
+        return;
+    }
+    m_shownColumn = result.column;
+    m_shownDirection = result.direction;
+    applyOrder(std::move(result.order));
     if (m_hasText && m_bar->isVisible())
         showResult();
+}
+
+void GridCommands::stopSorting()
+{
+    m_sorting.reset(); // stops it and waits the few milliseconds until its thread has ended
+    showBusyPointer();
+}
+
+void GridCommands::stopWork()
+{
+    stopSorting();
+    m_workWatch.stop();
+}
+
+void GridCommands::watchWork()
+{
+    if (!m_workWatch.isActive())
+        m_workWatch.start();
+    showBusyPointer();
+}
+
+void GridCommands::lookAtWork()
+{
+    if (m_sorting && m_sorting->done()) {
+        pricelist::BackgroundSort::Result result = m_sorting->take();
+        m_sorting.reset();
+        takeSort(std::move(result)); // may start the other direction's sort
+    }
+    if (m_copying && m_copying->done())
+        m_copying.reset(); // the clipboard keeps the text
+    if (!working())
+        m_workWatch.stop();
+    showBusyPointer();
+}
+
+void GridCommands::showBusyPointer()
+{
+    const bool busy = working();
+    if (busy == m_busyPointer)
+        return;
+    m_busyPointer = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void GridCommands::showSortIndicator()
@@ -433,12 +531,13 @@ void GridCommands::loadStarted()
 {
     m_loading = true;
     m_counting.stop();
+    // The sort reads the table that the load is about to clear: it ends first.
+    stopSorting();
     for (auto &sort : m_sorts)
         sort.reset();
-    m_sortColumn = -1;
-    m_sortDirection = SortDirection::FileOrder;
+    m_sortColumn = m_shownColumn = -1;
+    m_sortDirection = m_shownDirection = SortDirection::FileOrder;
     showSortIndicator();
-    m_grid->horizontalHeader()->setSectionsClickable(false);
 
     m_filterOn = false;
     m_bar->setOnlyMatches(false);
@@ -452,8 +551,9 @@ void GridCommands::loadStarted()
 void GridCommands::loadFinished()
 {
     m_loading = false;
-    m_grid->horizontalHeader()->setSectionsClickable(true);
     m_bar->OnlyMatchesBox->setEnabled(true);
+    if (m_sortDirection != SortDirection::FileOrder)
+        sortAsClicked(); // clicked during the load
     if (m_hasText && m_bar->isVisible()) {
         updateMatches();
         showResult();
@@ -462,23 +562,29 @@ void GridCommands::loadFinished()
 
 void GridCommands::copySelection()
 {
-    if (m_loading)
-        m_model->publish();
-    std::vector<int> shownRows;
+    std::vector<std::pair<int, int>> shownRanges;
     for (const QItemSelectionRange &range : m_grid->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            shownRows.push_back(row);
-    if (shownRows.empty())
+        shownRanges.emplace_back(range.top(), range.bottom());
+    if (shownRanges.empty())
         return;
-    std::sort(shownRows.begin(), shownRows.end());
-    shownRows.erase(std::unique(shownRows.begin(), shownRows.end()), shownRows.end());
-    for (int &row : shownRows)
-        row = m_model->gridRow(row);
-
-    std::string text = pricelist::copiedText(m_model->table(), shownRows);
-    if (text.empty())
-        return; // an empty file: nothing to copy
-    QGuiApplication::clipboard()->setMimeData(new CopiedRows(std::move(text)));
+    std::shared_ptr<pricelist::BackgroundCopy> copy;
+    if (m_loading || m_model->table().rowCount() <= SortAtOnceRows + 1) {
+        // During a load the table is written meanwhile: the rows read so far are copied here
+        // and now, as a short list is.
+        if (m_loading)
+            m_model->publish();
+        const std::vector<int> rows = pricelist::BackgroundCopy::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
+        std::string text = pricelist::copiedText(m_model->table(), rows);
+        if (text.empty())
+            return; // an empty file: nothing to copy
+        copy = std::make_shared<pricelist::BackgroundCopy>(std::move(text));
+    } else {
+        copy = std::make_shared<pricelist::BackgroundCopy>(m_model->sharedTable(), std::move(shownRanges),
+                                                           m_model->rowOrder().rows());
+        m_copying = copy;
+        watchWork();
+    }
+    QGuiApplication::clipboard()->setMimeData(new CopiedRows(std::move(copy)));
 }
 
 void GridCommands::selectAll()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricelist/BackgroundCopy.h"
+#include "pricelist/BackgroundSort.h"
 #include "pricelist/RowOrder.h"
 #include "pricelist/RowSearch.h"
 
@@ -10,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FindBar;
@@ -35,19 +38,31 @@ public:
     void findPrevious() { step(false); }
     void copySelection();
     void selectAll();
-    // A click on a column's caption: ascending, then descending, then the file's order.
+    // A click on a column's caption: ascending, then descending, then the file's order. Every
+    // click is a step, however quickly it follows the last; the caption shows the step at once,
+    // and the rows follow when they are sorted, on another thread for a long list.
     void sortByColumn(int column);
 
-    // While a list is being read, find and copy work on the rows read so far; sorting and
-    // the filter wait for the end.
+    // While a list is being read, find and copy work on the rows read so far; the filter waits
+    // for the end, and so does a caption click, which is kept until then. A new list forgets
+    // any sort, running or waiting.
     void loadStarted();
     void loadFinished();
+
+    // Ends the sort at work at once: the window is closing.
+    void stopWork();
+    // A sort or a copy is still at work on another thread.
+    bool working() const { return m_sorting || m_copying; }
 
     // What the cells mark: the text in the find bar while it is open; empty otherwise.
     const pricelist::TextMatcher &marks() const;
 
     int sortColumn() const { return m_sortColumn; }
     pricelist::SortDirection sortDirection() const { return m_sortDirection; }
+
+    // Lists up to this many rows are sorted and copied at the click, in one step: a thread
+    // would only add its start to a few milliseconds.
+    static constexpr int SortAtOnceRows = 20000;
 
 private:
     void textChanged(const QString &text);
@@ -64,8 +79,17 @@ private:
     // A load has put more rows on screen: the count takes them in, so that it says what the
     // screen shows.
     void rowsPublished();
-    // Puts the sort and the filter into the model, keeping the current article if it stays.
-    void applyOrder();
+    // Puts the shown sort and the filter into the model, keeping the current article if it
+    // stays; `sorted` is the shown sort's order when it was made ready elsewhere.
+    void applyOrder(std::optional<pricelist::RowOrder> sorted = std::nullopt);
+    // Brings the rows to the clicked sort: at once, or by starting or keeping a sort at work.
+    void sortAsClicked();
+    void takeSort(pricelist::BackgroundSort::Result result);
+    void stopSorting();
+    // Looks at the work on other threads; runs every few milliseconds while there is some.
+    void lookAtWork();
+    void watchWork();
+    void showBusyPointer();
     bool filtering() const;
     int currentGridRow() const;
     void makeCurrent(int shownRow);
@@ -91,9 +115,18 @@ private:
     QString m_wrapNotice;       // shown until the next step
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
 
+    // As clicked, and shown by the captions' sort mark.
     int m_sortColumn = -1;
     pricelist::SortDirection m_sortDirection = pricelist::SortDirection::FileOrder;
-    std::array<std::unique_ptr<pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts; // each column sorted once per list
+    // As the rows are shown: behind the click while its sort is at work or a load runs.
+    int m_shownColumn = -1;
+    pricelist::SortDirection m_shownDirection = pricelist::SortDirection::FileOrder;
+    // Each column sorted once per list, shared with a sort at work that makes the other direction.
+    std::array<std::shared_ptr<const pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts;
+    std::unique_ptr<pricelist::BackgroundSort> m_sorting;
+    std::shared_ptr<pricelist::BackgroundCopy> m_copying; // until its text is made
+    QTimer m_workWatch;
+    bool m_busyPointer = false;
     bool m_filterOn = false;
     bool m_loading = false;
 };

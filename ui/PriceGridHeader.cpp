@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRect>
 #include <QStyleOptionHeader>
@@ -18,6 +19,27 @@ QRect PriceGridHeader::faceRect(const QRect &section, const QRect &inView)
     if (left > right)
         return {};
     return QRect(QPoint(left, section.top()), QPoint(right, section.bottom()));
+}
+
+void PriceGridHeader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second of two quick clicks arrives as a double-click, and the release after it makes
+    // no click of its own. On a caption it is a click like any other: taken as a press, its
+    // release clicks. On the edge between two captions it stays Qt's (fitting the column).
+    const int x = event->position().toPoint().x();
+    const int visual = visualIndexAt(x);
+    if (visual < 0) {
+        QHeaderView::mouseDoubleClickEvent(event);
+        return;
+    }
+    const int section = logicalIndex(visual);
+    const int left = sectionViewportPosition(section);
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    const bool onEdge = (x < left + grip && visual > 0) || x > left + sectionSize(section) - grip;
+    if (onEdge)
+        QHeaderView::mouseDoubleClickEvent(event);
+    else
+        QHeaderView::mousePressEvent(event);
 }
 
 void PriceGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const

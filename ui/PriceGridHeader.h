@@ -23,6 +23,7 @@ public:
     static constexpr int FaceOverhang = 32;
 
 protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 
 private:

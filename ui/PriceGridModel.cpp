@@ -15,8 +15,8 @@ constexpr std::size_t MaxReportedCellLength = 65536;
 
 PriceGridModel::PriceGridModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    m_table.setRowCount(pricelist::StartRowCount);
-    m_publishedGridRows = m_table.rowCount();
+    m_table->setRowCount(pricelist::StartRowCount);
+    m_publishedGridRows = m_table->rowCount();
 }
 
 void PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts)
@@ -27,7 +27,7 @@ void PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts)
 bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                               const pricelist::PriceTable::BetweenSlices &betweenSlices)
 {
-    if (!m_table.setRow(gridRow, values, tails, betweenSlices))
+    if (!m_table->setRow(gridRow, values, tails, betweenSlices))
         return false;
     m_firstChangedRow = m_firstChangedRow < 0 ? gridRow : std::min(m_firstChangedRow, gridRow);
     m_lastChangedRow = std::max(m_lastChangedRow, gridRow);
@@ -36,16 +36,19 @@ bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, co
 
 void PriceGridModel::setGridRowCount(int gridRowCount)
 {
-    m_table.setRowCount(gridRowCount);
+    m_table->setRowCount(gridRowCount);
 }
 
 void PriceGridModel::clearCells()
 {
     beginResetModel();
     m_order.reset();
-    m_table.clearCells();
-    m_table.setRowCount(pricelist::StartRowCount);
-    m_publishedGridRows = m_table.rowCount();
+    if (m_table.use_count() > 1)
+        m_table = std::make_shared<pricelist::PriceTable>();
+    else
+        m_table->clearCells();
+    m_table->setRowCount(pricelist::StartRowCount);
+    m_publishedGridRows = m_table->rowCount();
     m_firstChangedRow = m_lastChangedRow = -1;
     endResetModel();
 }
@@ -54,7 +57,7 @@ void PriceGridModel::publish()
 {
     // A list is read in file order; an explicit order is only ever set on a complete list,
     // and the next load goes back to file order before it writes.
-    const int gridRows = std::max(m_table.rowCount(), 1);
+    const int gridRows = std::max(m_table->rowCount(), 1);
     const bool fileOrder = m_order.isFileOrder();
     if (gridRows > m_publishedGridRows) {
         if (fileOrder)
@@ -91,6 +94,11 @@ void PriceGridModel::showRows(std::vector<int> gridRows)
     changeOrder([&] { m_order.setRows(std::move(gridRows)); });
 }
 
+void PriceGridModel::showOrder(pricelist::RowOrder order)
+{
+    changeOrder([&] { m_order = std::move(order); });
+}
+
 void PriceGridModel::showFileOrder()
 {
     if (!m_order.isFileOrder())
@@ -123,7 +131,7 @@ int PriceGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_order.isFileOrder() ? m_publishedGridRows - 1 : m_order.shownRowCount(m_table);
+    return m_order.isFileOrder() ? m_publishedGridRows - 1 : m_order.shownRowCount(*m_table);
 }
 
 int PriceGridModel::columnCount(const QModelIndex &parent) const
@@ -133,7 +141,7 @@ int PriceGridModel::columnCount(const QModelIndex &parent) const
 
 QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength) const
 {
-    const std::string_view bytes = m_table.cell(column, gridRow).substr(0, maxLength);
+    const std::string_view bytes = m_table->cell(column, gridRow).substr(0, maxLength);
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(text.data()));
     return text;

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The price grid's cells for the view. Grid row 0 holds the captions and is shown as the
@@ -24,8 +25,11 @@ class PriceGridModel : public QAbstractTableModel
 public:
     explicit PriceGridModel(QObject *parent = nullptr);
 
-    pricelist::PriceTable &table() { return m_table; }
-    const pricelist::PriceTable &table() const { return m_table; }
+    pricelist::PriceTable &table() { return *m_table; }
+    const pricelist::PriceTable &table() const { return *m_table; }
+    // The table for work that may outlive this list (a copy whose text is made on another
+    // thread): clearCells() leaves a table held here as it is and starts a new one.
+    std::shared_ptr<const pricelist::PriceTable> sharedTable() const { return m_table; }
 
     // Grid-level writes; they show at the next publish().
     void writeRow(int gridRow, const pricelist::RowTexts &texts);
@@ -49,6 +53,8 @@ public:
     // indexes follow their article, or become invalid if it is no longer shown; selections
     // are the caller's to restore, as the view cannot keep a million-row one cheaply.
     void showRows(std::vector<int> gridRows);
+    // The same with the order made ready elsewhere (its inverse map built on another thread).
+    void showOrder(pricelist::RowOrder order);
     void showFileOrder();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -64,7 +70,7 @@ public:
 private:
     void changeOrder(const std::function<void()> &change);
 
-    pricelist::PriceTable m_table;
+    std::shared_ptr<pricelist::PriceTable> m_table = std::make_shared<pricelist::PriceTable>();
     pricelist::RowOrder m_order;
     int m_publishedGridRows = 0;
     int m_firstChangedRow = -1; // grid rows written since the last publish()

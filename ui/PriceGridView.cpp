@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -85,6 +86,10 @@ void PriceGridView::setPriceModel(PriceGridModel *model)
 {
     m_model = model;
     setModel(model);
+    // The captions mark no selected column. Given the grid's selection, the header would ask
+    // at every repaint whether each column is wholly selected, which Qt answers by walking
+    // every row: with a million rows selected that held the window for a sixth of a second.
+    horizontalHeader()->setSelectionModel(new QItemSelectionModel(model, horizontalHeader()));
     selectFirstDataRow();
 }
 

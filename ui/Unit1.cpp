@@ -105,7 +105,11 @@ TForm1::TForm1(QWidget *parent)
     connect(this, &TForm1::loadFinished, m_commands, &GridCommands::loadFinished);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // A sort at work reads the grid's table, which goes before the commands do.
+    m_commands->stopWork();
+}
 
 void TForm1::setUpOpenDialog()
 {
@@ -271,6 +275,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // A load running in the event handling sees this after its next pump and stops.
     m_host->setClosed(true);
+    m_commands->stopWork();
     QMainWindow::closeEvent(event);
 }
 

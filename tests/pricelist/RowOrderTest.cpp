@@ -1,9 +1,11 @@
+#include "pricelist/ParallelSort.h"
 #include "pricelist/RowOrder.h"
 
 #include "TableRows.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,5 +146,100 @@ TEST(RowOrder, SortsNothingWithoutDataRows)
     table.setRowCount(1);
     EXPECT_TRUE(pricelist::sortedRows(table, 4, SortDirection::Descending).empty());
 }
+
+// A list long enough to be shared out over threads, whose cells mix what makes a sort hard:
+// ties of short and of long texts, keys that tie for several pieces, digit runs, empty cells,
+// amounts and texts in a price column.
+PriceTable mixedLongTable(int rows)
+{
+    PriceTable table;
+    table.setRow(0, pricelist::test::Captions);
+    std::mt19937 random(7);
+    const std::string longBeginning = "Sechskantschraube verzinkt mit Mutter und Scheibe ";
+    for (int row = 1; row <= rows; ++row) {
+        const unsigned pick = random();
+        std::string name;
+        switch (pick % 5) {
+        case 0: name = "Teil " + std::to_string(pick % 1000); break;
+        case 1: name = longBeginning + longBeginning + std::to_string(pick % 300); break;
+        case 2: name = longBeginning + "M" + std::to_string(pick % 40); break;
+        case 3: name = pick % 3 == 0 ? std::string() : "D\xfc" "bel " + std::to_string(pick % 50); break;
+        default: name = longBeginning + longBeginning; break;
+        }
+        const std::string price = pick % 7 == 0   ? std::string("auf Anfrage")
+                                  : pick % 11 == 0 ? std::string()
+                                                   : std::to_string(pick % 5000) + "," + std::to_string(pick % 10) + "0 \x80 ";
+        table.setRow(row, {name, "A-" + std::to_string(pick % 2000), "", "", price, ""});
+    }
+    table.setRowCount(rows + 1);
+    return table;
+}
+
+TEST(ColumnSort, SharedOutOverThreadsSortsExactlyAsOneThread)
+{
+    const PriceTable table = mixedLongTable(pricelist::ColumnSort::ParallelRows + 40000);
+    for (const int column : {0, 1, 4}) {
+        const pricelist::ColumnSort alone(table, column, {}, 1);
+        for (const unsigned threads : {2u, 3u}) {
+            const pricelist::ColumnSort shared(table, column, {}, threads);
+            ASSERT_TRUE(shared.complete());
+            EXPECT_EQ(shared.rows(SortDirection::Ascending), alone.rows(SortDirection::Ascending))
+                << "column " << column << ", " << threads << " threads";
+            EXPECT_EQ(shared.rows(SortDirection::Descending), alone.rows(SortDirection::Descending))
+                << "column " << column << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(ColumnSort, AStopRequestedBeforeOrDuringTheSortLeavesItIncomplete)
+{
+    const PriceTable table = mixedLongTable(pricelist::ColumnSort::ParallelRows + 1000);
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(pricelist::ColumnSort(table, 0, stopped.get_token(), 2).complete());
+
+    // A stop from another thread while it runs: the sort ends early, whatever its phase.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::stop_source source;
+        std::jthread stopper([&source, attempt] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+            source.request_stop();
+        });
+        const pricelist::ColumnSort sort(table, 0, source.get_token(), 2);
+        stopper.join();
+        EXPECT_TRUE(!sort.complete() || sort.rows(SortDirection::Ascending).size() == std::size_t(table.rowCount() - 1));
+    }
+    EXPECT_TRUE(pricelist::ColumnSort(table, 0, std::stop_source().get_token(), 2).complete());
+}
+
+struct MergeCase
+{
+    std::size_t count;
+    unsigned threads;
+};
+
+class StoppableSort : public testing::TestWithParam<MergeCase> { };
+
+TEST_P(StoppableSort, SortsAsStdSortDoes)
+{
+    const MergeCase c = GetParam();
+    // Many equal keys, told apart by the place they came from, as rows tell sort keys apart.
+    std::vector<std::pair<int, int>> values(c.count);
+    std::mt19937 random(11);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = {int(random() % 1000), int(i)};
+    std::vector<std::pair<int, int>> expected = values;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(pricelist::sortStoppable(values.data(), values.size(), {}, c.threads));
+    EXPECT_EQ(values, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ColumnSort, StoppableSort,
+                         testing::Values(MergeCase{0, 2}, MergeCase{1000, 2}, MergeCase{(1 << 15) + 1, 2},
+                                         MergeCase{(1 << 17) + 12345, 1}, MergeCase{(1 << 17) + 12345, 2},
+                                         MergeCase{(1 << 17) + 3, 3}, MergeCase{5 * (1 << 15), 4}),
+                         [](const testing::TestParamInfo<MergeCase> &info) {
+                             return std::to_string(info.param.count) + "Elements" + std::to_string(info.param.threads) + "Threads";
+                         });
 
 } // namespace

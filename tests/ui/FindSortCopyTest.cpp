@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -46,6 +47,42 @@ QByteArray numberedArticles(int count, const QByteArray &name = "Artikel ")
         bytes += name + QByteArray::number(i) + ",N-" + QByteArray::number(i) + ",Text,,,,,,1\\,00,2\\,00,\n";
     return bytes;
 }
+
+// A list too long to be sorted at the click, whose names are in no order: "Teil k" for a
+// shuffled k in 0 ... count - 1, the article number in file order.
+QByteArray shuffledArticles(int count)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(count) * 40);
+    for (int i = 0; i < count; ++i) {
+        const long long k = (static_cast<long long>(i) * 7919) % count;
+        bytes += "Teil " + QByteArray::number(k) + ",N-" + QByteArray::number(i) + ",,,,,,,,,\n";
+    }
+    return bytes;
+}
+constexpr int LongListRows = 100000; // 7919 is prime and no factor of it
+
+// Records that an event of one type reached an object while `condition` held.
+class EventWitness : public QObject
+{
+public:
+    EventWitness(QEvent::Type type, std::function<bool()> condition) : m_type(type), m_condition(std::move(condition)) { }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type) {
+            ++seen;
+            if (m_condition())
+                ++seenWhile;
+        }
+        return false;
+    }
+    int seen = 0;
+    int seenWhile = 0;
+
+private:
+    QEvent::Type m_type;
+    std::function<bool()> m_condition;
+};
 
 // Windows-1252 bytes of UTF-8 text, as the fixture files hold them.
 QByteArray cp1252(const char *utf8)
@@ -108,6 +145,15 @@ private slots:
     void duringALoadFindAndCopyWorkSortAndFilterWait();
     void newLoadStartsInFileOrderWithTheFilterOff();
     void modelStaysConsistentThroughLoadSortFilterAndNewerLoad();
+    void quickCaptionClicksEachCount_data();
+    void quickCaptionClicksEachCount();
+    void captionClickDuringALoad_data();
+    void captionClickDuringALoad();
+    void eventsRunWhileALongSortIsAtWork();
+    void eventsRunWhileALongCopyIsAtWork();
+    void clickOrLoadDuringASortEndsInTheRightOrder_data();
+    void clickOrLoadDuringASortEndsInTheRightOrder();
+    void modelStaysConsistentThroughASortFinishedElsewhere();
     void listWithoutArticlesCopiesNoEmptyRow_data();
     void listWithoutArticlesCopiesNoEmptyRow();
     void countWithoutACurrentMatchSaysHowMany_data();
@@ -885,7 +931,9 @@ void FindSortCopyTest::duringALoadFindAndCopyWorkSortAndFilterWait()
         filterEnabled = m_bar->OnlyMatchesBox->isEnabled();
         m_bar->OnlyMatchesBox->click();
         clickCaption(1);
-        sortIndicator = m_grid->horizontalHeader()->isSortIndicatorShown();
+        clickCaption(1);
+        sortIndicator = m_grid->horizontalHeader()->isSortIndicatorShown()
+                        && m_grid->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
         fileOrder = m_form->gridModel()->rowOrder().isFileOrder();
         m_form->SelectAll->trigger();
         m_form->Copy->trigger();
@@ -900,16 +948,19 @@ void FindSortCopyTest::duringALoadFindAndCopyWorkSortAndFilterWait()
     QCOMPARE(foundArticle, QStringLiteral("Artikel 12"));
     QVERIFY2(result.startsWith(QStringLiteral("Treffer 1 von ")), qPrintable(result));
     QVERIFY(!filterEnabled);
-    QVERIFY(!sortIndicator);
+    // The clicks are kept: the caption shows them at once, the rows stay in file order.
+    QVERIFY(sortIndicator);
     QVERIFY(fileOrder);
     QVERIFY(rowsRead >= 300 && rowsRead < 20000);
     QCOMPARE(copiedLines, rowsRead + 1);
 
-    // Once the list is read, both work on the whole list.
+    // Once the list is read, the kept sort is applied, and the filter works on the whole list.
+    QCOMPARE(m_grid->model()->index(0, 0).data().toString(), QStringLiteral("Artikel 19999"));
+    QCOMPARE(m_grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     QVERIFY(m_bar->OnlyMatchesBox->isEnabled());
     QVERIFY(!m_bar->onlyMatches());
     // "Artikel 12", 120 to 129, 1200 to 1299 and 12000 to 12999
-    QCOMPARE(m_bar->result(), QStringLiteral("Treffer 1 von 1111"));
+    QVERIFY2(m_bar->result().endsWith(QStringLiteral(" von 1111")), qPrintable(m_bar->result()));
     m_bar->OnlyMatchesBox->click();
     QCOMPARE(m_grid->model()->rowCount(), 1111);
     QCOMPARE(m_bar->result(), QStringLiteral("1111 von 20000 Artikeln"));
@@ -969,6 +1020,224 @@ void FindSortCopyTest::modelStaysConsistentThroughLoadSortFilterAndNewerLoad()
     QCOMPARE(loaded.message, QStringLiteral("50 Daten wurden eingelesen!"));
     QCOMPARE(m_grid->model()->rowCount(), 50);
     clickCaption(1);
+    QVERIFY(!QTest::currentTestFailed());
+}
+
+void FindSortCopyTest::quickCaptionClicksEachCount_data()
+{
+    QTest::addColumn<QString>("clicks"); // D: two clicks, the second a double-click; C: one click
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("indicator"); // -1: none, else Qt::SortOrder
+
+    QTest::newRow("two quick clicks sort descending") << "D" << QStringList{"c", "b", "a"} << int(Qt::DescendingOrder);
+    QTest::newRow("three quick clicks bring back file order") << "DC" << QStringList{"b", "c", "a"} << -1;
+    QTest::newRow("four quick clicks sort ascending again") << "DD" << QStringList{"a", "b", "c"} << int(Qt::AscendingOrder);
+}
+
+void FindSortCopyTest::quickCaptionClicksEachCount()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QStringList, shown);
+    QFETCH(int, indicator);
+    QVERIFY(load("b,2,,,,,,,,,\nc,3,,,,,,,,,\na,1,,,,,,,,,\n"));
+    // As a window system reports them: through the window, where Qt makes the second of two
+    // quick clicks a double-click.
+    QHeaderView *captions = m_grid->horizontalHeader();
+    const QPoint at = captions->viewport()->mapTo(
+        m_form.get(), QPoint(captions->sectionViewportPosition(0) + captions->sectionSize(0) / 2, captions->height() / 2));
+    for (const QChar click : clicks) {
+        if (click == QLatin1Char('D'))
+            QTest::mouseDClick(m_form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    QCOMPARE(shownColumn(0), shown);
+    QCOMPARE(captions->isSortIndicatorShown(), indicator >= 0);
+    if (indicator >= 0)
+        QCOMPARE(int(captions->sortIndicatorOrder()), indicator);
+}
+
+void FindSortCopyTest::captionClickDuringALoad_data()
+{
+    QTest::addColumn<bool>("newerLoad");
+    QTest::newRow("kept: shown at once, sorted once the list is complete") << false;
+    QTest::newRow("a newer load forgets it") << true;
+}
+
+void FindSortCopyTest::captionClickDuringALoad()
+{
+    QFETCH(bool, newerLoad);
+    const QString path = writeList(*m_dir, shuffledArticles(3000));
+    const QString newer = writeList(*m_dir, "b,1,,,,,,,,,\na,2,,,,,,,,,\n", QStringLiteral("neu.txt"));
+    bool clicked = false, indicatorAtOnce = false, fileOrderMeanwhile = false;
+    QTimer clicker;
+    clicker.setInterval(1);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (clicked || m_form->gridModel()->table().rowCount() < 100)
+            return;
+        clicked = true;
+        clickCaption(0);
+        indicatorAtOnce = m_grid->horizontalHeader()->isSortIndicatorShown();
+        fileOrderMeanwhile = m_form->gridModel()->rowOrder().isFileOrder();
+        if (newerLoad)
+            m_form->loadPriceListFile(newer);
+    });
+    const LoadResult loaded = loadThroughWindow(*m_form, path, [&] { clicker.start(); });
+    clicker.stop();
+    QVERIFY(loaded.answered);
+    QVERIFY(clicked);
+    QVERIFY(indicatorAtOnce);
+    QVERIFY(fileOrderMeanwhile);
+    QHeaderView *captions = m_grid->horizontalHeader();
+    if (newerLoad) {
+        QCOMPARE(shownColumn(0), (QStringList{"b", "a"}));
+        QVERIFY(!captions->isSortIndicatorShown());
+        return;
+    }
+    QVERIFY(captions->isSortIndicatorShown());
+    QCOMPARE(captions->sortIndicatorSection(), 0);
+    const QStringList names = shownColumn(0);
+    QCOMPARE(names.size(), 3000);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(names[i], QStringLiteral("Teil %1").arg(i));
+}
+
+void FindSortCopyTest::eventsRunWhileALongSortIsAtWork()
+{
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(shuffledArticles(LongListRows)));
+    GridCommands *commands = m_form->gridCommands();
+    int ticksWhileSorting = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileSorting += commands->working() ? 1 : 0; });
+    EventWitness keys(QEvent::KeyPress, [&] { return commands->working(); });
+    m_grid->installEventFilter(&keys);
+    ticker.start();
+
+    m_grid->setFocus();
+    clickCaption(0);
+    // The click returns at once: the caption shows the sort, the rows follow, the pointer is busy.
+    QVERIFY(commands->working());
+    QVERIFY(m_grid->horizontalHeader()->isSortIndicatorShown());
+    QVERIFY(m_form->gridModel()->rowOrder().isFileOrder());
+    QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor);
+    QCoreApplication::postEvent(m_grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    QTRY_VERIFY_WITH_TIMEOUT(!commands->working(), 20000);
+    ticker.stop();
+    QVERIFY2(ticksWhileSorting >= 2, qPrintable(QString::number(ticksWhileSorting)));
+    QCOMPARE(keys.seenWhile, 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    const QStringList names = shownColumn(0);
+    QCOMPARE(names.size(), LongListRows);
+    for (int i = 0; i < names.size(); i += 997)
+        QCOMPARE(names[i], QStringLiteral("Teil %1").arg(i));
+    QCOMPARE(names.last(), QStringLiteral("Teil %1").arg(LongListRows - 1));
+}
+
+void FindSortCopyTest::eventsRunWhileALongCopyIsAtWork()
+{
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(shuffledArticles(LongListRows)));
+    GridCommands *commands = m_form->gridCommands();
+    int ticksWhileCopying = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileCopying += commands->working() ? 1 : 0; });
+    EventWitness keys(QEvent::KeyPress, [&] { return commands->working(); });
+    m_grid->installEventFilter(&keys);
+
+    m_grid->setFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    // Every row in one range, however many there are.
+    QCOMPARE(m_grid->selectionModel()->selection().size(), 1);
+    ticker.start();
+    press(Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(commands->working());
+    QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor);
+    QCoreApplication::postEvent(m_grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
+    QTRY_VERIFY_WITH_TIMEOUT(!commands->working(), 20000);
+    ticker.stop();
+    QVERIFY2(ticksWhileCopying >= 1, qPrintable(QString::number(ticksWhileCopying)));
+    QCOMPARE(keys.seenWhile, 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    const QString text = QGuiApplication::clipboard()->text();
+    QCOMPARE(text.count(QLatin1Char('\n')), LongListRows + 1);
+    QVERIFY(text.startsWith(CopiedCaptions + QStringLiteral("Teil 0\tN-0\t\t\t\t\nTeil 7919\tN-1\t")));
+    QVERIFY(text.endsWith(QStringLiteral("\tN-%1\t\t\t\t\n").arg(LongListRows - 1)));
+}
+
+void FindSortCopyTest::clickOrLoadDuringASortEndsInTheRightOrder_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("indicatorSection"); // -1: none
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("lastName");
+
+    const QString last = QStringLiteral("Teil %1").arg(LongListRows - 1);
+    QTest::newRow("the same caption again: descending") << "same" << 0 << last << "Teil 0";
+    QTest::newRow("the same caption twice more: file order") << "same twice" << -1 << "Teil 0"
+                                                              << QStringLiteral("Teil %1").arg((LongListRows - 1) * 7919LL % LongListRows);
+    QTest::newRow("another caption: sorted by that one") << "other" << 1 << "Teil 0" << QStringLiteral("Teil %1").arg((LongListRows - 1) * 7919LL % LongListRows);
+    QTest::newRow("a new load: its file order") << "load" << -1 << "b" << "a";
+}
+
+void FindSortCopyTest::clickOrLoadDuringASortEndsInTheRightOrder()
+{
+    QFETCH(QString, then);
+    QFETCH(int, indicatorSection);
+    QFETCH(QString, firstName);
+    QFETCH(QString, lastName);
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(shuffledArticles(LongListRows)));
+    GridCommands *commands = m_form->gridCommands();
+
+    clickCaption(0);
+    QVERIFY(commands->working());
+    if (then == "same") {
+        clickCaption(0);
+    } else if (then == "same twice") {
+        clickCaption(0);
+        clickCaption(0);
+    } else if (then == "other") {
+        clickCaption(1);
+    } else {
+        const QString newer = writeList(*m_dir, "b,1,,,,,,,,,\na,2,,,,,,,,,\n", QStringLiteral("neu.txt"));
+        ModalAnswerer answerer;
+        QString message;
+        answerer.thenMessage(&message);
+        m_form->loadPriceListFile(newer);
+        QVERIFY(answerer.allAnswered());
+        QCOMPARE(message, QStringLiteral("2 Daten wurden eingelesen!"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!commands->working(), 20000);
+    QTest::qWait(20); // nothing more arrives
+    QHeaderView *captions = m_grid->horizontalHeader();
+    QCOMPARE(captions->isSortIndicatorShown(), indicatorSection >= 0);
+    if (indicatorSection >= 0)
+        QCOMPARE(captions->sortIndicatorSection(), indicatorSection);
+    QCOMPARE(m_grid->model()->index(0, 0).data().toString(), firstName);
+    QCOMPARE(m_grid->model()->index(m_grid->model()->rowCount() - 1, 0).data().toString(), lastName);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void FindSortCopyTest::modelStaysConsistentThroughASortFinishedElsewhere()
+{
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(shuffledArticles(LongListRows)));
+    QAbstractItemModelTester tester(m_form->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_grid->setCurrentIndex(m_grid->model()->index(100, 0));
+    const QString current = currentArticle();
+    clickCaption(0);
+    QVERIFY(m_form->gridCommands()->working());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->gridCommands()->working(), 20000);
+    QVERIFY(!m_form->gridModel()->rowOrder().isFileOrder());
+    QCOMPARE(currentArticle(), current);
+    clickCaption(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->gridCommands()->working(), 20000);
+    QCOMPARE(m_grid->model()->index(0, 0).data().toString(), QStringLiteral("Teil %1").arg(LongListRows - 1));
     QVERIFY(!QTest::currentTestFailed());
 }
 

@@ -95,6 +95,14 @@ expected=$(printf 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis 
 [ "$copied" = "$expected" ] || fail "Ctrl+F dubel, Escape, Ctrl+C copied: $copied"
 echo "real window: found an article with Ctrl+F and copied its row with Ctrl+C"
 
+# Every row, pasted into another program right after the copy: the text is made on another
+# thread, and the paste gets all of it.
+xdotool key ctrl+a ctrl+c
+copied=$(timeout 5 xclip -o -selection clipboard || true)
+expected=$(printf 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\nSchraube M4\tA-100\tEdelstahl\tPackung 100\t4,95 € \t5,89 € \nMutter M4\tA-101\tverzinkt\t\t2,10 € \t2,50 € \nDübel 6mm\tA-102\tNylon\t\t\t1,99 € ')
+[ "$copied" = "$expected" ] || fail "Ctrl+A, Ctrl+C, paste at once gave: $copied"
+echo "real window: Ctrl+A, Ctrl+C and a paste at once gave every row"
+
 xdotool windowfocus --sync "$main"
 xdotool key F12
 status=0

@@ -1,0 +1,57 @@
+#include "pricelist/BackgroundCopy.h"
+
+#include "pricelist/CopyText.h"
+
+#include <algorithm>
+
+namespace pricelist {
+
+BackgroundCopy::BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
+                               std::vector<int> order)
+{
+    m_thread = std::jthread([this, table = std::move(table), shownRanges = std::move(shownRanges),
+                             order = std::move(order)](std::stop_token stop) mutable {
+        const std::vector<int> gridRows = gridRowsOf(std::move(shownRanges), order);
+        std::vector<int>().swap(order);
+        std::string text = copiedText(*table, gridRows, stop);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_text = std::move(text);
+            m_done.store(true, std::memory_order_release);
+        }
+        m_made.notify_all();
+    });
+}
+
+BackgroundCopy::~BackgroundCopy()
+{
+    m_thread.request_stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+const std::string &BackgroundCopy::text()
+{
+    std::unique_lock lock(m_mutex);
+    m_made.wait(lock, [this] { return m_done.load(std::memory_order_relaxed); });
+    return m_text;
+}
+
+std::vector<int> BackgroundCopy::gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order)
+{
+    std::sort(shownRanges.begin(), shownRanges.end());
+    std::vector<int> rows;
+    int next = 0; // shown rows below this are taken already
+    for (const auto &[first, last] : shownRanges) {
+        for (int shown = std::max(first, next); shown <= last; ++shown) {
+            if (order.empty())
+                rows.push_back(shown + 1);
+            else if (static_cast<std::size_t>(shown) < order.size())
+                rows.push_back(order[static_cast<std::size_t>(shown)]);
+        }
+        next = std::max(next, last + 1);
+    }
+    return rows;
+}
+
+} // namespace pricelist
