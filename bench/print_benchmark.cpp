@@ -122,14 +122,15 @@ int measurePreview(const std::string &path)
         auto *preview = qobject_cast<PrintPreviewDialog *>(QApplication::activeModalWidget());
         if (!preview)
             return;
-        preview->PageView1->viewport()->repaint();
+        // The page in view, painted as the screen would show it.
+        preview->PageView1->viewport()->grab();
         openMs = millisecondsSince(start);
         pages = preview->pages().pageCount();
         const auto paging = Clock::now();
         constexpr int Steps = 200;
         for (int i = 0; i < Steps; ++i) {
             preview->PageView1->setPage((i * 97) % pages);
-            preview->PageView1->viewport()->repaint();
+            preview->PageView1->viewport()->grab();
         }
         pageMs = millisecondsSince(paging) / Steps;
         after = residentMiB();

@@ -247,6 +247,8 @@ void PrintController::preview()
     m_busy = true;
     updateAvailability();
     PrintPreviewDialog dialog(document(false), m_window);
+    // The preview draws from the grid's cells: it goes before they do.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, &dialog, &QDialog::reject);
     connect(&dialog, &PrintPreviewDialog::printRequested, this, [this, &dialog] {
         if (runPrintDialog(&dialog))
             dialog.accept();

@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,6 +84,24 @@ QStringList articles(std::initializer_list<int> numbers)
     return names;
 }
 
+// Runs `open` (which opens a modal dialog over `below` and waits for it) and answers that
+// dialog with `answer`. A ModalAnswerer cannot: its timer does not fire again while it is
+// answering the dialog below.
+void answerNested(QWidget *below, const std::function<void()> &open, const std::function<void(QWidget *)> &answer)
+{
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == below)
+            return;
+        poll.stop();
+        answer(modal);
+    });
+    poll.start();
+    open();
+}
+
 } // namespace
 
 class PrintTest : public QObject
@@ -100,6 +119,8 @@ private slots:
     void the_grids_sorted_and_filtered_order_is_printed();
     void selected_rows_only();
     void price_text_is_red_on_paper();
+    void landscape_paper_from_the_dialog_is_honoured();
+    void preview_prints_what_it_shows();
     void a_file_that_cannot_be_written_is_reported();
     void preview_pages_through_the_same_pages();
 
@@ -343,6 +364,61 @@ void PrintTest::price_text_is_red_on_paper()
     QCOMPARE(count(0, red), 0);
     QVERIFY2(count(0, blue) > 20, "the first column's text is blue");
     QCOMPARE(count(4, blue), 0);
+}
+
+void PrintTest::landscape_paper_from_the_dialog_is_honoured()
+{
+    QVERIFY(load(2000));
+    const QString pdf = pdfPath("quer.pdf");
+    // Landscape is chosen in the dialog's "Eigenschaften", a dialog of its own over it.
+    bool chosen = false;
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) {
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("properties"));
+        if (!button)
+            return;
+        answerNested(dialog, [&] { button->click(); }, [&](QWidget *properties) {
+            if (auto *landscape = properties->findChild<QRadioButton *>(QStringLiteral("landscape"))) {
+                landscape->click();
+                chosen = landscape->isChecked();
+            }
+            static_cast<QDialog *>(properties)->accept();
+        });
+    }));
+    QVERIFY(chosen);
+    // A4 across holds 32 rows of the 2000: 63 pages, each wider than high.
+    QCOMPARE(pdfPageCount(pdf), 63);
+    const QString info = QString::fromUtf8(run("pdfinfo", {pdf}));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))), qPrintable(info.section(QStringLiteral("Page size"), 1).left(60)));
+    const QStringList pages = pdfPages(pdf);
+    QVERIFY(pages.last().contains(QStringLiteral("Seite 63 von 63")));
+    QCOMPARE(printedArticles(pages).size(), 2000);
+}
+
+void PrintTest::preview_prints_what_it_shows()
+{
+    QVERIFY(load(60));
+    const QString pdf = pdfPath("aus-der-ansicht.pdf");
+    m_form->printController()->printer().setOutputFileName(pdf);
+    ModalAnswerer answerer;
+    bool previewOpen = false;
+    answerer.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<PrintPreviewDialog *>(modal);
+        if (!preview)
+            return;
+        answerNested(preview, [&] { preview->PrintButton->click(); }, [&](QWidget *nested) {
+            auto *dialog = qobject_cast<QPrintDialog *>(nested);
+            if (!dialog)
+                return;
+            previewOpen = dialog->parentWidget() == preview;
+            dialog->accept();
+        });
+    });
+    m_form->PrintPreview->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY2(previewOpen, "the print dialog opens over the preview");
+    QVERIFY2(!QApplication::activeModalWidget(), "the preview closes once its pages are printed");
+    QCOMPARE(pdfPageCount(pdf), 2);
+    QCOMPARE(printedArticles(pdfPages(pdf)).size(), 60);
 }
 
 void PrintTest::a_file_that_cannot_be_written_is_reported()
