@@ -199,7 +199,9 @@ int measurePrint(const std::string &path, const std::string &pdf)
     const double cpu = processorSeconds() - cpuBefore;
     figure("print_wall_ms", wallMs);
     figure("print_cpu_ms", cpu * 1000);
-    figure("print_longest_gap_ms", std::chrono::duration<double, std::milli>(controller->longestPrintGap()).count());
+    using Ms = std::chrono::duration<double, std::milli>;
+    figure("print_longest_slice_ms", Ms(controller->statistics().longestSlice).count());
+    figure("print_finishing_ms", Ms(controller->statistics().finishing).count());
     figure("print_file_mib", double(std::filesystem::file_size(pdf)) / (1024.0 * 1024.0));
 
     // 50 articles spread over the list, as a filter leaves them.

@@ -26,8 +26,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Pages are printed in slices this long, events handled in between: the window answers and
-// repaints while a million rows go to the printer.
-constexpr auto PrintSlice = std::chrono::milliseconds(15);
+// repaints while a million rows go to the printer. The slice is short because a busy machine
+// stretches it; the progress is put into words less often than events are handled.
+constexpr auto PrintSlice = std::chrono::milliseconds(8);
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
 // The progress shows once a print takes this long; a short one is done before it would.
 constexpr int ProgressDelayMs = 300;
 
@@ -203,8 +205,9 @@ void PrintController::printPages(QWidget *parent)
     progress.setAutoClose(false);
 
     bool failedPage = false;
-    m_longestGap = {};
+    m_statistics = {};
     auto sliceStart = Clock::now();
+    auto shownAt = Clock::time_point{};
     int done = 0;
     for (; done < total; ++done) {
         if (done > 0 && !printer.newPage()) {
@@ -214,11 +217,14 @@ void PrintController::printPages(QWidget *parent)
         pages->paintPage(painter, sequence[std::size_t(done)]);
         const auto now = Clock::now();
         if (now - sliceStart >= PrintSlice || done + 1 == total) {
-            progress.setLabelText(QStringLiteral("Seite %1 von %2 wird gedruckt …").arg(done + 1).arg(total));
-            progress.setValue(done + 1);
+            if (now - shownAt >= ProgressInterval || done + 1 == total) {
+                progress.setLabelText(QStringLiteral("Seite %1 von %2 wird gedruckt …").arg(done + 1).arg(total));
+                progress.setValue(done + 1);
+                shownAt = now;
+            }
             QApplication::processEvents();
             const auto after = Clock::now();
-            m_longestGap = std::max<std::chrono::nanoseconds>(m_longestGap, now - sliceStart);
+            m_statistics.longestSlice = std::max<std::chrono::nanoseconds>(m_statistics.longestSlice, now - sliceStart);
             sliceStart = after;
             // Whatever ran in there may have emptied the grid the pages are drawn from.
             if (progress.wasCanceled() || m_cellsGone)
@@ -228,7 +234,7 @@ void PrintController::printPages(QWidget *parent)
     const bool cancelled = done < total && !failedPage;
     const auto endStart = Clock::now();
     painter.end();
-    m_longestGap = std::max<std::chrono::nanoseconds>(m_longestGap, Clock::now() - endStart);
+    m_statistics.finishing = Clock::now() - endStart;
     progress.close();
     m_busy = false;
 

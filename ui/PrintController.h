@@ -40,9 +40,15 @@ public:
     // first use: asking the system for its printers can take a moment.
     QPrinter &printer();
 
-    // How long the window went without handling events while the latest print ran, for the
-    // benchmark.
-    std::chrono::nanoseconds longestPrintGap() const { return m_longestGap; }
+    // Figures of the latest print, for the benchmark: the longest time the window went
+    // without handling events while pages were drawn, and how long finishing the printer's
+    // output took once the last page was drawn (also without events).
+    struct Statistics
+    {
+        std::chrono::nanoseconds longestSlice{0};
+        std::chrono::nanoseconds finishing{0};
+    };
+    const Statistics &statistics() const { return m_statistics; }
 
 signals:
     void availabilityChanged(bool available);
@@ -67,5 +73,5 @@ private:
     bool m_busy = false;      // a dialog or a print of ours runs
     bool m_cellsGone = false; // the grid was emptied while pages were printed
     bool m_available = false;
-    std::chrono::nanoseconds m_longestGap{0};
+    Statistics m_statistics;
 };
