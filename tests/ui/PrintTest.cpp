@@ -12,12 +12,14 @@
 
 #include <QDate>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -118,6 +120,7 @@ private slots:
     void pages_of_a_list();
     void the_grids_sorted_and_filtered_order_is_printed();
     void selected_rows_only();
+    void a_page_range_keeps_the_documents_page_numbers();
     void price_text_is_red_on_paper();
     void landscape_paper_from_the_dialog_is_honoured();
     void preview_prints_what_it_shows();
@@ -335,6 +338,33 @@ void PrintTest::selected_rows_only()
     }));
     QVERIFY(!offered);
     QCOMPARE(printedArticles(pdfPages(pdfPath("alle.pdf"))).size(), 60);
+}
+
+void PrintTest::a_page_range_keeps_the_documents_page_numbers()
+{
+    QVERIFY(load(2000));
+    const QString pdf = pdfPath("seiten.pdf");
+    bool chosen = false;
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) {
+        auto *range = dialog->findChild<QRadioButton *>(QStringLiteral("printRange"));
+        auto *from = dialog->findChild<QSpinBox *>(QStringLiteral("from"));
+        auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
+        if (!range || !from || !to || !range->isEnabled())
+            return;
+        range->click();
+        from->setValue(40);
+        to->setValue(41);
+        chosen = from->value() == 40 && to->value() == 41;
+    }));
+    QVERIFY(chosen);
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(QStringLiteral("Seite 40 von 41")));
+    QVERIFY(pages[1].contains(QStringLiteral("Seite 41 von 41")));
+    const QStringList printed = printedArticles(pages);
+    QCOMPARE(printed.size(), 49 + 40);
+    QCOMPARE(printed.first(), articles({39 * 49}).first());
+    QCOMPARE(printed.last(), articles({1999}).first());
 }
 
 void PrintTest::price_text_is_red_on_paper()
