@@ -15,6 +15,8 @@ and it (re)writes, next to this script:
     glyph-find.png, glyph-find-next.png, glyph-find-previous.png,
     glyph-copy.png, glyph-select-all.png
                     16 x 16 menu glyphs of the "Bearbeiten" menu
+    glyph-print.png, glyph-print-preview.png
+                    16 x 16 menu glyphs "Drucken" and "Seitenansicht"
     glyph-*@2x.png  the glyphs at 32 x 32 for screens scaled to 200 %: every
                     pixel doubled, so they stay crisp instead of blurred
     hicolor/NxN/apps/morvaly-viewer.png
@@ -724,6 +726,49 @@ GLYPH_SELECT_ALL = [
 ]
 
 
+# "Drucken": a printer, a white sheet with navy lines coming out of its top, a light grey body
+# with a dark grey slot and a small red lamp, on black edges.
+GLYPH_PRINT = [
+    "................",
+    "....KKKKKKKK....",
+    "....KWWWWWWK....",
+    "....KWnnnnWK....",
+    "....KWWWWWWK....",
+    "....KWnnnWWK....",
+    ".KKKKKKKKKKKKKK.",
+    "KWWWWWWWWWWWWWgK",
+    "KWssssssssssRsgK",
+    "KWssssssssssssgK",
+    "KWsKKKKKKKKKKsgK",
+    "KWsgggggggggssgK",
+    "KggggggggggggggK",
+    ".KKKKKKKKKKKKKK.",
+    "................",
+    "................",
+]
+
+# "Seitenansicht": a page with navy lines of text under a magnifying glass with an olive
+# handle.
+GLYPH_PRINT_PREVIEW = [
+    "KKKKKKKKKK......",
+    "KWWWWWWWWKK.....",
+    "KWnnnnnWWKWK....",
+    "KWWWWWWWWKKKK...",
+    "KWnnnKKKKKWWK...",
+    "KWWWKsWWssKWK...",
+    "KWnKsWWsssgKK...",
+    "KWWKWWssssgKK...",
+    "KWnKWsssssgKK...",
+    "KWWKssssssgKK...",
+    "KWWWKgggggKoo...",
+    "KWWWWKKKKKWWoo..",
+    "KWWWWWWWWWWWKoo.",
+    "KKKKKKKKKKKKK.oo",
+    "................",
+    "................",
+]
+
+
 def draw_glyph(rows):
     assert len(rows) == 16 and all(len(r) == 16 for r in rows)
     img = Canvas(16, 16, CLEAR)
@@ -754,6 +799,10 @@ QRC = """<!DOCTYPE RCC>
         <file>glyph-find-previous@2x.png</file>
         <file>glyph-copy@2x.png</file>
         <file>glyph-select-all@2x.png</file>
+        <file>glyph-print.png</file>
+        <file>glyph-print-preview.png</file>
+        <file>glyph-print@2x.png</file>
+        <file>glyph-print-preview@2x.png</file>
     </qresource>
 </RCC>
 """
@@ -783,7 +832,8 @@ def main():
     for name, rows in (("load", GLYPH_LOAD), ("exit", GLYPH_EXIT), ("info", GLYPH_INFO),
                        ("find", GLYPH_FIND), ("find-next", GLYPH_FIND_NEXT),
                        ("find-previous", GLYPH_FIND_PREVIOUS), ("copy", GLYPH_COPY),
-                       ("select-all", GLYPH_SELECT_ALL)):
+                       ("select-all", GLYPH_SELECT_ALL), ("print", GLYPH_PRINT),
+                       ("print-preview", GLYPH_PRINT_PREVIEW)):
         glyph = draw_glyph(rows)
         write_png(out("glyph-%s.png" % name), glyph, alpha=True)
         write_png(out("glyph-%s@2x.png" % name), glyph.doubled(), alpha=True)

@@ -22,12 +22,13 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
                 fonts-dejavu-core fonts-liberation)
 
-# What the tests need besides: GoogleTest, clang's libFuzzer for the fuzzer, and an X server
+# What the tests need besides: GoogleTest, clang's libFuzzer for the fuzzer, an X server
 # with a keyboard driver, a clipboard reader and Xlib (to ask windows to close) for the test
-# that runs the real program, and Qt's platform interface to switch on its bridge to assistive
-# technology in a test.
+# that runs the real program, Qt's platform interface to switch on its bridge to assistive
+# technology in a test, and poppler's tools to read printed PDF files back.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-               xvfb xauth xdotool xclip x11-apps imagemagick libx11-dev qt6-base-private-dev)
+               xvfb xauth xdotool xclip x11-apps imagemagick libx11-dev qt6-base-private-dev
+               poppler-utils)
 
 # What packing the viewer into a Debian package needs: dpkg-shlibdeps works out which libraries
 # the package depends on, and CPack asks `file` which of its files are programs.

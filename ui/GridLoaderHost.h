@@ -70,6 +70,8 @@ public:
 
     // A file chosen other than in the dialog, as if chosen there: the dialog offers it next.
     pricelist::ChosenFile choose(const QString &path);
+    // The absolute path of the file chosen last, in the dialog or otherwise.
+    const QString &lastChosenPath() const { return m_lastChosenPath; }
 
     // The window tells when it is closed and shown again.
     void setClosed(bool closed) { m_closed = closed; }

@@ -27,6 +27,7 @@ public:
     // The advance of one byte's character, in 1/Scale pixels.
     static constexpr int Scale = 64;
     std::int64_t scaledAdvance(unsigned char byte) const { return m_scaledAdvances[byte]; }
+    const std::array<std::int64_t, 256> &scaledAdvances() const { return m_scaledAdvances; }
 
 private:
     std::array<std::int64_t, 256> m_scaledAdvances{};

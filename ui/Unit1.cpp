@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
+#include "CellColours.h"
 #include "ErrorDisplay.h"
 #include "FindBar.h"
 #include "GridCommands.h"
 #include "PriceGridModel.h"
+#include "PrintController.h"
 #include "Unit2.h"
 
 #include "pricelist/Messages.h"
@@ -30,10 +32,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-// Text colours of unselected data cells, column by column: blue, green, navy, teal, red, grey.
-const std::array<QColor, pricelist::ColumnCount> ColumnColours = {
-    QColor(0, 0, 255), QColor(0, 128, 0), QColor(0, 0, 128), QColor(0, 128, 128), QColor(255, 0, 0), QColor(128, 128, 128),
-};
 const QColor SelectedTextColour(255, 255, 255);
 // Found text is marked as a browser marks it; on a selected row the marked letters turn dark,
 // as white on yellow could not be read.
@@ -103,6 +101,19 @@ TForm1::TForm1(QWidget *parent)
     connect(SelectAll, &QAction::triggered, m_commands, &GridCommands::selectAll);
     connect(this, &TForm1::loadStarted, m_commands, &GridCommands::loadStarted);
     connect(this, &TForm1::loadFinished, m_commands, &GridCommands::loadFinished);
+
+    m_printing = new PrintController(StringGrid1, this);
+    for (QAction *action : {Print, PrintPreview}) {
+        action->setEnabled(m_printing->isAvailable());
+        connect(m_printing, &PrintController::availabilityChanged, action, &QAction::setEnabled);
+    }
+    connect(Print, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->print(); }); });
+    connect(PrintPreview, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->preview(); }); });
+    connect(this, &TForm1::loadStarted, m_printing, [this] {
+        m_printing->setFileName(QFileInfo(m_host->lastChosenPath()).fileName());
+        m_printing->loadStarted();
+    });
+    connect(this, &TForm1::loadFinished, m_printing, &PrintController::loadFinished);
 }
 
 TForm1::~TForm1()

@@ -19,6 +19,7 @@
 
 class GridCommands;
 class PriceGridModel;
+class PrintController;
 
 // The viewer's main window: the price grid, its menu and status bar, and the loader's host.
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -44,6 +45,7 @@ public:
     const pricelist::PriceRecord &priceRecord() const { return m_record; }
     PriceGridModel *gridModel() const { return m_model; }
     GridCommands *gridCommands() const { return m_commands; }
+    PrintController *printController() const { return m_printing; }
     const QString &lastLoadMessage() const;
 
     void setLoadPacing(const LoadPacing &pacing);
@@ -73,6 +75,7 @@ private:
     PriceGridModel *m_model = nullptr;
     GridCommands *m_commands = nullptr;
     GridLoaderHost *m_host = nullptr;
+    PrintController *m_printing = nullptr;
     pricelist::PriceListLoader m_loader;
     TextWidths m_textWidths;
     bool m_placed = false;

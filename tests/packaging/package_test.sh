@@ -35,6 +35,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no section"
 # dpkg-shlibdeps found the Qt libraries the program is linked against.
 grep -q 'libqt6widgets6 (>=' <<<"$(field Depends)" || fail "Depends lacks libqt6widgets6: $(field Depends)"
+grep -q 'libqt6printsupport6 (>=' <<<"$(field Depends)" || fail "Depends lacks libqt6printsupport6: $(field Depends)"
 
 # Lines of `dpkg-deb -c`: mode, owner, size, date, time, path.
 entry() { awk -v path="./$1" '$6 == path' "$work/contents"; }

@@ -224,8 +224,11 @@ void MainWindowTest::designedWindow()
 
     QCOMPARE(form.Datei1->title().remove('&'), QStringLiteral("Datei"));
     QCOMPARE(form.Info1->title().remove('&'), QStringLiteral("Info"));
-    const QList<QAction *> dateiItems = form.Datei1->actions();
-    QCOMPARE(dateiItems, (QList<QAction *>{form.LoadPreisliste, form.Exit}));
+    QList<QAction *> dateiItems;
+    for (QAction *item : form.Datei1->actions())
+        if (!item->isSeparator())
+            dateiItems << item;
+    QCOMPARE(dateiItems, (QList<QAction *>{form.LoadPreisliste, form.Print, form.PrintPreview, form.Exit}));
     QCOMPARE(form.Info1->actions(), QList<QAction *>{form.Info});
 
     struct Command

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Drives the real program in a real X server, as a person would: F1, type a list's path into
 # the file dialog, Enter, read the closing message, look at the About box, find an article
-# with Ctrl+F and copy its row with Ctrl+C, quit with F12.
+# with Ctrl+F and copy its row with Ctrl+C, quit with F12. Prints the list to a PDF file
+# through the print dialog with Ctrl+P.
 # Then closes the window during long loads, as a window manager does, at different moments,
 # and once after the dialog's name completion was open.
 # Usage: real_window_test.sh VIEWER FIXTURE ARTIFACT_DIR SEND_CLOSE_REQUEST
 set -euo pipefail
-viewer=$1
-fixture=$2
+viewer=$(realpath "$1")
+fixture=$(realpath "$2")
 artifacts=$3
 send_close_request=$4
 mkdir -p "$artifacts"
@@ -33,7 +34,11 @@ unset QT_QPA_PLATFORM
 # the second word is where the first go ends.
 start_and_choose() {
     local path=$1 typed_first=${2:-}
-    "$viewer" &
+    if [ -n "${in_folder:-}" ]; then
+        (cd "$in_folder" && HOME=$in_folder exec "$viewer") &
+    else
+        "$viewer" &
+    fi
     app=$!
     main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
     xdotool windowfocus --sync "$main"
@@ -111,6 +116,40 @@ wait "$app" || status=$?
 app=
 [ "$status" -eq 0 ] || fail "exit code $status"
 echo "real window: loaded, read the message, saw the About box, quit with exit code 0"
+
+# Ctrl+P and Enter: with no printer set up, the print dialog offers a PDF file named after the
+# list in the current folder (the home folder or below it).
+printing="$scratch/drucken"
+mkdir -p "$printing"
+in_folder=$printing start_and_choose "$fixture"
+message=$(find_window "^${title}\$") || fail "no closing message appeared before printing"
+xdotool windowfocus --sync "$message"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+p
+print_dialog=$(find_window '^(Drucken|Print)$') || fail "Ctrl+P opened no print dialog"
+sleep 0.5
+import -window "$print_dialog" "$artifacts/print-dialog.png"
+xdotool windowfocus --sync "$print_dialog"
+xdotool key Return
+pdf="$printing/$(basename "${fixture%.*}").pdf"
+for _ in $(seq 100); do [ -s "$pdf" ] && break; sleep 0.1; done
+[ -s "$pdf" ] || fail "Ctrl+P, Enter wrote no $pdf: $(ls "$printing")"
+sleep 0.5
+printed=$(pdftotext -layout "$pdf" -)
+for expected in "$(basename "$fixture")" "Schraube M4" "Mutter M4" "Dübel 6mm" "5,89 €" "Seite 1 von 1"; do
+    grep -qF "$expected" <<<"$printed" || fail "the printed page lacks '$expected': $printed"
+done
+pdftoppm -r 60 -png -singlefile "$pdf" "$artifacts/printed-page"
+xdotool windowfocus --sync "$main"
+xdotool key F12
+status=0
+timeout 10 tail --pid="$app" -f /dev/null || fail "F12 did not end the program after printing"
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "exit code $status after printing"
+echo "real window: printed the list to a PDF file through the print dialog"
 
 # A list that takes a while to load, even at a few hundred nanoseconds a line: eight million
 # short articles.

@@ -1,0 +1,534 @@
+// Printing and the preview, through the main window's menu and the print dialog, into PDF
+// files that poppler's tools read back: pages, captions, footers, rows and colours.
+#include "Application.h"
+#include "FindBar.h"
+#include "GridCommands.h"
+#include "ModalAnswerer.h"
+#include "PriceGridModel.h"
+#include "PricePagePainter.h"
+#include "PrintController.h"
+#include "PrintPreview.h"
+#include "Unit1.h"
+
+#include <QDate>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray Captions = "Bezeichnung,Artikelnummer,Beschreibung,Hinweis,,,,,Preis,Preis brutto,\n";
+
+// Rows "Artikel 00000" on, each with a price, so that every page has red text.
+QByteArray numberedArticles(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "Artikel " + QByteArray::number(i).rightJustified(5, '0') + ",Nummer-" + QByteArray::number(i) +
+                 ",Text,,,,,,1\\,00,2\\,00,\n";
+    return bytes;
+}
+
+// What a tool printed on its standard output; empty if it failed.
+QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+int pdfPageCount(const QString &pdf)
+{
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("(?m)^Pages:\\s+(\\d+)$")).match(QString::fromUtf8(run("pdfinfo", {pdf})));
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+// The text of each page, in reading order.
+QStringList pdfPages(const QString &pdf)
+{
+    QStringList pages = QString::fromUtf8(run("pdftotext", {"-layout", pdf, "-"})).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The article names in the order the pages show them.
+QStringList printedArticles(const QStringList &pages)
+{
+    QStringList names;
+    const QRegularExpression name(QStringLiteral("Artikel \\d{5}"));
+    for (const QString &page : pages)
+        for (auto match = name.globalMatch(page); match.hasNext();)
+            names << match.next().captured();
+    return names;
+}
+
+// Rows the test expects: "Artikel NNNNN" for each number.
+QStringList articles(std::initializer_list<int> numbers)
+{
+    QStringList names;
+    for (const int n : numbers)
+        names << QStringLiteral("Artikel %1").arg(n, 5, 10, QChar('0'));
+    return names;
+}
+
+// Runs `open` (which opens a modal dialog over `below` and waits for it) and answers that
+// dialog with `answer`. A ModalAnswerer cannot: its timer does not fire again while it is
+// answering the dialog below.
+void answerNested(QWidget *below, const std::function<void()> &open, const std::function<void(QWidget *)> &answer)
+{
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == below)
+            return;
+        poll.stop();
+        answer(modal);
+    });
+    poll.start();
+    open();
+}
+
+} // namespace
+
+class PrintTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void datei_menu_holds_print_and_preview_before_beenden();
+    void print_commands_wait_for_articles_and_for_the_load();
+    void pages_of_a_list_data();
+    void pages_of_a_list();
+    void the_grids_sorted_and_filtered_order_is_printed();
+    void selected_rows_only();
+    void a_page_range_keeps_the_documents_page_numbers();
+    void price_text_is_red_on_paper();
+    void landscape_paper_from_the_dialog_is_honoured();
+    void preview_prints_what_it_shows();
+    void a_file_that_cannot_be_written_is_reported();
+    void preview_pages_through_the_same_pages();
+
+private:
+    bool load(int articles, const QString &name = QStringLiteral("preisliste.txt"));
+    // Prints through Ctrl+P's dialog into `pdf`; `inDialog` may change the dialog's choices.
+    bool printThroughDialog(const QString &pdf, const std::function<void(QPrintDialog *)> &inDialog = {});
+    QString pdfPath(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void PrintTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_form = std::make_unique<TForm1>();
+    Form1 = m_form.get();
+    m_form->setLoadPacing({std::chrono::microseconds(0), std::chrono::microseconds(0)});
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    // Every page has the same paper, whatever the machine's printers.
+    QPrinter &printer = m_form->printController()->printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+}
+
+void PrintTest::cleanup()
+{
+    Form1 = nullptr;
+    m_form.reset();
+    m_dir.reset();
+}
+
+bool PrintTest::load(int count, const QString &name)
+{
+    QFile file(m_dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(Captions + numberedArticles(count));
+    file.close();
+    return loadThroughWindow(*m_form, file.fileName()).answered;
+}
+
+bool PrintTest::printThroughDialog(const QString &pdf, const std::function<void(QPrintDialog *)> &inDialog)
+{
+    m_form->printController()->printer().setOutputFileName(pdf);
+    ModalAnswerer answerer;
+    bool sawDialog = false;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        sawDialog = true;
+        if (inDialog)
+            inDialog(dialog);
+        dialog->accept();
+    });
+    m_form->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : m_form.get(), Qt::Key_P, Qt::ControlModifier);
+    return sawDialog && QFileInfo::exists(pdf);
+}
+
+void PrintTest::datei_menu_holds_print_and_preview_before_beenden()
+{
+    TForm1 &form = *m_form;
+    const QList<QAction *> items = form.Datei1->actions();
+    const qsizetype exit = items.indexOf(form.Exit);
+    QVERIFY(exit >= 4);
+    // The print commands stand together, set off by separators, directly above "Beenden".
+    QCOMPARE(items.mid(exit - 4), (QList<QAction *>{items[exit - 4], form.Print, form.PrintPreview, items[exit - 1], form.Exit}));
+    QVERIFY(items[exit - 4]->isSeparator());
+    QVERIFY(items[exit - 1]->isSeparator());
+    QCOMPARE(items.first(), form.LoadPreisliste);
+
+    QCOMPARE(form.Print->text(), QStringLiteral("&Drucken..."));
+    QCOMPARE(form.Print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(form.PrintPreview->text(), QStringLiteral("Seiten&ansicht..."));
+    QVERIFY(form.PrintPreview->shortcut().isEmpty());
+    for (const char *glyph : {"print", "print-preview"}) {
+        const QString path = QStringLiteral(":/images/glyph-%1").arg(QLatin1String(glyph));
+        QCOMPARE(QImage(path + ".png").size(), QSize(16, 16));
+        QCOMPARE(QImage(path + "@2x.png").size(), QSize(32, 32));
+    }
+    QVERIFY(!form.Print->icon().isNull());
+    QVERIFY(!form.PrintPreview->icon().isNull());
+}
+
+void PrintTest::print_commands_wait_for_articles_and_for_the_load()
+{
+    TForm1 &form = *m_form;
+    QVERIFY2(!form.Print->isEnabled(), "a fresh grid holds no article");
+    QVERIFY(!form.PrintPreview->isEnabled());
+
+    QFile file(m_dir->filePath("liste.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Captions + numberedArticles(200));
+    file.close();
+    bool enabledDuringLoad = true;
+    const LoadResult result = loadThroughWindow(form, file.fileName(), [&] {
+        enabledDuringLoad = form.Print->isEnabled() || form.PrintPreview->isEnabled();
+    });
+    QVERIFY(result.answered);
+    QVERIFY2(!enabledDuringLoad, "printing waits while a list is read");
+    QVERIFY(form.Print->isEnabled());
+    QVERIFY(form.PrintPreview->isEnabled());
+
+    // A list of captions only leaves the grid without articles again.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Captions);
+    file.close();
+    QVERIFY(loadThroughWindow(form, file.fileName()).answered);
+    QVERIFY(!form.Print->isEnabled());
+    QVERIFY(!form.PrintPreview->isEnabled());
+}
+
+void PrintTest::pages_of_a_list_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    // A4 with 15 mm margins holds 49 rows of a fifth of an inch between the header line and
+    // captions at the top and the footer at the bottom.
+    QTest::newRow("one row") << 1 << 1;
+    QTest::newRow("45 rows") << 45 << 1;
+    QTest::newRow("exactly a page") << 49 << 1;
+    QTest::newRow("a page plus one") << 50 << 2;
+    QTest::newRow("2000 rows") << 2000 << 41;
+}
+
+void PrintTest::pages_of_a_list()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    QVERIFY(load(rows, QStringLiteral("werkstatt-liste.txt")));
+    const QString pdf = pdfPath("liste.pdf");
+    QVERIFY(printThroughDialog(pdf));
+
+    QCOMPARE(pdfPageCount(pdf), pages);
+    const QStringList texts = pdfPages(pdf);
+    QCOMPARE(texts.size(), pages);
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    // The loader fits the columns to their texts on the screen; scaled to the paper, the
+    // narrow "Artikelnr." column may cut its caption short.
+    const QRegularExpression captionLine(
+        QStringLiteral("Bezeichnung\\s+Artik\\S*\\s+Beschreibung\\s+Hinweis\\s+Preis\\s+Preis brutto"));
+    for (int page = 0; page < pages; ++page) {
+        const QString &text = texts[page];
+        QVERIFY2(text.contains(QStringLiteral("werkstatt-liste.txt")), qPrintable(QString("page %1").arg(page + 1)));
+        QVERIFY(text.contains(today));
+        QVERIFY2(captionLine.match(text).hasMatch(), qPrintable(text.left(400)));
+        QVERIFY(text.contains(QStringLiteral("Seite %1 von %2").arg(page + 1).arg(pages)));
+    }
+    // Every row once, in the file's order.
+    const QStringList printed = printedArticles(texts);
+    QCOMPARE(printed.size(), rows);
+    QCOMPARE(printed.first(), articles({0}).first());
+    QCOMPARE(printed.last(), articles({rows - 1}).first());
+    QVERIFY(std::is_sorted(printed.begin(), printed.end()));
+}
+
+void PrintTest::the_grids_sorted_and_filtered_order_is_printed()
+{
+    QVERIFY(load(120));
+    GridCommands *commands = m_form->gridCommands();
+    commands->sortByColumn(0);
+    commands->sortByColumn(0); // descending
+    // Only the articles holding "Artikel 001": 00100 to 00119.
+    commands->openFindBar();
+    m_form->FindBar1->FindEdit->setText(QStringLiteral("Artikel 001"));
+    m_form->FindBar1->OnlyMatchesBox->click();
+    QCOMPARE(m_form->gridModel()->rowCount(), 20);
+
+    const QString pdf = pdfPath("sortiert.pdf");
+    QVERIFY(printThroughDialog(pdf));
+    QStringList expected;
+    for (int n = 119; n >= 100; --n)
+        expected << articles({n});
+    QCOMPARE(printedArticles(pdfPages(pdf)), expected);
+}
+
+void PrintTest::selected_rows_only()
+{
+    QVERIFY(load(60));
+    QAbstractItemModel *model = m_form->StringGrid1->model();
+    m_form->StringGrid1->setCurrentIndex(model->index(5, 0));
+    m_form->StringGrid1->selectionModel()->select(QItemSelection(model->index(5, 0), model->index(7, 5)),
+                                                  QItemSelectionModel::ClearAndSelect);
+
+    bool offered = false;
+    const QString pdf = pdfPath("auswahl.pdf");
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) {
+        offered = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+        if (auto *selection = dialog->findChild<QRadioButton *>(QStringLiteral("printSelection")))
+            selection->click();
+    }));
+    QVERIFY(offered);
+    QCOMPARE(pdfPageCount(pdf), 1);
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(printedArticles(pages), articles({5, 6, 7}));
+    QVERIFY(pages.first().contains(QStringLiteral("Seite 1 von 1")));
+
+    // Without a selection the dialog does not offer it.
+    m_form->StringGrid1->selectionModel()->clearSelection();
+    offered = true;
+    QVERIFY(printThroughDialog(pdfPath("alle.pdf"), [&](QPrintDialog *dialog) {
+        offered = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+    }));
+    QVERIFY(!offered);
+    QCOMPARE(printedArticles(pdfPages(pdfPath("alle.pdf"))).size(), 60);
+}
+
+void PrintTest::a_page_range_keeps_the_documents_page_numbers()
+{
+    QVERIFY(load(2000));
+    const QString pdf = pdfPath("seiten.pdf");
+    bool chosen = false;
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) {
+        auto *range = dialog->findChild<QRadioButton *>(QStringLiteral("printRange"));
+        auto *from = dialog->findChild<QSpinBox *>(QStringLiteral("from"));
+        auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
+        if (!range || !from || !to || !range->isEnabled())
+            return;
+        range->click();
+        from->setValue(40);
+        to->setValue(41);
+        chosen = from->value() == 40 && to->value() == 41;
+    }));
+    QVERIFY(chosen);
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY(pages[0].contains(QStringLiteral("Seite 40 von 41")));
+    QVERIFY(pages[1].contains(QStringLiteral("Seite 41 von 41")));
+    const QStringList printed = printedArticles(pages);
+    QCOMPARE(printed.size(), 49 + 40);
+    QCOMPARE(printed.first(), articles({39 * 49}).first());
+    QCOMPARE(printed.last(), articles({1999}).first());
+}
+
+void PrintTest::price_text_is_red_on_paper()
+{
+    QVERIFY(load(10));
+    const QString pdf = pdfPath("farben.pdf");
+    QVERIFY(printThroughDialog(pdf));
+    const QString prefix = m_dir->filePath("seite");
+    run("pdftoppm", {"-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, prefix});
+    QImage page(prefix + ".png");
+    QVERIFY(!page.isNull());
+    page = page.convertToFormat(QImage::Format_RGB32);
+
+    // Six columns of equal width across the printable part (15 mm margins, 100 dpi).
+    const double margin = 15 / 25.4 * 100;
+    const double column = (page.width() - 2 * margin) / 6;
+    auto count = [&](int col, auto &&is) {
+        int found = 0;
+        for (int y = int(margin); y < page.height() / 2; ++y)
+            for (int x = int(margin + col * column) + 2; x < int(margin + (col + 1) * column) - 2; ++x)
+                found += is(QColor(page.pixel(x, y))) ? 1 : 0;
+        return found;
+    };
+    const auto red = [](const QColor &c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; };
+    const auto blue = [](const QColor &c) { return c.blue() > 200 && c.red() < 90 && c.green() < 90; };
+    QVERIFY2(count(4, red) > 20, "the Preis column's text is red");
+    QCOMPARE(count(0, red), 0);
+    QVERIFY2(count(0, blue) > 20, "the first column's text is blue");
+    QCOMPARE(count(4, blue), 0);
+}
+
+void PrintTest::landscape_paper_from_the_dialog_is_honoured()
+{
+    QVERIFY(load(2000));
+    const QString pdf = pdfPath("quer.pdf");
+    // Landscape is chosen in the dialog's "Eigenschaften", a dialog of its own over it.
+    bool chosen = false;
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) {
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("properties"));
+        if (!button)
+            return;
+        answerNested(dialog, [&] { button->click(); }, [&](QWidget *properties) {
+            if (auto *landscape = properties->findChild<QRadioButton *>(QStringLiteral("landscape"))) {
+                landscape->click();
+                chosen = landscape->isChecked();
+            }
+            static_cast<QDialog *>(properties)->accept();
+        });
+    }));
+    QVERIFY(chosen);
+    // A4 across holds 32 rows of the 2000: 63 pages, each wider than high.
+    QCOMPARE(pdfPageCount(pdf), 63);
+    const QString info = QString::fromUtf8(run("pdfinfo", {pdf}));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))), qPrintable(info.section(QStringLiteral("Page size"), 1).left(60)));
+    const QStringList pages = pdfPages(pdf);
+    QVERIFY(pages.last().contains(QStringLiteral("Seite 63 von 63")));
+    QCOMPARE(printedArticles(pages).size(), 2000);
+}
+
+void PrintTest::preview_prints_what_it_shows()
+{
+    QVERIFY(load(60));
+    const QString pdf = pdfPath("aus-der-ansicht.pdf");
+    m_form->printController()->printer().setOutputFileName(pdf);
+    ModalAnswerer answerer;
+    bool previewOpen = false;
+    answerer.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<PrintPreviewDialog *>(modal);
+        if (!preview)
+            return;
+        answerNested(preview, [&] { preview->PrintButton->click(); }, [&](QWidget *nested) {
+            auto *dialog = qobject_cast<QPrintDialog *>(nested);
+            if (!dialog)
+                return;
+            previewOpen = dialog->parentWidget() == preview;
+            dialog->accept();
+        });
+    });
+    m_form->PrintPreview->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY2(previewOpen, "the print dialog opens over the preview");
+    QVERIFY2(!QApplication::activeModalWidget(), "the preview closes once its pages are printed");
+    QCOMPARE(pdfPageCount(pdf), 2);
+    QCOMPARE(printedArticles(pdfPages(pdf)).size(), 60);
+}
+
+void PrintTest::a_file_that_cannot_be_written_is_reported()
+{
+    QVERIFY(load(5));
+    const QString status = m_form->StatusBar1->currentMessage();
+    const QString pdf = QStringLiteral("/proc/keine-datei.pdf");
+    m_form->printController()->printer().setOutputFileName(pdf);
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(modal))
+            dialog->accept();
+    });
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    answerer.thenMessage(&message, nullptr, &format);
+    m_form->Print->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: Die Datei /proc/keine-datei.pdf kann nicht geschrieben "
+                                     "werden."));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(m_form->StatusBar1->currentMessage(), status);
+    QCOMPARE(m_form->gridModel()->rowCount(), 5);
+    QVERIFY(m_form->Print->isEnabled());
+}
+
+void PrintTest::preview_pages_through_the_same_pages()
+{
+    QVERIFY(load(100));
+    ModalAnswerer answerer;
+    int pageCount = 0;
+    QString countText;
+    QList<int> shownPages;
+    bool paperHasInk = false;
+    bool lastPageEndsTheWay = false;
+    QString printedFooter;
+    answerer.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<PrintPreviewDialog *>(modal);
+        if (!preview)
+            return;
+        pageCount = preview->pages().pageCount();
+        countText = preview->PageCountLabel->text();
+        shownPages << preview->PageView1->page();
+        preview->NextPageButton->click();
+        shownPages << preview->PageView1->page();
+        preview->NextPageButton->click();
+        shownPages << preview->PageView1->page();
+        lastPageEndsTheWay = !preview->NextPageButton->isEnabled();
+        preview->PageSpinBox->setValue(1);
+        shownPages << preview->PageView1->page();
+        printedFooter = preview->pages().footerText(preview->PageView1->page());
+
+        // The sheet in view carries the page's coloured text.
+        const QImage shot = preview->PageView1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height() && !paperHasInk; ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                if (c.blue() > 150 && c.red() < 100 && c.green() < 100) {
+                    paperHasInk = true;
+                    break;
+                }
+            }
+        preview->CloseButton->click();
+    });
+    m_form->PrintPreview->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(pageCount, 3);
+    QCOMPARE(countText, QStringLiteral("von 3"));
+    QCOMPARE(shownPages, (QList<int>{0, 1, 2, 0}));
+    QCOMPARE(printedFooter, QStringLiteral("Seite 1 von 3"));
+    QVERIFY(paperHasInk);
+    QVERIFY(lastPageEndsTheWay);
+}
+
+int main(int argc, char *argv[])
+{
+    ViewerApplication application(argc, argv);
+    setUpApplication(application);
+    PrintTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PrintTest.moc"

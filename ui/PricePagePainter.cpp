@@ -1,0 +1,147 @@
+#include "PricePagePainter.h"
+
+#include "CellColours.h"
+
+#include "pricelist/GridColumns.h"
+#include "pricelist/Windows1252.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int Units = PricePagePainter::UnitsPerInch;
+// The grid's rows are a quarter of an inch high on a 96 dpi screen; paper takes a fifth, as
+// spreadsheets print, which puts about fifty rows on a page.
+constexpr int RowHeight = Units / 5;
+constexpr int ScreenDpi = 96;
+// Cell borders: a fine grey line, a quarter of a printer's point.
+constexpr int BorderWidth = 4;
+const QColor BorderColour(160, 160, 160);
+const QColor PlainTextColour(0, 0, 0);
+// The ellipsis that ends a cut text: "…" is byte 0x85 in Windows-1252.
+constexpr unsigned char EllipsisByte = 0x85;
+
+// The grid's font at the same size on paper. A pixel size, unlike a point size, means the same
+// on every device, so the preview on the screen and the printer lay out alike.
+QFont printFont(const QFont &gridFont)
+{
+    QFont font = gridFont;
+    const qreal points = gridFont.pointSizeF() > 0 ? gridFont.pointSizeF() : gridFont.pixelSize() * 72.0 / ScreenDpi;
+    font.setPixelSize(std::max(1, int(std::lround(points * Units / 72.0))));
+    return font;
+}
+
+} // namespace
+
+PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows,
+                                   const std::vector<int> &screenColumnWidths, const QFont &gridFont, QString fileName,
+                                   QDate date, const QPageLayout &pageLayout)
+    : m_table(table), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
+      m_date(date.toString(QStringLiteral("dd.MM.yyyy"))), m_font(printFont(gridFont)), m_widths(m_font),
+      m_inset(pricelist::CellTextInset * Units / ScreenDpi),
+      m_paper(pageLayout.fullRectPixels(Units)), m_printable(pageLayout.paintRectPixels(Units)),
+      m_layout(pricelist::PageGeometry{}, 0)
+{
+    const QFontMetricsF metrics(m_font);
+    m_ascent = metrics.ascent();
+    m_textHeight = metrics.height();
+    m_rowHeight = std::max(RowHeight, int(std::ceil(m_textHeight)) + 2 * m_inset);
+    m_layout = pricelist::PageLayout(
+        pricelist::PageGeometry{m_printable.height(), m_rowHeight, m_rowHeight, m_rowHeight, m_rowHeight}, m_rows.count());
+    m_columnWidths = pricelist::scaledColumnWidths(screenColumnWidths, m_printable.width());
+    const QPalette palette = QApplication::palette();
+    m_captionFace = palette.color(QPalette::Active, QPalette::Button);
+    m_captionText = palette.color(QPalette::Active, QPalette::ButtonText);
+}
+
+QString PricePagePainter::footerText(int page) const
+{
+    return QStringLiteral("Seite %1 von %2").arg(page + 1).arg(pageCount());
+}
+
+void PricePagePainter::paintCellText(QPainter &painter, std::string_view windows1252, int left, int width,
+                                     int top) const
+{
+    if (windows1252.empty())
+        return;
+    const std::int64_t scale = TextWidths::Scale;
+    const pricelist::ElidedText elided = pricelist::elideText(
+        windows1252, m_widths.scaledAdvances(), std::int64_t(width - 2 * m_inset) * scale, m_widths.scaledAdvance(EllipsisByte));
+    const std::string_view shown = windows1252.substr(0, elided.length);
+    QString text(qsizetype(shown.size() + (elided.ellipsis ? 1 : 0)), Qt::Uninitialized);
+    auto *characters = reinterpret_cast<char16_t *>(text.data());
+    pricelist::decodeForScreen(shown, characters);
+    if (elided.ellipsis)
+        characters[shown.size()] = pricelist::screenCharacter(EllipsisByte);
+    if (text.isEmpty())
+        return;
+    const qreal baseline = top + (m_rowHeight - m_textHeight) / 2 + m_ascent;
+    painter.drawText(QPointF(left + m_inset, baseline), text);
+}
+
+void PricePagePainter::paintPage(QPainter &painter, int page) const
+{
+    painter.save();
+    painter.setFont(m_font);
+    const int width = m_printable.width();
+    const QFontMetricsF metrics(m_font);
+    const qreal lineBaseline = (m_rowHeight - m_textHeight) / 2 + m_ascent;
+
+    // The header line: whose list, and when it was printed.
+    painter.setPen(PlainTextColour);
+    const qreal dateWidth = metrics.horizontalAdvance(m_date);
+    const qreal nameRoom = std::max<qreal>(0, width - dateWidth - 4 * m_inset);
+    painter.drawText(QPointF(0, lineBaseline), metrics.elidedText(m_fileName, Qt::ElideRight, nameRoom));
+    painter.drawText(QPointF(width - dateWidth, lineBaseline), m_date);
+
+    // The captions, on the grid's caption face.
+    const int captionTop = m_layout.captionTop();
+    const int columns = int(m_columnWidths.size());
+    painter.fillRect(QRect(0, captionTop, width, m_rowHeight), m_captionFace);
+    painter.setPen(m_captionText);
+    int left = 0;
+    for (int column = 0; column < columns; ++column) {
+        paintCellText(painter, m_table.cell(column, 0), left, m_columnWidths[std::size_t(column)], captionTop);
+        left += m_columnWidths[std::size_t(column)];
+    }
+
+    // The rows, each column in its colour.
+    const std::vector<int> gridRows = pricelist::gridRowsOnPage(m_layout, m_rows, page);
+    for (int column = 0; column < columns; ++column) {
+        painter.setPen(column < pricelist::ColumnCount ? ColumnColours[std::size_t(column)] : PlainTextColour);
+        int x = 0;
+        for (int c = 0; c < column; ++c)
+            x += m_columnWidths[std::size_t(c)];
+        for (std::size_t i = 0; i < gridRows.size(); ++i)
+            paintCellText(painter, m_table.cell(column, gridRows[i]), x, m_columnWidths[std::size_t(column)],
+                          m_layout.rowTop(int(i)));
+    }
+
+    // The cell borders, all in one go.
+    const int bottom = m_layout.rowTop(int(gridRows.size()));
+    std::vector<QLineF> borders;
+    borders.reserve(gridRows.size() + std::size_t(columns) + 4);
+    for (int y = captionTop; y <= bottom; y += m_rowHeight)
+        borders.emplace_back(0, y, width, y);
+    left = 0;
+    for (int column = 0; column <= columns; ++column) {
+        borders.emplace_back(left, captionTop, left, bottom);
+        if (column < columns)
+            left += m_columnWidths[std::size_t(column)];
+    }
+    painter.setPen(QPen(BorderColour, BorderWidth));
+    painter.drawLines(borders.data(), int(borders.size()));
+
+    // The footer, in the middle of the page's foot.
+    painter.setPen(PlainTextColour);
+    const QString footer = footerText(page);
+    painter.drawText(QPointF((width - metrics.horizontalAdvance(footer)) / 2, m_layout.footerTop() + lineBaseline), footer);
+    painter.restore();
+}

@@ -1,0 +1,268 @@
+#include "PrintController.h"
+
+#include "ErrorDisplay.h"
+#include "PriceGridModel.h"
+#include "PriceGridView.h"
+#include "PricePagePainter.h"
+#include "PrintPreview.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Pages are printed in slices this long, events handled in between: the window answers and
+// repaints while a million rows go to the printer. The slice is short because a busy machine
+// stretches it; the progress is put into words less often than events are handled.
+constexpr auto PrintSlice = std::chrono::milliseconds(8);
+constexpr auto ProgressInterval = std::chrono::milliseconds(100);
+// The progress shows once a print takes this long; a short one is done before it would.
+constexpr int ProgressDelayMs = 300;
+
+QString failed(const QString &reason)
+{
+    return QStringLiteral("Der Druck ist fehlgeschlagen: ") + reason;
+}
+
+// Why the printer would not start: for a file, what keeps it from being written.
+QString startFailure(const QPrinter &printer)
+{
+    const QString path = printer.outputFileName();
+    if (path.isEmpty())
+        return QStringLiteral("Der Drucker %1 nimmt keinen Auftrag an.").arg(printer.printerName());
+    const QFileInfo file(path);
+    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("Den Ordner %1 gibt es nicht.").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (file.isDir())
+        return QStringLiteral("%1 ist ein Ordner.").arg(shown);
+    if ((file.exists() && !file.isWritable()) || (!file.exists() && !folder.isWritable()))
+        return QStringLiteral("Keine Berechtigung, die Datei %1 zu schreiben.").arg(shown);
+    return QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shown);
+}
+
+} // namespace
+
+PrintController::PrintController(PriceGridView *grid, QWidget *window)
+    : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_window(window)
+{
+    // Emptying the grid (a new load) takes the cells that pages are drawn from.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_cellsGone = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PrintController::updateAvailability);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &PrintController::updateAvailability);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &PrintController::updateAvailability);
+    updateAvailability();
+}
+
+PrintController::~PrintController() = default;
+
+QPrinter &PrintController::printer()
+{
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageOrientation(QPageLayout::Portrait);
+        m_printer->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    }
+    return *m_printer;
+}
+
+void PrintController::loadStarted()
+{
+    m_loading = true;
+    updateAvailability();
+}
+
+void PrintController::loadFinished()
+{
+    m_loading = false;
+    updateAvailability();
+}
+
+void PrintController::updateAvailability()
+{
+    // Every article has a name: a line without one is passed over. An empty grid has only
+    // its one empty row.
+    const pricelist::PriceTable &table = m_model->table();
+    const bool hasArticle = table.rowCount() > 1 && !table.cell(0, 1).empty();
+    const bool available = hasArticle && !m_loading && !m_busy;
+    if (available == m_available)
+        return;
+    m_available = available;
+    emit availabilityChanged(available);
+}
+
+bool PrintController::hasSelection() const
+{
+    return m_grid->selectionModel() && m_grid->selectionModel()->hasSelection();
+}
+
+std::unique_ptr<PricePagePainter> PrintController::document(bool selectionOnly)
+{
+    const int shownRows = m_model->rowCount();
+    pricelist::PrintedRows rows(m_model->rowOrder(), shownRows);
+    if (selectionOnly) {
+        std::vector<pricelist::ShownRange> selected;
+        for (const QItemSelectionRange &range : m_grid->selectionModel()->selection())
+            selected.push_back({range.top(), range.bottom()});
+        rows = pricelist::PrintedRows(m_model->rowOrder(), shownRows, std::move(selected));
+    }
+    // The page painter reads the six columns of the table; a column the model adds besides
+    // needs its own way to the page.
+    std::vector<int> widths;
+    for (int column = 0; column < std::min(m_model->columnCount(), pricelist::ColumnCount); ++column)
+        widths.push_back(m_grid->horizontalHeader()->sectionSize(column));
+    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), widths, m_grid->font(), m_fileName,
+                                              QDate::currentDate(), printer().pageLayout());
+}
+
+void PrintController::print()
+{
+    if (!m_available)
+        return;
+    runPrintDialog(m_window);
+}
+
+bool PrintController::runPrintDialog(QWidget *parent)
+{
+    QPrinter &printer = this->printer();
+    printer.setDocName(m_fileName);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setPageRanges({});
+    QPrintDialog dialog(&printer, parent);
+    QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
+                                                       QAbstractPrintDialog::PrintPageRange |
+                                                       QAbstractPrintDialog::PrintCollateCopies |
+                                                       QAbstractPrintDialog::PrintShowPageSize;
+    if (hasSelection())
+        options |= QAbstractPrintDialog::PrintSelection;
+    dialog.setOptions(options);
+    dialog.setMinMax(1, document(false)->pageCount());
+
+    m_busy = true;
+    updateAvailability();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_busy = false;
+    if (accepted)
+        printPages(parent);
+    updateAvailability();
+    return accepted;
+}
+
+void PrintController::printPages(QWidget *parent)
+{
+    QPrinter &printer = this->printer();
+    const bool selectionOnly = printer.printRange() == QPrinter::Selection && hasSelection();
+    const std::unique_ptr<PricePagePainter> pages = document(selectionOnly);
+
+    std::vector<int> order;
+    for (int page = 0; page < pages->pageCount(); ++page)
+        if (printer.printRange() != QPrinter::PageRange || printer.pageRanges().contains(page + 1))
+            order.push_back(page);
+    if (printer.pageOrder() == QPrinter::LastPageFirst)
+        std::reverse(order.begin(), order.end());
+    // A printer that cannot make copies itself gets every page as often as asked.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
+    std::vector<int> sequence;
+    sequence.reserve(order.size() * std::size_t(copies));
+    for (int copy = 0; copy < copies; ++copy)
+        sequence.insert(sequence.end(), order.begin(), order.end());
+    if (sequence.empty())
+        return;
+
+    m_busy = true;
+    m_cellsGone = false;
+    updateAvailability();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        m_busy = false;
+        showErrorDisplay(parent, failed(startFailure(printer)));
+        return;
+    }
+    painter.scale(qreal(printer.logicalDpiX()) / PricePagePainter::UnitsPerInch,
+                  qreal(printer.logicalDpiY()) / PricePagePainter::UnitsPerInch);
+
+    const int total = int(sequence.size());
+    QProgressDialog progress(parent);
+    progress.setWindowTitle(QStringLiteral("Drucken"));
+    progress.setCancelButtonText(QStringLiteral("Abbrechen"));
+    progress.setRange(0, total);
+    progress.setMinimumDuration(ProgressDelayMs);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+
+    bool failedPage = false;
+    m_statistics = {};
+    auto sliceStart = Clock::now();
+    auto shownAt = Clock::time_point{};
+    int done = 0;
+    for (; done < total; ++done) {
+        if (done > 0 && !printer.newPage()) {
+            failedPage = true;
+            break;
+        }
+        pages->paintPage(painter, sequence[std::size_t(done)]);
+        const auto now = Clock::now();
+        if (now - sliceStart >= PrintSlice || done + 1 == total) {
+            if (now - shownAt >= ProgressInterval || done + 1 == total) {
+                progress.setLabelText(QStringLiteral("Seite %1 von %2 wird gedruckt …").arg(done + 1).arg(total));
+                progress.setValue(done + 1);
+                shownAt = now;
+            }
+            QApplication::processEvents();
+            const auto after = Clock::now();
+            m_statistics.longestSlice = std::max<std::chrono::nanoseconds>(m_statistics.longestSlice, now - sliceStart);
+            sliceStart = after;
+            // Whatever ran in there may have emptied the grid the pages are drawn from.
+            if (progress.wasCanceled() || m_cellsGone)
+                break;
+        }
+    }
+    const bool cancelled = done < total && !failedPage;
+    const auto endStart = Clock::now();
+    painter.end();
+    m_statistics.finishing = Clock::now() - endStart;
+    progress.close();
+    m_busy = false;
+
+    // A file cut off part way is no print of the list; a printer, once it has pages, prints
+    // them.
+    if (cancelled && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
+    if (failedPage || printer.printerState() == QPrinter::Error)
+        showErrorDisplay(parent, failed(startFailure(printer)));
+}
+
+void PrintController::preview()
+{
+    if (!m_available)
+        return;
+    m_busy = true;
+    updateAvailability();
+    PrintPreviewDialog dialog(document(false), m_window);
+    // The preview draws from the grid's cells: it goes before they do.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, &dialog, &QDialog::reject);
+    connect(&dialog, &PrintPreviewDialog::printRequested, this, [this, &dialog] {
+        if (runPrintDialog(&dialog))
+            dialog.accept();
+        m_busy = true; // the preview is still open
+    });
+    dialog.exec();
+    m_busy = false;
+    updateAvailability();
+}
