@@ -119,6 +119,71 @@ std::size_t resolveValue(char *out, const char *data, std::size_t start, std::si
     return written;
 }
 
+// One value of a line as the splitter finds it: bytes [start, end) of the line.
+struct ValueSpan
+{
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool plain = true; // holds no backslash and no bar: it stands as it is
+    // Where the value lies in one block: that block's first byte, and the bytes (escaping
+    // backslashes, one byte before their comma, and bars) that resolving it replaces.
+    bool inOneBlock = false;
+    std::size_t block = 0;
+    std::uint64_t replaced = 0;
+};
+
+enum class SplitEnd { Done, Stopped, LineFeed };
+
+// Finds the ends of a line's values. A comma ends a value unless a backslash stands right
+// before it: that backslash cannot belong to an earlier "\\," pair, whose second byte is
+// always the comma. The line is looked at 64 bytes at a time, one bit a byte, so that finding
+// the values takes no branch per byte. Calls onValue(field, span) for each value, up to the
+// last field; betweenSlices(valueStart) now and then inside a long line. Either returning
+// false stops it. A line feed in the line stops it too: such a line is not one the reader
+// gives.
+template<typename OnValue, typename BetweenSlicesCall>
+SplitEnd splitValues(std::string_view line, OnValue &&onValue, BetweenSlicesCall &&betweenSlices)
+{
+    const char *const data = line.data();
+    const std::size_t size = line.size();
+    std::size_t field = 0;
+    std::size_t valueStart = 0;
+    bool valueIsPlain = true;
+    std::uint64_t backslashCarry = 0; // a backslash in the last byte of the block before
+    std::size_t nextTurn = ValueSliceBytes; // finding the end of a long value takes a while too
+    for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
+        if (block >= nextTurn) {
+            nextTurn = block + ValueSliceBytes;
+            if (!betweenSlices(valueStart))
+                return SplitEnd::Stopped;
+        }
+        const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
+        if (masks.lineFeeds)
+            return SplitEnd::LineFeed;
+        const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
+        backslashCarry = masks.backslashes >> 63;
+        std::uint64_t specials = masks.backslashes | masks.bars;
+        for (std::uint64_t ends = masks.commas & ~escaped; ends; ends &= ends - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(ends));
+            const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
+            valueIsPlain = valueIsPlain && !(specials & before);
+            specials &= ~before;
+
+            ValueSpan span{valueStart, block + bit, valueIsPlain, valueStart >= block, block, 0};
+            if (span.inOneBlock)
+                span.replaced = ((escaped >> 1) | masks.bars) & before & ~((std::uint64_t(1) << (valueStart - block)) - 1);
+            if (!onValue(field, span))
+                return SplitEnd::Stopped;
+            if (++field == PriceRecord::FieldCount)
+                return SplitEnd::Done;
+            valueStart = span.end + 1;
+            valueIsPlain = true;
+        }
+        valueIsPlain = valueIsPlain && !specials;
+    }
+    return SplitEnd::Done; // text behind the last comma belongs to no value
+}
+
 } // namespace
 
 void replaceAll(std::string &text, std::string_view from, std::string_view to)
@@ -162,61 +227,30 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices)
 {
     record.clear();
-
-    // A comma ends a value unless a backslash stands right before it: that backslash cannot
-    // belong to an earlier "\\," pair, whose second byte is always the comma. Values without
-    // a backslash or a bar, nearly all of them, are copied as they stand. The line is looked
-    // at 64 bytes at a time, one bit a byte, so that finding the values takes no branch per byte.
     const char *const data = line.data();
-    const std::size_t size = line.size();
-    std::size_t field = 0;
-    std::size_t valueStart = 0;
-    bool valueIsPlain = true;
-    std::uint64_t backslashCarry = 0; // a backslash in the last byte of the block before
-    std::size_t nextTurn = ValueSliceBytes; // finding the end of a long value takes a while too
-    for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
-        if (block >= nextTurn && betweenSlices) {
-            nextTurn = block + ValueSliceBytes;
-            if (!betweenSlices(valueStart))
-                return false;
-        }
-        const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
-        if (masks.lineFeeds) {
-            // Not a line as the reader gives it: line feeds are dropped first, as a dropped
-            // one can join a backslash to a comma.
-            std::string joined(line);
-            joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
-            return prepareAndParseLine(joined, record);
-        }
-        const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
-        backslashCarry = masks.backslashes >> 63;
-        std::uint64_t specials = masks.backslashes | masks.bars;
-        for (std::uint64_t ends = masks.commas & ~escaped; ends; ends &= ends - 1) {
-            const auto bit = static_cast<unsigned>(__builtin_ctzll(ends));
-            const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
-            valueIsPlain = valueIsPlain && !(specials & before);
-            specials &= ~before;
-
-            const std::size_t position = block + bit;
+    // Values without a backslash or a bar, nearly all of them, are copied as they stand.
+    const SplitEnd end = splitValues(
+        line,
+        [&](std::size_t field, const ValueSpan &span) {
             std::string &value = record[field];
-            if (!valueIsPlain && valueStart >= block) {
-                // Escaped commas (their backslashes, one byte before) and bars of this value.
-                const std::uint64_t inValue = before & ~((std::uint64_t(1) << (valueStart - block)) - 1);
-                storeResolvedInBlock(value, data, block, valueStart, position,
-                                     ((escaped >> 1) | masks.bars) & inValue);
-            } else if (!storeValue(value, std::string_view(data + valueStart, position - valueStart), valueIsPlain,
-                                   valueStart, betweenSlices)) {
+            if (!span.plain && span.inOneBlock) {
+                storeResolvedInBlock(value, data, span.block, span.start, span.end, span.replaced);
+            } else if (!storeValue(value, line.substr(span.start, span.end - span.start), span.plain, span.start,
+                                   betweenSlices)) {
                 return false;
             }
             shortenArticleCaption(value, field);
-            if (++field == PriceRecord::FieldCount)
-                return true;
-            valueStart = position + 1;
-            valueIsPlain = true;
-        }
-        valueIsPlain = valueIsPlain && !specials;
+            return true;
+        },
+        [&](std::size_t valueStart) { return !betweenSlices || betweenSlices(valueStart); });
+    if (end == SplitEnd::LineFeed) {
+        // Not a line as the reader gives it: line feeds are dropped first, as a dropped one can
+        // join a backslash to a comma.
+        std::string joined(line);
+        joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+        return prepareAndParseLine(joined, record);
     }
-    return true; // text behind the last comma belongs to no value
+    return end == SplitEnd::Done;
 }
 
 void LineValues::split(std::string_view line)
@@ -228,38 +262,16 @@ void LineValues::split(std::string_view line)
         m_resolved.resize(line.size());
     char *const resolved = m_resolved.data();
     std::size_t used = 0;
-
     const char *const data = line.data();
-    const std::size_t size = line.size();
-    std::size_t field = 0;
-    std::size_t valueStart = 0;
-    bool valueIsPlain = true;
-    std::uint64_t backslashCarry = 0;
-    for (std::size_t block = 0; block < size; block += bytescan::BlockWidth) {
-        const bytescan::LineMasks masks = bytescan::lineMasks(data, size, block);
-        if (masks.lineFeeds) {
-            prepareAndParseLine(line, m_withLineFeeds);
-            for (std::size_t at = 0; at < PriceRecord::FieldCount; ++at)
-                m_fields[at] = m_withLineFeeds[at];
-            return;
-        }
-        const std::uint64_t escaped = masks.commas & ((masks.backslashes << 1) | backslashCarry);
-        backslashCarry = masks.backslashes >> 63;
-        std::uint64_t specials = masks.backslashes | masks.bars;
-        for (std::uint64_t ends = masks.commas & ~escaped; ends; ends &= ends - 1) {
-            const auto bit = static_cast<unsigned>(__builtin_ctzll(ends));
-            const std::uint64_t before = (std::uint64_t(1) << bit) - 1;
-            valueIsPlain = valueIsPlain && !(specials & before);
-            specials &= ~before;
 
-            const std::size_t position = block + bit;
-            std::string_view value(data + valueStart, position - valueStart);
-            if (!valueIsPlain) {
-                const std::size_t written = valueStart >= block
-                    ? resolveInBlock(resolved + used, data, block, valueStart, position,
-                                     ((escaped >> 1) | masks.bars) & before
-                                         & ~((std::uint64_t(1) << (valueStart - block)) - 1))
-                    : resolveValue(resolved + used, data, valueStart, position);
+    const SplitEnd end = splitValues(
+        line,
+        [&](std::size_t field, const ValueSpan &span) {
+            std::string_view value = line.substr(span.start, span.end - span.start);
+            if (!span.plain) {
+                const std::size_t written = span.inOneBlock
+                    ? resolveInBlock(resolved + used, data, span.block, span.start, span.end, span.replaced)
+                    : resolveValue(resolved + used, data, span.start, span.end);
                 value = std::string_view(resolved + used, written);
                 used += written;
             }
@@ -267,18 +279,19 @@ void LineValues::split(std::string_view line)
                 // Only ever shorter: written over itself when it was resolved here already.
                 std::string shortened(value);
                 replaceAll(shortened, LongArticleCaption, ShortArticleCaption);
-                char *const at = valueIsPlain ? resolved + used : resolved + used - value.size();
+                char *const at = span.plain ? resolved + used : resolved + used - value.size();
                 std::memcpy(at, shortened.data(), shortened.size());
                 used = static_cast<std::size_t>(at - resolved) + shortened.size();
                 value = std::string_view(at, shortened.size());
             }
             m_fields[field] = value;
-            if (++field == PriceRecord::FieldCount)
-                return;
-            valueStart = position + 1;
-            valueIsPlain = true;
-        }
-        valueIsPlain = valueIsPlain && !specials;
+            return true;
+        },
+        [](std::size_t) { return true; });
+    if (end == SplitEnd::LineFeed) {
+        prepareAndParseLine(line, m_withLineFeeds);
+        for (std::size_t at = 0; at < PriceRecord::FieldCount; ++at)
+            m_fields[at] = m_withLineFeeds[at];
     }
 }
 
