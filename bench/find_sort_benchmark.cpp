@@ -10,7 +10,7 @@
 #include "Application.h"
 #include "BenchmarkCommon.h"
 #include "FindBar.h"
-#include "GridCommands.h"
+#include "RowOrderController.h"
 #include "PriceGridModel.h"
 #include "PriceListGenerator.h"
 #include "Unit1.h"
@@ -55,7 +55,7 @@ void report(const char *step, Clock::duration spent)
 // meanwhile (what a person feels as the window stopping). The window sleeps while it waits,
 // so that the other threads have the cores.
 template<typename Input>
-void measureWork(const std::string &step, GridCommands *commands, Input &&input)
+void measureWork(const std::string &step, TForm1 *commands, Input &&input)
 {
     QApplication::processEvents();
     QTimer ticker;
@@ -104,7 +104,7 @@ void typeCharacter(QWidget *field, QChar c)
 
 void clearField(FindBar *bar)
 {
-    bar->FindEdit->clear();
+    bar->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->clear();
     QApplication::processEvents();
 }
 
@@ -136,7 +136,7 @@ int runOnce(int argc, char **argv, const std::string &path)
     QApplication::processEvents();
 
     PriceGridModel *model = form.gridModel();
-    GridCommands *commands = form.gridCommands();
+    TForm1 *commands = &form;
     FindBar *bar = form.FindBar1;
     const int rows = model->rowCount();
     std::printf("ROWS %d\n", rows);
@@ -147,9 +147,9 @@ int runOnce(int argc, char **argv, const std::string &path)
                                             "sort 4 ascending (first)", "sort 5 ascending (first)"};
     makeCurrent(form, rows / 3);
     for (int column = 0; column < pricelist::ColumnCount; ++column) {
-        measureWork(ascending[column], commands, [&] { commands->sortByColumn(column); });
-        measureWork("sort, other direction", commands, [&] { commands->sortByColumn(column); });
-        measureWork("sort, back to file order", commands, [&] { commands->sortByColumn(column); });
+        measureWork(ascending[column], commands, [&] { commands->rowOrder()->sortByColumn(column); });
+        measureWork("sort, other direction", commands, [&] { commands->rowOrder()->sortByColumn(column); });
+        measureWork("sort, back to file order", commands, [&] { commands->rowOrder()->sortByColumn(column); });
     }
     std::printf("PEAK_AFTER_SORTS %.1f\n", pricelist::bench::peakResidentMiB());
 
@@ -166,7 +166,7 @@ int runOnce(int argc, char **argv, const std::string &path)
         // the longest the window went without handling events meanwhile.
         QApplication::processEvents();
         const auto start = Clock::now();
-        typeCharacter(bar->FindEdit, nearText[0]);
+        typeCharacter(bar->findChild<QLineEdit *>(QStringLiteral("FindEdit")), nearText[0]);
         QApplication::processEvents();
         report("keystroke, near match, first letter", Clock::now() - start);
         Clock::duration longest{};
@@ -181,18 +181,18 @@ int runOnce(int argc, char **argv, const std::string &path)
     // Each further letter comes once the bar shows the count of the text so far, as when a
     // person types at a few letters a second.
     for (qsizetype i = 1; i < nearText.size(); ++i) {
-        measure("keystroke, near match, further letter", [&] { typeCharacter(bar->FindEdit, nearText[i]); });
+        measure("keystroke, near match, further letter", [&] { typeCharacter(bar->findChild<QLineEdit *>(QStringLiteral("FindEdit")), nearText[i]); });
         while (bar->result().isEmpty())
             QApplication::processEvents();
     }
 
     // A text that no row holds: the whole list is scanned.
     clearField(bar);
-    measure("keystroke, no match (whole scan)", [&] { typeCharacter(bar->FindEdit, QChar(0x00A7)); });
+    measure("keystroke, no match (whole scan)", [&] { typeCharacter(bar->findChild<QLineEdit *>(QStringLiteral("FindEdit")), QChar(0x00A7)); });
 
     // F3 with the only match just before the current row, the last one.
     clearField(bar);
-    bar->FindEdit->insert(QStringLiteral("zzyzx"));
+    bar->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->insert(QStringLiteral("zzyzx"));
     QApplication::processEvents();
     makeCurrent(form, rows - 1);
     measure("F3, only match before the current row", [&] { form.FindNext->trigger(); });
@@ -201,17 +201,17 @@ int runOnce(int argc, char **argv, const std::string &path)
     clearField(bar);
     makeCurrent(form, rows - 1);
     measure("text pasted whose only match is before the current row (whole scan)",
-            [&] { bar->FindEdit->insert(QStringLiteral("zzyzx")); });
+            [&] { bar->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->insert(QStringLiteral("zzyzx")); });
 
     // The filter, switched on, and a keystroke while it is on.
     clearField(bar);
-    bar->FindEdit->insert(QStringLiteral("Holzschraube"));
+    bar->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->insert(QStringLiteral("Holzschraube"));
     QApplication::processEvents();
-    measure("filter on", [&] { bar->OnlyMatchesBox->click(); });
-    measure("keystroke while filtering, further letter", [&] { typeCharacter(bar->FindEdit, QChar(' ')); });
-    bar->FindEdit->selectAll();
-    measure("keystroke while filtering, new text (whole scan)", [&] { typeCharacter(bar->FindEdit, QChar('D')); });
-    measure("filter off", [&] { bar->OnlyMatchesBox->click(); });
+    measure("filter on", [&] { bar->findChild<QCheckBox *>(QStringLiteral("OnlyMatchesBox"))->click(); });
+    measure("keystroke while filtering, further letter", [&] { typeCharacter(bar->findChild<QLineEdit *>(QStringLiteral("FindEdit")), QChar(' ')); });
+    bar->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->selectAll();
+    measure("keystroke while filtering, new text (whole scan)", [&] { typeCharacter(bar->findChild<QLineEdit *>(QStringLiteral("FindEdit")), QChar('D')); });
+    measure("filter off", [&] { bar->findChild<QCheckBox *>(QStringLiteral("OnlyMatchesBox"))->click(); });
 
     // Everything selected and copied: until the text is made, and what a paste then costs
     // the window (the text handed out once more).

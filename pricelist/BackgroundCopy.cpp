@@ -7,13 +7,13 @@
 namespace pricelist {
 
 BackgroundCopy::BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
-                               std::vector<int> order)
+                               std::vector<int> order, std::shared_ptr<const PriceComparison> comparison)
 {
     m_thread = std::jthread([this, table = std::move(table), shownRanges = std::move(shownRanges),
-                             order = std::move(order)](std::stop_token stop) mutable {
+                             order = std::move(order), comparison = std::move(comparison)](std::stop_token stop) mutable {
         const std::vector<int> gridRows = gridRowsOf(std::move(shownRanges), order);
         std::vector<int>().swap(order);
-        std::string text = copiedText(*table, gridRows, stop);
+        std::string text = comparison ? copiedText(*table, *comparison, gridRows, stop) : copiedText(*table, gridRows, stop);
         {
             const std::lock_guard lock(m_mutex);
             m_text = std::move(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/PriceComparison.h"
 #include "pricelist/PriceTable.h"
 
 #include <atomic>
@@ -22,9 +23,9 @@ class BackgroundCopy
 public:
     // `shownRanges`: the first and last shown row of each selected range, in any order and
     // overlapping as they may; `order`: the grid row of each shown row, empty for file order
-    // (shown row i is grid row i + 1).
+    // (shown row i is grid row i + 1); `comparison`, if any, adds its two columns.
     BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
-                   std::vector<int> order);
+                   std::vector<int> order, std::shared_ptr<const PriceComparison> comparison = nullptr);
     // A text made already.
     explicit BackgroundCopy(std::string madeText) : m_text(std::move(madeText)), m_done(true) { }
     // Stops the text where it is and waits for the thread, a few milliseconds at most.

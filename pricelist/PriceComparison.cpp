@@ -405,10 +405,10 @@ void appendPercentText(std::int64_t tenths, std::string &out)
 }
 
 std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer, const PriceTable &older,
-                                                        std::stop_token stop)
+                                                        std::stop_token stop, int newerRowCount)
 {
     PriceComparison result;
-    const int newerRows = std::max(newer.rowCount(), 1);
+    const int newerRows = std::max(newerRowCount < 0 ? newer.rowCount() : std::min(newerRowCount, newer.rowCount()), 1);
     const int olderRows = std::max(older.rowCount(), 1);
     result.m_newerRowCount = newerRows;
 

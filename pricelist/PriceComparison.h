@@ -109,8 +109,10 @@ public:
     // Pairs the rows of the two lists and works out every row's change. Reads both tables and
     // keeps no reference to either, so it may run on a worker thread while nothing writes to
     // them. nullopt when `stop` was requested; it is looked at every few thousand rows.
+    // `newerRowCount`, where given, takes only that many of the newer table's grid rows: the
+    // rest may be the gone articles of an earlier comparison.
     static std::optional<PriceComparison> compare(const PriceTable &newer, const PriceTable &older,
-                                                  std::stop_token stop = {});
+                                                  std::stop_token stop = {}, int newerRowCount = -1);
 
     // The first grid row of the gone articles: the newer table's row count.
     int newerRowCount() const { return m_newerRowCount; }

@@ -65,8 +65,13 @@ pricelist::ChosenFile GridLoaderHost::choose(const QString &path)
 {
     // The dialog hands out absolute paths; a path from elsewhere is made one the same way.
     m_lastChosenPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
-    return pricelist::ChosenFile{QFile::encodeName(m_lastChosenPath).toStdString(),
-                                 QDir::toNativeSeparators(m_lastChosenPath).toStdString()};
+    return chosenFile(m_lastChosenPath);
+}
+
+pricelist::ChosenFile GridLoaderHost::chosenFile(const QString &absolutePath)
+{
+    return pricelist::ChosenFile{QFile::encodeName(absolutePath).toStdString(),
+                                 QDir::toNativeSeparators(absolutePath).toStdString()};
 }
 
 void GridLoaderHost::loadBegins()

@@ -43,6 +43,7 @@ void PriceGridModel::clearCells()
 {
     beginResetModel();
     m_order.reset();
+    m_lists.reset();
     if (m_table.use_count() > 1)
         m_table = std::make_shared<pricelist::PriceTable>();
     else
@@ -75,16 +76,16 @@ void PriceGridModel::publish()
 
     if (m_firstChangedRow < 0)
         return;
+    const int lastColumn = columnCount() - 1;
     if (m_firstChangedRow == pricelist::CaptionRow)
-        emit headerDataChanged(Qt::Horizontal, 0, pricelist::ColumnCount - 1);
+        emit headerDataChanged(Qt::Horizontal, 0, lastColumn);
     const int firstDataRow = std::max(m_firstChangedRow, pricelist::CaptionRow + 1);
     const int lastDataRow = std::min(m_lastChangedRow, m_publishedGridRows - 1);
     if (firstDataRow <= lastDataRow && rowCount() > 0) {
         if (fileOrder)
-            emit dataChanged(index(firstDataRow - 1, 0), index(lastDataRow - 1, pricelist::ColumnCount - 1),
-                             {Qt::DisplayRole});
+            emit dataChanged(index(firstDataRow - 1, 0), index(lastDataRow - 1, lastColumn), {Qt::DisplayRole});
         else
-            emit dataChanged(index(0, 0), index(rowCount() - 1, pricelist::ColumnCount - 1), {Qt::DisplayRole});
+            emit dataChanged(index(0, 0), index(rowCount() - 1, lastColumn), {Qt::DisplayRole});
     }
     m_firstChangedRow = m_lastChangedRow = -1;
 }
@@ -136,12 +137,69 @@ int PriceGridModel::rowCount(const QModelIndex &parent) const
 
 int PriceGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : pricelist::ColumnCount;
+    if (parent.isValid())
+        return 0;
+    return m_lists ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
+}
+
+void PriceGridModel::setComparison(std::shared_ptr<const pricelist::ComparedLists> lists)
+{
+    const bool hadColumns = m_lists != nullptr;
+    if (hadColumns && !lists) {
+        beginRemoveColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
+        m_lists.reset();
+        endRemoveColumns();
+    } else if (!hadColumns && lists) {
+        beginInsertColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
+        m_lists = std::move(lists);
+        endInsertColumns();
+    } else {
+        m_lists = std::move(lists);
+    }
+    if (!m_lists)
+        return;
+    // The gone articles are new rows, or rows that showed another comparison's.
+    const int newerRows = m_lists->comparison.newerRowCount();
+    if (m_firstChangedRow < 0 || m_firstChangedRow > newerRows)
+        m_firstChangedRow = newerRows;
+    m_lastChangedRow = std::max(m_lastChangedRow, m_table->rowCount() - 1);
+    publish();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, pricelist::ColumnCount), index(rowCount() - 1, pricelist::ComparedColumnCount - 1),
+                         {Qt::DisplayRole});
+}
+
+std::string_view PriceGridModel::cell(int column, int gridRow) const
+{
+    if (column >= pricelist::ColumnCount)
+        return m_lists ? m_lists->comparison.addedCell(column, gridRow) : std::string_view();
+    return m_table->cell(column, gridRow);
+}
+
+QString PriceGridModel::olderRowText(int gridRow) const
+{
+    if (!m_lists)
+        return {};
+    const pricelist::Change change = m_lists->comparison.change(gridRow);
+    const int olderRow = m_lists->comparison.olderRow(gridRow);
+    if (olderRow <= 0 || change == pricelist::Change::None || change == pricelist::Change::Removed)
+        return {};
+    QString text = QStringLiteral("In der älteren Preisliste:");
+    for (int column = 0; column < pricelist::ColumnCount; ++column) {
+        text += QLatin1Char('\n') + cellText(column, pricelist::CaptionRow, MaxCaptionLength) + QStringLiteral(": ");
+        const std::string_view bytes = m_lists->older.cell(column, olderRow).substr(0, MaxCaptionLength);
+        QString value(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(value.data()));
+        text += value;
+    }
+    // A tooltip that looks like markup is shown as markup: the list's text is made plain first.
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+           + QStringLiteral("</p>");
 }
 
 QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength) const
 {
-    const std::string_view bytes = m_table->cell(column, gridRow).substr(0, maxLength);
+    const std::string_view bytes = cell(column, gridRow).substr(0, maxLength);
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(text.data()));
     return text;
@@ -149,7 +207,13 @@ QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength)
 
 QVariant PriceGridModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    if (role == Qt::ToolTipRole) {
+        const QString older = olderRowText(gridRow(index.row()));
+        return older.isEmpty() ? QVariant() : QVariant(older);
+    }
+    if (role != Qt::DisplayRole)
         return {};
     return cellText(index.column(), gridRow(index.row()), MaxReportedCellLength);
 }

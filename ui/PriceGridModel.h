@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/BackgroundComparison.h"
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
 
@@ -57,6 +58,14 @@ public:
     void showOrder(pricelist::RowOrder order);
     void showFileOrder();
 
+    // The compared grid: the table holds the gone articles behind the list's rows already
+    // (appendRemovedRows), and "Vorher" and "Änderung" come after the six columns. nullptr
+    // goes back to the six columns; the caller sets the table's rows back and publishes.
+    void setComparison(std::shared_ptr<const pricelist::ComparedLists> lists);
+    const pricelist::PriceComparison *comparison() const { return m_lists ? &m_lists->comparison : nullptr; }
+    // The bytes of any shown cell, the two compared columns included.
+    std::string_view cell(int column, int gridRow) const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -69,8 +78,11 @@ public:
 
 private:
     void changeOrder(const std::function<void()> &change);
+    // What a compared row was in the older list, for a tooltip; empty for other rows.
+    QString olderRowText(int gridRow) const;
 
     std::shared_ptr<pricelist::PriceTable> m_table = std::make_shared<pricelist::PriceTable>();
+    std::shared_ptr<const pricelist::ComparedLists> m_lists;
     pricelist::RowOrder m_order;
     int m_publishedGridRows = 0;
     int m_firstChangedRow = -1; // grid rows written since the last publish()

@@ -99,6 +99,22 @@ void PriceGridView::selectFirstDataRow()
         setCurrentIndex(m_model->index(0, 0));
 }
 
+void PriceGridView::makeRowCurrent(int shownRow)
+{
+    if (!m_model || shownRow < 0 || shownRow >= m_model->rowCount())
+        return;
+    const QModelIndex current = currentIndex();
+    const QModelIndex target = m_model->index(shownRow, current.isValid() ? current.column() : 0);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(target);
+}
+
+int PriceGridView::currentGridRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && m_model ? m_model->gridRow(current.row()) : -1;
+}
+
 void PriceGridView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     // Qt's table view tells assistive technology of the first cell a change selects or

@@ -38,6 +38,10 @@ public:
 
     // Makes the first data row the current, highlighted row, as in a fresh grid.
     void selectFirstDataRow();
+    // Makes a shown row the current, highlighted row in the current column, and scrolls to it.
+    void makeRowCurrent(int shownRow);
+    // The grid row of the current row; -1 if there is none.
+    int currentGridRow() const;
 
     // Typing a letter does not jump to a matching row: that would read every cell of a list
     // that may have a million rows, and the grid never offered it.

@@ -2,10 +2,14 @@
 
 #include "CellColours.h"
 #include "ErrorDisplay.h"
+#include "ComparisonBar.h"
+#include "ComparisonController.h"
 #include "FindBar.h"
-#include "GridCommands.h"
+#include "FindController.h"
 #include "PriceGridModel.h"
 #include "PrintController.h"
+#include "RowOrderController.h"
+#include "SelectionCommands.h"
 #include "Unit2.h"
 
 #include "pricelist/Messages.h"
@@ -33,6 +37,10 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 const QColor SelectedTextColour(255, 255, 255);
+// A compared grid: gone articles grey, and a price's rise red and its fall green.
+const QColor RemovedTextColour(128, 128, 128);
+const QColor RiseColour(255, 0, 0);
+const QColor FallColour(0, 128, 0);
 // Found text is marked as a browser marks it; on a selected row the marked letters turn dark,
 // as white on yellow could not be read.
 const QColor MarkColour(255, 255, 0);
@@ -78,7 +86,6 @@ TForm1::TForm1(QWidget *parent)
     });
     StringGrid1->setFocus();
     FindBar1->hide();
-    m_commands = new GridCommands(StringGrid1, FindBar1, this);
     setAcceptDrops(true);
 
     // The client area below the menu bar is 411 x 343 pixels.
@@ -94,13 +101,7 @@ TForm1::TForm1(QWidget *parent)
     connect(Exit, &QAction::triggered, this, [this] { runGuarded(this, [this] { ExitExecute(Exit); }); });
     connect(Info, &QAction::triggered, this, [this] { runGuarded(this, [this] { InfoExecute(Info); }); });
 
-    connect(Find, &QAction::triggered, m_commands, &GridCommands::openFindBar);
-    connect(FindNext, &QAction::triggered, m_commands, &GridCommands::findNext);
-    connect(FindPrevious, &QAction::triggered, m_commands, &GridCommands::findPrevious);
-    connect(Copy, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_commands->copySelection(); }); });
-    connect(SelectAll, &QAction::triggered, m_commands, &GridCommands::selectAll);
-    connect(this, &TForm1::loadStarted, m_commands, &GridCommands::loadStarted);
-    connect(this, &TForm1::loadFinished, m_commands, &GridCommands::loadFinished);
+    setUpCommands();
 
     m_printing = new PrintController(StringGrid1, this);
     for (QAction *action : {Print, PrintPreview}) {
@@ -118,8 +119,61 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
-    // A sort at work reads the grid's table, which goes before the commands do.
-    m_commands->stopWork();
+    // Work on other threads reads the grid's table, which goes before the commands do.
+    stopWork();
+}
+
+void TForm1::setUpCommands()
+{
+    m_order = new RowOrderController(StringGrid1, this);
+    m_find = new FindController(StringGrid1, FindBar1, m_order, this);
+    m_selection = new SelectionCommands(StringGrid1, this);
+    m_comparison = new ComparisonController(StringGrid1, ComparisonBar1, m_order, m_find, m_selection, this);
+
+    connect(Find, &QAction::triggered, m_find, &FindController::openFindBar);
+    connect(FindNext, &QAction::triggered, m_find, &FindController::findNext);
+    connect(FindPrevious, &QAction::triggered, m_find, &FindController::findPrevious);
+    connect(Copy, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_selection->copySelection(); }); });
+    connect(SelectAll, &QAction::triggered, m_selection, &SelectionCommands::selectAll);
+    connect(CompareWithOlder, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] { m_comparison->compareWithOlderList(); });
+    });
+
+    // The comparison leaves the grid before anything else hears of the load that clears it.
+    connect(this, &TForm1::loadStarted, this, [this] {
+        m_loading = true;
+        m_listComplete = false;
+        m_comparison->loadStarted();
+        m_order->loadStarted();
+        m_find->loadStarted();
+        m_selection->loadStarted();
+        updateCompareCommand();
+    });
+    connect(this, &TForm1::loadFinished, this, [this] {
+        m_loading = false;
+        m_order->loadFinished();
+        m_find->loadFinished();
+        m_selection->loadFinished();
+        updateCompareCommand();
+    });
+    connect(m_comparison, &ComparisonController::readingChanged, this, &TForm1::updateCompareCommand);
+    updateCompareCommand();
+}
+
+void TForm1::updateCompareCommand()
+{
+    CompareWithOlder->setEnabled(m_listComplete && !m_loading && !m_comparison->reading());
+}
+
+bool TForm1::working() const
+{
+    return m_order->working() || m_selection->working() || m_comparison->reading();
+}
+
+void TForm1::stopWork()
+{
+    m_comparison->stopWork();
+    m_order->stopWork();
 }
 
 void TForm1::setUpOpenDialog()
@@ -151,7 +205,13 @@ void TForm1::loadPriceListFile(const QString &path)
 void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
 {
     try {
-        m_loader.loadInTurn(*m_host, m_record, std::move(given));
+        const pricelist::LoadOutcome outcome = m_loader.loadInTurn(*m_host, m_record, std::move(given));
+        // An outer call of a load taken over inside it returns the newer load's outcome.
+        if (outcome.result != pricelist::LoadResult::HandedOver && outcome.result != pricelist::LoadResult::Abandoned
+            && outcome.result != pricelist::LoadResult::Cancelled && outcome.result != pricelist::LoadResult::CannotOpen) {
+            m_listComplete = outcome.result == pricelist::LoadResult::Loaded;
+            updateCompareCommand();
+        }
     } catch (...) {
         // What was read before the failure stays and shows, under the error display.
         m_host->setStatusText(pricelist::messages::ReadErrorStatus);
@@ -163,10 +223,10 @@ void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
 
 void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)
 {
-    if (ARow <= 0 || ACol < 0 || ACol >= pricelist::ColumnCount)
+    if (ARow <= 0 || ACol < 0 || ACol >= m_model->columnCount())
         return;
 
-    const std::string_view text = m_model->table().cell(ACol, ARow);
+    const std::string_view text = m_model->cell(ACol, ARow);
     if (text.empty())
         return;
 
@@ -198,16 +258,33 @@ void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rec
     Canvas.setClipRect(visible, Qt::IntersectClip);
     Canvas.setFont(StringGrid1->font());
     const bool selected = State.testFlag(GridDrawFlag::gdSelected);
-    Canvas.setPen(selected ? SelectedTextColour : ColumnColours[std::size_t(ACol)]);
+    Canvas.setPen(selected ? SelectedTextColour : textColour(ACol, ARow));
     const qreal baseline = Rect.top() + TextInset + QFontMetricsF(StringGrid1->font()).ascent();
     Canvas.drawText(QPointF(qreal(firstX) / scale, baseline), slice);
     paintMarks(text, first, last, firstX, Rect, selected, Canvas);
 }
 
+QColor TForm1::textColour(int column, int gridRow) const
+{
+    const pricelist::PriceComparison *comparison = m_model->comparison();
+    if (!comparison)
+        return ColumnColours[std::size_t(column)];
+    const pricelist::ChangeMark mark = comparison->mark(gridRow);
+    if (mark == pricelist::ChangeMark::Removed)
+        return RemovedTextColour;
+    if (column < pricelist::ColumnCount)
+        return ColumnColours[std::size_t(column)];
+    if (column == pricelist::ChangeColumn && mark == pricelist::ChangeMark::Rise)
+        return RiseColour;
+    if (column == pricelist::ChangeColumn && mark == pricelist::ChangeMark::Fall)
+        return FallColour;
+    return StringGrid1->palette().color(QPalette::Text);
+}
+
 void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
                         const QRect &rect, bool selected, QPainter &canvas)
 {
-    const pricelist::TextMatcher &marks = m_commands->marks();
+    const pricelist::TextMatcher &marks = m_find->marks();
     if (marks.empty() || first >= last)
         return;
     thread_local std::vector<std::pair<std::size_t, std::size_t>> found;
@@ -286,7 +363,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // A load running in the event handling sees this after its next pump and stops.
     m_host->setClosed(true);
-    m_commands->stopWork();
+    stopWork();
     QMainWindow::closeEvent(event);
 }
 

@@ -17,9 +17,12 @@
 #include <string>
 #include <string_view>
 
-class GridCommands;
+class ComparisonController;
+class FindController;
 class PriceGridModel;
 class PrintController;
+class RowOrderController;
+class SelectionCommands;
 
 // The viewer's main window: the price grid, its menu and status bar, and the loader's host.
 class TForm1 : public QMainWindow, public Ui::TForm1
@@ -44,7 +47,12 @@ public:
 
     const pricelist::PriceRecord &priceRecord() const { return m_record; }
     PriceGridModel *gridModel() const { return m_model; }
-    GridCommands *gridCommands() const { return m_commands; }
+    RowOrderController *rowOrder() const { return m_order; }
+    FindController *findController() const { return m_find; }
+    SelectionCommands *selectionCommands() const { return m_selection; }
+    ComparisonController *comparisonController() const { return m_comparison; }
+    // A sort, a copy or a comparison is still at work on another thread.
+    bool working() const;
     PrintController *printController() const { return m_printing; }
     const QString &lastLoadMessage() const;
 
@@ -68,17 +76,27 @@ protected:
 
 private:
     void setUpOpenDialog();
+    void setUpCommands();
+    // The comparison needs a list read completely, and nothing being read meanwhile.
+    void updateCompareCommand();
+    void stopWork();
     void runLoad(std::optional<pricelist::ChosenFile> given);
+    QColor textColour(int column, int gridRow) const;
     void paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
                     const QRect &rect, bool selected, QPainter &canvas);
 
     PriceGridModel *m_model = nullptr;
-    GridCommands *m_commands = nullptr;
+    RowOrderController *m_order = nullptr;
+    FindController *m_find = nullptr;
+    SelectionCommands *m_selection = nullptr;
+    ComparisonController *m_comparison = nullptr;
     GridLoaderHost *m_host = nullptr;
     PrintController *m_printing = nullptr;
     pricelist::PriceListLoader m_loader;
     TextWidths m_textWidths;
     bool m_placed = false;
+    bool m_loading = false;
+    bool m_listComplete = false;
 
     pricelist::PriceRecord m_record;
 };

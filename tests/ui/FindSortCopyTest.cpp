@@ -3,12 +3,17 @@
 
 #include "Application.h"
 #include "FindBar.h"
-#include "GridCommands.h"
+#include "FindController.h"
+#include "RowOrderController.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
 #include "Unit1.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -171,6 +176,10 @@ private:
 
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
+    QLineEdit *findEdit() const { return m_bar->findChild<QLineEdit *>(QStringLiteral("FindEdit")); }
+    QCheckBox *onlyMatchesBox() const { return m_bar->findChild<QCheckBox *>(QStringLiteral("OnlyMatchesBox")); }
+    QLabel *resultLabel() const { return m_bar->findChild<QLabel *>(QStringLiteral("ResultLabel")); }
+
     FindBar *m_bar = nullptr;
     PriceGridView *m_grid = nullptr;
 };
@@ -220,8 +229,8 @@ void FindSortCopyTest::openFind(const QString &text)
 {
     press(Qt::Key_F, Qt::ControlModifier);
     QVERIFY(m_bar->isVisible());
-    QVERIFY(m_bar->FindEdit->hasFocus());
-    typeText(m_bar->FindEdit, text);
+    QVERIFY(findEdit()->hasFocus());
+    typeText(findEdit(), text);
 }
 
 void FindSortCopyTest::clickCaption(int column)
@@ -294,9 +303,9 @@ void FindSortCopyTest::editMenuSitsBetweenDateiAndInfo()
 
     // The bar waits below the grid until it is asked for.
     QVERIFY(!m_bar->isVisible());
-    QCOMPARE(m_bar->FindEdit->accessibleName(), QStringLiteral("Suchen"));
-    QCOMPARE(m_bar->OnlyMatchesBox->text(), QStringLiteral("Nur &Treffer zeigen"));
-    QCOMPARE(m_bar->ResultLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(findEdit()->accessibleName(), QStringLiteral("Suchen"));
+    QCOMPARE(onlyMatchesBox()->text(), QStringLiteral("Nur &Treffer zeigen"));
+    QCOMPARE(resultLabel()->textFormat(), Qt::PlainText);
     press(Qt::Key_F, Qt::ControlModifier);
     QVERIFY(m_bar->isVisible());
     QVERIFY(m_bar->mapTo(m_form.get(), QPoint(0, 0)).y() > m_grid->mapTo(m_form.get(), QPoint(0, m_grid->height())).y() - 1);
@@ -391,13 +400,13 @@ void FindSortCopyTest::stepsWrapBothWays()
         else if (step == "Shift+F3")
             press(Qt::Key_F3, Qt::ShiftModifier);
         else if (step == "Enter")
-            QTest::keyClick(m_bar->FindEdit, Qt::Key_Return);
+            QTest::keyClick(findEdit(), Qt::Key_Return);
         else if (step == "Shift+Enter")
-            QTest::keyClick(m_bar->FindEdit, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClick(findEdit(), Qt::Key_Return, Qt::ShiftModifier);
         else if (step == "next")
-            m_bar->NextButton->click();
+            m_bar->findChild<QToolButton *>(QStringLiteral("NextButton"))->click();
         else if (step == "previous")
-            m_bar->PreviousButton->click();
+            m_bar->findChild<QToolButton *>(QStringLiteral("PreviousButton"))->click();
         QCOMPARE(currentArticle(), articles[i]);
         QCOMPARE(m_bar->result(), results[i]);
         QCOMPARE(m_grid->selectionModel()->selectedRows().size(), 1);
@@ -424,7 +433,7 @@ void FindSortCopyTest::typingFindsFromTheCurrentRow()
     m_grid->setCurrentIndex(m_grid->model()->index(currentRow, 0));
 
     openFind(QStringLiteral("t"));
-    typeText(m_bar->FindEdit, QStringLiteral("eil"));
+    typeText(findEdit(), QStringLiteral("eil"));
     QCOMPARE(currentArticle(), found);
     QCOMPARE(m_bar->result(), result);
 }
@@ -459,12 +468,12 @@ void FindSortCopyTest::countOfANewTextIsRightHoweverItIsSliced()
     QVERIFY(load(numberedArticles(300000)));
 
     press(Qt::Key_F, Qt::ControlModifier);
-    m_bar->FindEdit->insert(typed);
+    findEdit()->insert(typed);
     for (const QChar c : more) {
         if (c == QLatin1Char('\b'))
-            QTest::keyClick(m_bar->FindEdit, Qt::Key_Backspace);
+            QTest::keyClick(findEdit(), Qt::Key_Backspace);
         else
-            typeText(m_bar->FindEdit, QString(c));
+            typeText(findEdit(), QString(c));
     }
     QTRY_COMPARE(m_bar->result(), result);
     if (!found.isEmpty())
@@ -478,33 +487,33 @@ void FindSortCopyTest::emptyFieldSelectsNothingNew()
     QVERIFY(load("Teil 1,1,,,,,,,,,\nSchraube,2,,,,,,,,,\nTeil 3,3,,,,,,,,,\n"));
     openFind(QStringLiteral("schr"));
     QCOMPARE(currentArticle(), QStringLiteral("Schraube"));
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Backspace);
+    QTest::keyClick(findEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(findEdit(), Qt::Key_Backspace);
     QVERIFY(m_bar->text().isEmpty());
     QVERIFY(m_bar->result().isEmpty());
     QVERIFY(!m_bar->showsNoMatch());
     QCOMPARE(currentArticle(), QStringLiteral("Schraube"));
-    QVERIFY(m_form->gridCommands()->marks().empty());
+    QVERIFY(m_form->findController()->marks().empty());
 }
 
 void FindSortCopyTest::noMatchTintsTheField()
 {
     QVERIFY(load("Teil 1,1,,,,,,,,,\nSchraube,2,,,,,,,,,\n"));
-    const QColor normal = m_bar->FindEdit->palette().color(QPalette::Base);
+    const QColor normal = findEdit()->palette().color(QPalette::Base);
     openFind(QStringLiteral("schraubex"));
     QCOMPARE(m_bar->result(), QStringLiteral("Kein Treffer"));
     QCOMPARE(currentArticle(), QStringLiteral("Schraube")); // no match moves nothing
-    const QColor tinted = m_bar->FindEdit->palette().color(QPalette::Base);
+    const QColor tinted = findEdit()->palette().color(QPalette::Base);
     QVERIFY(tinted != normal);
     QVERIFY(tinted.red() > 200 && tinted.green() < 160 && tinted.blue() < 160);
     // The tint is painted, not only set.
-    const QImage field = m_bar->FindEdit->grab().toImage();
+    const QImage field = findEdit()->grab().toImage();
     const QColor inside = field.pixelColor(field.width() - 30, field.height() / 2);
     QVERIFY2(inside.red() > 200 && inside.green() < 160, qPrintable(inside.name()));
 
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Backspace);
+    QTest::keyClick(findEdit(), Qt::Key_Backspace);
     QCOMPARE(m_bar->result(), QStringLiteral("Treffer 1 von 1"));
-    QCOMPARE(m_bar->FindEdit->palette().color(QPalette::Base), normal);
+    QCOMPARE(findEdit()->palette().color(QPalette::Base), normal);
     QVERIFY(!m_bar->showsNoMatch());
 }
 
@@ -514,8 +523,8 @@ void FindSortCopyTest::ctrlFInTheOpenBarSelectsItsText()
     openFind(QStringLiteral("teil"));
     m_grid->setFocus();
     press(Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(m_bar->FindEdit->hasFocus());
-    QCOMPARE(m_bar->FindEdit->selectedText(), QStringLiteral("teil"));
+    QVERIFY(findEdit()->hasFocus());
+    QCOMPARE(findEdit()->selectedText(), QStringLiteral("teil"));
 }
 
 void FindSortCopyTest::filterShowsOnlyMatchesAndKeepsTheArticle()
@@ -525,18 +534,18 @@ void FindSortCopyTest::filterShowsOnlyMatchesAndKeepsTheArticle()
     press(Qt::Key_F3);
     QCOMPARE(currentArticle(), QStringLiteral("Teil 3"));
 
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QCOMPARE(shownColumn(0), (QStringList{"Teil 1", "Teil 3", "Teil 4"}));
     QCOMPARE(m_bar->result(), QStringLiteral("3 von 5 Artikeln"));
     QCOMPARE(currentArticle(), QStringLiteral("Teil 3"));
 
     // Typing on filters again; the current article goes when it no longer matches.
-    typeText(m_bar->FindEdit, QStringLiteral(" 4"));
+    typeText(findEdit(), QStringLiteral(" 4"));
     QCOMPARE(shownColumn(0), QStringList{"Teil 4"});
     QCOMPARE(m_bar->result(), QStringLiteral("1 von 5 Artikeln"));
     QCOMPARE(currentArticle(), QStringLiteral("Teil 4"));
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Backspace);
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Backspace);
+    QTest::keyClick(findEdit(), Qt::Key_Backspace);
+    QTest::keyClick(findEdit(), Qt::Key_Backspace);
     QCOMPARE(shownColumn(0), (QStringList{"Teil 1", "Teil 3", "Teil 4"}));
     QCOMPARE(currentArticle(), QStringLiteral("Teil 4"));
 
@@ -545,7 +554,7 @@ void FindSortCopyTest::filterShowsOnlyMatchesAndKeepsTheArticle()
     clickCaption(1);
     QCOMPARE(shownColumn(0), (QStringList{"Teil 4", "Teil 3", "Teil 1"}));
     QCOMPARE(currentArticle(), QStringLiteral("Teil 4"));
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QCOMPARE(shownColumn(0), (QStringList{"Mutter", "Teil 4", "Teil 3", "Schraube", "Teil 1"}));
     QCOMPARE(currentArticle(), QStringLiteral("Teil 4"));
     QVERIFY(m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex()).center()));
@@ -559,11 +568,11 @@ void FindSortCopyTest::escapeEndsFilterAndMarksKeepsArticle()
         articles += (i == 250 ? QByteArray("Sonderteil") : "Teil " + QByteArray::number(i)) + ",1,,,,,,,,,\n";
     QVERIFY(load(articles));
     openFind(QStringLiteral("sonder"));
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QCOMPARE(m_grid->model()->rowCount(), 1);
-    QVERIFY(!m_form->gridCommands()->marks().empty());
+    QVERIFY(!m_form->findController()->marks().empty());
 
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Escape);
+    QTest::keyClick(findEdit(), Qt::Key_Escape);
     QVERIFY(!m_bar->isVisible());
     QVERIFY(!m_bar->onlyMatches());
     QCOMPARE(m_grid->model()->rowCount(), 300);
@@ -571,13 +580,13 @@ void FindSortCopyTest::escapeEndsFilterAndMarksKeepsArticle()
     QCOMPARE(currentArticle(), QStringLiteral("Sonderteil"));
     QCOMPARE(m_grid->currentIndex().row(), 250);
     QVERIFY(m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex()).center()));
-    QVERIFY(m_form->gridCommands()->marks().empty());
+    QVERIFY(m_form->findController()->marks().empty());
 
     // The close button does the same.
     press(Qt::Key_F, Qt::ControlModifier);
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QCOMPARE(m_grid->model()->rowCount(), 1);
-    m_bar->CloseButton->click();
+    m_bar->findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
     QVERIFY(!m_bar->isVisible());
     QCOMPARE(m_grid->model()->rowCount(), 300);
     QCOMPARE(currentArticle(), QStringLiteral("Sonderteil"));
@@ -589,8 +598,8 @@ void FindSortCopyTest::stepsWorkWhileTheBarIsHidden()
     // Nothing to find yet: F3 asks for the text.
     press(Qt::Key_F3);
     QVERIFY(m_bar->isVisible());
-    typeText(m_bar->FindEdit, QStringLiteral("teil"));
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Escape);
+    typeText(findEdit(), QStringLiteral("teil"));
+    QTest::keyClick(findEdit(), Qt::Key_Escape);
     QVERIFY(!m_bar->isVisible());
 
     press(Qt::Key_F3);
@@ -600,7 +609,7 @@ void FindSortCopyTest::stepsWorkWhileTheBarIsHidden()
     press(Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(currentArticle(), QStringLiteral("Teil 3"));
     QVERIFY(!m_bar->isVisible());
-    QVERIFY(m_form->gridCommands()->marks().empty());
+    QVERIFY(m_form->findController()->marks().empty());
 }
 
 void FindSortCopyTest::sortOrders_data()
@@ -713,7 +722,7 @@ void FindSortCopyTest::copiedText()
         clickCaption(1);
     if (!filter.isEmpty()) {
         openFind(filter);
-        m_bar->OnlyMatchesBox->click();
+        onlyMatchesBox()->click();
         m_grid->setFocus();
     }
     QGuiApplication::clipboard()->clear();
@@ -737,8 +746,8 @@ void FindSortCopyTest::selectAllAndCopyTakeEveryShownRow()
 
     // In the find field the keys keep their meaning for the field's own text.
     openFind(QStringLiteral("b"));
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(findEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(findEdit(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b"));
 }
 
@@ -802,7 +811,7 @@ void FindSortCopyTest::marksArePaintedBehindExactlyTheMatch()
     const QRect other = m_grid->visualRect(m_grid->model()->index(2, 0));
     for (int x = other.left(); x <= other.right(); ++x)
         QVERIFY(image.pixelColor(int(x * ratio), int(other.center().y() * ratio)) != yellow);
-    QTest::keyClick(m_bar->FindEdit, Qt::Key_Escape);
+    QTest::keyClick(findEdit(), Qt::Key_Escape);
     const QImage closed = m_grid->viewport()->grab().toImage();
     const QRect second = m_grid->visualRect(m_grid->model()->index(1, 0));
     for (int x = second.left(); x <= second.right(); ++x)
@@ -925,11 +934,11 @@ void FindSortCopyTest::duringALoadFindAndCopyWorkSortAndFilterWait()
             return;
         done = true;
         m_form->Find->trigger();
-        typeText(m_bar->FindEdit, QStringLiteral("artikel 12"));
+        typeText(findEdit(), QStringLiteral("artikel 12"));
         foundArticle = currentArticle();
         result = m_bar->result();
-        filterEnabled = m_bar->OnlyMatchesBox->isEnabled();
-        m_bar->OnlyMatchesBox->click();
+        filterEnabled = onlyMatchesBox()->isEnabled();
+        onlyMatchesBox()->click();
         clickCaption(1);
         clickCaption(1);
         sortIndicator = m_grid->horizontalHeader()->isSortIndicatorShown()
@@ -957,11 +966,11 @@ void FindSortCopyTest::duringALoadFindAndCopyWorkSortAndFilterWait()
     // Once the list is read, the kept sort is applied, and the filter works on the whole list.
     QCOMPARE(m_grid->model()->index(0, 0).data().toString(), QStringLiteral("Artikel 19999"));
     QCOMPARE(m_grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-    QVERIFY(m_bar->OnlyMatchesBox->isEnabled());
+    QVERIFY(onlyMatchesBox()->isEnabled());
     QVERIFY(!m_bar->onlyMatches());
     // "Artikel 12", 120 to 129, 1200 to 1299 and 12000 to 12999
     QVERIFY2(m_bar->result().endsWith(QStringLiteral(" von 1111")), qPrintable(m_bar->result()));
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QCOMPARE(m_grid->model()->rowCount(), 1111);
     QCOMPARE(m_bar->result(), QStringLiteral("1111 von 20000 Artikeln"));
     clickCaption(0);
@@ -974,7 +983,7 @@ void FindSortCopyTest::newLoadStartsInFileOrderWithTheFilterOff()
     clickCaption(1);
     clickCaption(1);
     openFind(QStringLiteral("artikel 29"));
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QCOMPARE(m_grid->model()->rowCount(), 111);
 
     bool fileOrder = false, filterOff = false, filterEnabled = true, indicator = true;
@@ -983,7 +992,7 @@ void FindSortCopyTest::newLoadStartsInFileOrderWithTheFilterOff()
     const LoadResult loaded = loadThroughWindow(*m_form, path, [&] {
         fileOrder = m_form->gridModel()->rowOrder().isFileOrder();
         filterOff = !m_bar->onlyMatches();
-        filterEnabled = m_bar->OnlyMatchesBox->isEnabled();
+        filterEnabled = onlyMatchesBox()->isEnabled();
         indicator = m_grid->horizontalHeader()->isSortIndicatorShown();
         text = m_bar->text();
     });
@@ -1006,11 +1015,11 @@ void FindSortCopyTest::modelStaysConsistentThroughLoadSortFilterAndNewerLoad()
     clickCaption(0);
     clickCaption(0);
     openFind(QStringLiteral("artikel 1"));
-    m_bar->OnlyMatchesBox->click();
-    typeText(m_bar->FindEdit, QStringLiteral("5"));
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
+    typeText(findEdit(), QStringLiteral("5"));
+    onlyMatchesBox()->click();
     clickCaption(0);
-    m_bar->OnlyMatchesBox->click();
+    onlyMatchesBox()->click();
     QVERIFY(!QTest::currentTestFailed());
 
     const QString first = writeList(*m_dir, numberedArticles(4000, "Teil "), QStringLiteral("erste.txt"));
@@ -1106,7 +1115,7 @@ void FindSortCopyTest::eventsRunWhileALongSortIsAtWork()
 {
     m_form->setLoadPacing(LoadPacing{});
     QVERIFY(load(shuffledArticles(LongListRows)));
-    GridCommands *commands = m_form->gridCommands();
+    TForm1 *commands = m_form.get();
     int ticksWhileSorting = 0;
     QTimer ticker;
     ticker.setInterval(1);
@@ -1140,7 +1149,7 @@ void FindSortCopyTest::eventsRunWhileALongCopyIsAtWork()
 {
     m_form->setLoadPacing(LoadPacing{});
     QVERIFY(load(shuffledArticles(LongListRows)));
-    GridCommands *commands = m_form->gridCommands();
+    TForm1 *commands = m_form.get();
     int ticksWhileCopying = 0;
     QTimer ticker;
     ticker.setInterval(1);
@@ -1192,7 +1201,7 @@ void FindSortCopyTest::clickOrLoadDuringASortEndsInTheRightOrder()
     QFETCH(QString, lastName);
     m_form->setLoadPacing(LoadPacing{});
     QVERIFY(load(shuffledArticles(LongListRows)));
-    GridCommands *commands = m_form->gridCommands();
+    TForm1 *commands = m_form.get();
 
     clickCaption(0);
     QVERIFY(commands->working());
@@ -1231,12 +1240,12 @@ void FindSortCopyTest::modelStaysConsistentThroughASortFinishedElsewhere()
     m_grid->setCurrentIndex(m_grid->model()->index(100, 0));
     const QString current = currentArticle();
     clickCaption(0);
-    QVERIFY(m_form->gridCommands()->working());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->gridCommands()->working(), 20000);
+    QVERIFY(m_form->working());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->working(), 20000);
     QVERIFY(!m_form->gridModel()->rowOrder().isFileOrder());
     QCOMPARE(currentArticle(), current);
     clickCaption(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->gridCommands()->working(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->working(), 20000);
     QCOMPARE(m_grid->model()->index(0, 0).data().toString(), QStringLiteral("Teil %1").arg(LongListRows - 1));
     QVERIFY(!QTest::currentTestFailed());
 }

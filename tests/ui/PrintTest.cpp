@@ -2,7 +2,8 @@
 // files that poppler's tools read back: pages, captions, footers, rows and colours.
 #include "Application.h"
 #include "FindBar.h"
-#include "GridCommands.h"
+#include "FindController.h"
+#include "RowOrderController.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
 #include "PricePagePainter.h"
@@ -10,6 +11,7 @@
 #include "PrintPreview.h"
 #include "Unit1.h"
 
+#include <QCheckBox>
 #include <QDate>
 #include <QImage>
 #include <QLineEdit>
@@ -292,13 +294,12 @@ void PrintTest::pages_of_a_list()
 void PrintTest::the_grids_sorted_and_filtered_order_is_printed()
 {
     QVERIFY(load(120));
-    GridCommands *commands = m_form->gridCommands();
-    commands->sortByColumn(0);
-    commands->sortByColumn(0); // descending
+    m_form->rowOrder()->sortByColumn(0);
+    m_form->rowOrder()->sortByColumn(0); // descending
     // Only the articles holding "Artikel 001": 00100 to 00119.
-    commands->openFindBar();
-    m_form->FindBar1->FindEdit->setText(QStringLiteral("Artikel 001"));
-    m_form->FindBar1->OnlyMatchesBox->click();
+    m_form->findController()->openFindBar();
+    m_form->FindBar1->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->setText(QStringLiteral("Artikel 001"));
+    m_form->FindBar1->findChild<QCheckBox *>(QStringLiteral("OnlyMatchesBox"))->click();
     QCOMPARE(m_form->gridModel()->rowCount(), 20);
 
     const QString pdf = pdfPath("sortiert.pdf");

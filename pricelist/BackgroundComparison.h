@@ -1,0 +1,74 @@
+#pragma once
+
+#include "pricelist/Loader.h"
+#include "pricelist/PriceComparison.h"
+#include "pricelist/PriceTable.h"
+#include "pricelist/RowOrder.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pricelist {
+
+// A finished comparison and what a window needs to show it: the older list's table (for the
+// gone articles and the tooltips), the orders of the two added columns and the rows of
+// "Nur Änderungen zeigen", all made once.
+struct ComparedLists
+{
+    ComparedLists(PriceTable olderTable, PriceComparison madeComparison);
+
+    PriceTable older;
+    PriceComparison comparison;
+    ChangeSort changeSort;
+    ColumnSort previousPriceSort;
+    std::vector<int> changedRows;
+};
+
+// Reads an older price list and compares the shown one with it, on a thread of its own. The
+// older list is read by the loader as any list is (the same checks of the file, the same
+// reading of its lines and the same messages when it cannot be opened or read), only into a
+// table of its own and without a word when it was read.
+class BackgroundComparison
+{
+public:
+    struct Outcome
+    {
+        LoadResult result = LoadResult::Abandoned;  // how reading the older list ended
+        std::vector<std::string> messages;          // UTF-8, to be shown in this order
+        std::string statusText;                     // UTF-8, the loader's last status, if any
+        std::shared_ptr<const ComparedLists> lists; // set when it was read and compared
+    };
+
+    // Compares grid rows 0 to `newerRowCount` - 1 of `newer`, which must not change there
+    // until this is done or gone: rows beyond may be those of an earlier comparison.
+    BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older);
+    // Stops reading or comparing and waits for the thread, which looks at the request every
+    // line and every few thousand rows.
+    ~BackgroundComparison();
+    BackgroundComparison(const BackgroundComparison &) = delete;
+    BackgroundComparison &operator=(const BackgroundComparison &) = delete;
+
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    // The index of the line being read; -1 before the first.
+    long long lineIndex() const { return m_lineIndex.load(std::memory_order_relaxed); }
+    // The outcome, once done().
+    Outcome take();
+
+    // The same on the calling thread.
+    static Outcome run(const PriceTable &newer, int newerRowCount, const ChosenFile &older,
+                       std::atomic<long long> *lineIndex = nullptr, std::stop_token stop = {});
+
+private:
+    std::atomic<long long> m_lineIndex{-1};
+    std::mutex m_mutex;
+    std::optional<Outcome> m_outcome;
+    std::atomic<bool> m_done{false};
+    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+};
+
+} // namespace pricelist

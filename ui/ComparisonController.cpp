@@ -1,0 +1,272 @@
+#include "ComparisonController.h"
+
+#include "ComparisonBar.h"
+#include "FindController.h"
+#include "GridLoaderHost.h"
+#include "PriceGridModel.h"
+#include "PriceGridView.h"
+#include "PriceListFileDialog.h"
+#include "RowOrderController.h"
+#include "SelectionCommands.h"
+
+#include "pricelist/Messages.h"
+#include "pricelist/RowSearch.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QShortcut>
+
+namespace {
+
+QString utf8Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+ComparisonController::ComparisonController(PriceGridView *grid, ComparisonBar *bar, RowOrderController *order,
+                                           FindController *find, SelectionCommands *selection, QWidget *window)
+    : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_bar(bar), m_order(order), m_find(find),
+      m_selection(selection), m_window(window), m_dialog(new PriceListFileDialog(window)),
+      m_cancelKey(new QShortcut(QKeySequence(Qt::Key_Escape), window))
+{
+    m_dialog->setWindowTitle(QStringLiteral("Ältere Preisliste wählen"));
+    m_bar->hide();
+    connect(m_bar, &ComparisonBar::closeRequested, this, &ComparisonController::close);
+    connect(m_bar, &ComparisonBar::onlyChangesToggled, this, &ComparisonController::onlyChangesToggled);
+    connect(m_bar, &ComparisonBar::nextChangeRequested, this, [this] { stepToChange(true); });
+    connect(m_bar, &ComparisonBar::previousChangeRequested, this, [this] { stepToChange(false); });
+
+    // Escape stops reading the older list wherever the keyboard is; later it closes the bar
+    // only from within it, as the find bar does.
+    m_cancelKey->setContext(Qt::WindowShortcut);
+    m_cancelKey->setEnabled(false);
+    connect(m_cancelKey, &QShortcut::activated, this, &ComparisonController::cancelReading);
+
+    m_readingWatch.setInterval(10);
+    connect(&m_readingWatch, &QTimer::timeout, this, &ComparisonController::lookAtReading);
+}
+
+ComparisonController::~ComparisonController()
+{
+    stopWork();
+}
+
+void ComparisonController::compareWithOlderList()
+{
+    if (reading())
+        return;
+    if (m_dialog->exec() != QDialog::Accepted || m_dialog->selectedFiles().isEmpty())
+        return;
+    start(m_dialog->selectedFiles().constFirst());
+}
+
+void ComparisonController::compareWith(const QString &path)
+{
+    if (reading() || path.isEmpty())
+        return;
+    start(QFileInfo(path).absoluteFilePath());
+}
+
+void ComparisonController::start(const QString &absolutePath)
+{
+    m_dialog->selectFile(absolutePath);
+    m_olderName = QFileInfo(absolutePath).fileName();
+    const int newerRows = m_lists ? m_lists->comparison.newerRowCount() : m_model->table().rowCount();
+    m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
+                                                                  GridLoaderHost::chosenFile(absolutePath));
+    m_bar->setComparisonShown(false);
+    m_bar->showText(QString());
+    m_bar->show();
+    m_cancelKey->setEnabled(true);
+    m_readingWatch.start();
+    emit readingChanged();
+}
+
+void ComparisonController::lookAtReading()
+{
+    if (!m_reading)
+        return;
+    if (!m_reading->done()) {
+        const long long line = m_reading->lineIndex();
+        if (line >= 0) {
+            std::string text;
+            pricelist::messages::progressText(line, text);
+            m_bar->showText(utf8Text(text));
+        }
+        return;
+    }
+    pricelist::BackgroundComparison::Outcome outcome = m_reading->take();
+    m_reading.reset();
+    m_readingWatch.stop();
+    m_cancelKey->setEnabled(false);
+    take(std::move(outcome));
+    emit readingChanged();
+}
+
+void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome)
+{
+    if (outcome.lists) {
+        m_shownName = m_olderName;
+        enter(std::move(outcome.lists));
+        return;
+    }
+    // Refused: the grid stays as it was, and so does the bar, once the reader has had its say.
+    if (m_lists) {
+        showSummary();
+        m_bar->setComparisonShown(true);
+    } else if (outcome.statusText.empty()) {
+        m_bar->hide();
+    } else {
+        m_bar->showText(utf8Text(outcome.statusText));
+    }
+    for (const std::string &message : outcome.messages) {
+        m_lastMessage = utf8Text(message);
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), m_lastMessage, QMessageBox::Ok, m_window);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
+
+void ComparisonController::cancelReading()
+{
+    if (!m_reading)
+        return;
+    m_reading.reset(); // stops it within a line and waits for its thread
+    m_readingWatch.stop();
+    m_cancelKey->setEnabled(false);
+    if (m_lists) {
+        showSummary();
+        m_bar->setComparisonShown(true);
+    } else {
+        m_bar->hide();
+    }
+    emit readingChanged();
+}
+
+void ComparisonController::close()
+{
+    if (m_reading) {
+        cancelReading();
+        return;
+    }
+    leave();
+    m_bar->hide();
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void ComparisonController::enter(std::shared_ptr<const pricelist::ComparedLists> lists)
+{
+    // A copy at work reads the rows that are about to change: its text is made first.
+    m_selection->finishCopy();
+    const int newerRows = lists->comparison.newerRowCount();
+    int article = m_grid->currentGridRow();
+    if (article >= newerRows)
+        article = -1; // a gone article of the comparison before
+    m_bar->setOnlyChanges(false);
+    m_order->rowsChanging();
+
+    pricelist::appendRemovedRows(m_model->table(), lists->older, lists->comparison);
+    m_lists = std::move(lists);
+    m_model->setComparison(m_lists);
+    fitAddedColumns();
+
+    m_find->rowsChanged(&m_lists->comparison);
+    m_selection->setComparison(std::shared_ptr<const pricelist::PriceComparison>(m_lists, &m_lists->comparison));
+    m_order->rowsChanged(m_lists, article);
+
+    showSummary();
+    m_bar->setComparisonShown(true);
+    m_bar->show();
+}
+
+void ComparisonController::leave()
+{
+    if (!m_lists)
+        return;
+    m_selection->finishCopy();
+    const int newerRows = m_lists->comparison.newerRowCount();
+    int article = m_grid->currentGridRow();
+    if (article >= newerRows)
+        article = -1;
+    m_bar->setOnlyChanges(false);
+    m_order->rowsChanging();
+
+    m_model->setComparison(nullptr);
+    m_model->table().setRowCount(newerRows);
+    m_model->publish();
+
+    m_find->rowsChanged(nullptr);
+    m_selection->setComparison(nullptr);
+    m_order->rowsChanged(nullptr, article);
+    m_lists.reset();
+}
+
+void ComparisonController::loadStarted()
+{
+    // The load is about to clear the table that the comparison reads and shows.
+    m_reading.reset();
+    m_readingWatch.stop();
+    m_cancelKey->setEnabled(false);
+    m_selection->setComparison(nullptr);
+    if (m_lists) {
+        m_model->setComparison(nullptr);
+        m_lists.reset();
+    }
+    m_bar->setOnlyChanges(false);
+    m_bar->hide();
+    emit readingChanged();
+}
+
+void ComparisonController::stopWork()
+{
+    m_reading.reset();
+    m_readingWatch.stop();
+}
+
+void ComparisonController::onlyChangesToggled(bool on)
+{
+    if (!m_lists) {
+        m_bar->setOnlyChanges(false);
+        return;
+    }
+    m_order->setChangeFilter(on ? &m_lists->changedRows : nullptr);
+}
+
+void ComparisonController::stepToChange(bool forward)
+{
+    if (!m_lists || m_lists->changedRows.empty())
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const int from = current.isValid() ? current.row() + (forward ? 1 : -1) : (forward ? 0 : m_model->rowCount() - 1);
+    bool wrapped = false;
+    const int found = pricelist::findShownRowAmong(m_model->table(), m_model->rowOrder(), m_lists->changedRows, from,
+                                                   forward, wrapped);
+    if (found >= 0)
+        m_grid->makeRowCurrent(found);
+}
+
+void ComparisonController::showSummary()
+{
+    const QByteArray name = m_shownName.toUtf8();
+    m_bar->showText(utf8Text(pricelist::comparisonSummary(std::string_view(name.constData(), std::size_t(name.size())),
+                                                          m_lists->comparison.counts())));
+}
+
+void ComparisonController::fitAddedColumns()
+{
+    // "Vorher" holds what the Einkaufspreis column holds; "Änderung" at most "VK -100,0 %" or so.
+    const QFontMetrics metrics(m_grid->font());
+    const int margins = 2 * pricelist::CellTextInset + 2;
+    QHeaderView *captions = m_grid->horizontalHeader();
+    const auto fit = [&](int column, const QString &widest) {
+        const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
+        captions->resizeSection(column, std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(widest))
+                                            + margins);
+    };
+    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "));
+    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "pricelist/BackgroundComparison.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class ComparisonBar;
+class FindController;
+class PriceGridModel;
+class PriceGridView;
+class PriceListFileDialog;
+class QShortcut;
+class RowOrderController;
+class SelectionCommands;
+
+// Comparing the shown list with an older one: choosing and reading the older list on another
+// thread, with its progress in the comparison bar; then the compared grid (the gone articles
+// behind the list's rows, "Vorher" and "Änderung" after its columns) until the bar is closed
+// or a new list is loaded; "Nur Änderungen zeigen" and the steps from change to change.
+class ComparisonController : public QObject
+{
+    Q_OBJECT
+
+public:
+    ComparisonController(PriceGridView *grid, ComparisonBar *bar, RowOrderController *order, FindController *find,
+                         SelectionCommands *selection, QWidget *window);
+    ~ComparisonController() override;
+
+    // Asks for the older list in a file dialog and compares with it.
+    void compareWithOlderList();
+    // The same with a file chosen elsewhere.
+    void compareWith(const QString &path);
+    // Ends the comparison, or stops reading the older list and leaves the grid as it was.
+    void close();
+
+    // The older list is being read or compared.
+    bool reading() const { return m_reading != nullptr; }
+    // The grid shows a comparison.
+    bool comparing() const { return m_lists != nullptr; }
+    const pricelist::ComparedLists *lists() const { return m_lists.get(); }
+    // The last message about the older list, as shown to the user.
+    const QString &lastMessage() const { return m_lastMessage; }
+
+    // A new list ends the comparison, before it writes into the grid.
+    void loadStarted();
+    // The window is closing: reading stops at once.
+    void stopWork();
+
+    PriceListFileDialog *fileDialog() const { return m_dialog; }
+
+signals:
+    // reading() has changed.
+    void readingChanged();
+
+private:
+    void start(const QString &absolutePath);
+    void lookAtReading();
+    void cancelReading();
+    void take(pricelist::BackgroundComparison::Outcome outcome);
+    // Shows the compared grid of `lists` in place of the list alone or an earlier comparison.
+    void enter(std::shared_ptr<const pricelist::ComparedLists> lists);
+    void leave();
+    void onlyChangesToggled(bool on);
+    void stepToChange(bool forward);
+    void showSummary();
+    void fitAddedColumns();
+
+    PriceGridView *m_grid;
+    PriceGridModel *m_model;
+    ComparisonBar *m_bar;
+    RowOrderController *m_order;
+    FindController *m_find;
+    SelectionCommands *m_selection;
+    QWidget *m_window;
+    PriceListFileDialog *m_dialog;
+    QShortcut *m_cancelKey;
+
+    std::unique_ptr<pricelist::BackgroundComparison> m_reading;
+    QTimer m_readingWatch;
+    QString m_olderName; // the older list's file name, without folder
+    QString m_shownName; // ... of the comparison shown
+    std::shared_ptr<const pricelist::ComparedLists> m_lists;
+    QString m_lastMessage;
+};

@@ -1,0 +1,252 @@
+#include "RowOrderController.h"
+
+#include "PriceGridModel.h"
+#include "PriceGridView.h"
+
+#include "pricelist/RowSets.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <thread>
+
+using pricelist::SortDirection;
+
+RowOrderController::RowOrderController(PriceGridView *grid, QObject *parent)
+    : QObject(parent), m_grid(grid), m_model(grid->priceModel())
+{
+    m_sortWatch.setInterval(5);
+    connect(&m_sortWatch, &QTimer::timeout, this, &RowOrderController::lookAtSort);
+    connect(this, &RowOrderController::workingChanged, this, [this] { m_busyPointer.show(working()); });
+
+    QHeaderView *captions = m_grid->horizontalHeader();
+    captions->setSectionsClickable(true);
+    connect(captions, &QHeaderView::sectionClicked, this, &RowOrderController::sortByColumn);
+}
+
+RowOrderController::~RowOrderController()
+{
+    stopWork();
+}
+
+int RowOrderController::columnCount() const
+{
+    return m_lists ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
+}
+
+void RowOrderController::setMatchFilter(const std::vector<int> *matchingRows)
+{
+    if (!matchingRows && !m_matchFilter)
+        return;
+    m_matchFilter = matchingRows;
+    if (!m_loading)
+        applyOrder();
+}
+
+void RowOrderController::setChangeFilter(const std::vector<int> *changedRows)
+{
+    if (!changedRows && !m_changeFilter)
+        return;
+    m_changeFilter = changedRows;
+    if (!m_loading)
+        applyOrder();
+}
+
+std::vector<int> RowOrderController::filteredRows() const
+{
+    if (m_matchFilter && m_changeFilter)
+        return pricelist::rowsInBoth(*m_matchFilter, *m_changeFilter);
+    return m_matchFilter ? *m_matchFilter : *m_changeFilter;
+}
+
+std::vector<int> RowOrderController::sortedRows() const
+{
+    if (m_shownColumn == pricelist::ChangeColumn)
+        return m_lists->changeSort.rows(m_shownDirection);
+    if (m_shownColumn == pricelist::PreviousPriceColumn)
+        return m_lists->previousPriceSort.rows(m_shownDirection);
+    return m_sorts[std::size_t(m_shownColumn)]->rows(m_shownDirection);
+}
+
+void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, int article)
+{
+    if (article < 0)
+        article = m_grid->currentGridRow();
+    // The view would keep a persistent index for every selected row through the change;
+    // only the current row is selected again afterwards anyway.
+    m_grid->selectionModel()->clearSelection();
+
+    const bool sorted = m_shownDirection != SortDirection::FileOrder;
+    if (filtering()) {
+        std::vector<int> rows = filteredRows();
+        if (sorted)
+            rows = pricelist::orderedRowsAmong(ready ? ready->rows() : sortedRows(), rows);
+        m_model->showRows(std::move(rows));
+    } else if (!sorted) {
+        m_model->showFileOrder();
+    } else if (ready) {
+        m_model->showOrder(std::move(*ready));
+    } else {
+        m_model->showRows(sortedRows());
+    }
+
+    int shown = article < 0 ? -1 : m_model->shownRow(article);
+    if (shown < 0 && filtering() && !sorted) {
+        // The current article is no longer shown: the next one that is takes its place.
+        const std::vector<int> &rows = m_model->rowOrder().rows();
+        shown = int(std::lower_bound(rows.begin(), rows.end(), article) - rows.begin());
+        if (shown >= m_model->rowCount())
+            shown = 0;
+    }
+    m_grid->makeRowCurrent(std::max(shown, 0));
+    emit orderChanged();
+}
+
+void RowOrderController::sortByColumn(int column)
+{
+    if (column < 0 || column >= columnCount()) {
+        // The caption may have flipped its indicator on the click; it shows the real state.
+        showSortIndicator();
+        return;
+    }
+    if (column != m_sortColumn)
+        m_sortDirection = SortDirection::Ascending;
+    else if (m_sortDirection == SortDirection::Ascending)
+        m_sortDirection = SortDirection::Descending;
+    else
+        m_sortDirection = SortDirection::FileOrder;
+    m_sortColumn = m_sortDirection == SortDirection::FileOrder ? -1 : column;
+
+    showSortIndicator();
+    if (!m_loading)
+        sortAsClicked();
+}
+
+void RowOrderController::sortAsClicked()
+{
+    if (m_sortDirection == SortDirection::FileOrder || m_sortColumn >= pricelist::ColumnCount) {
+        // The comparison's columns come sorted: only the direction is a pass.
+        stopSorting();
+        m_shownColumn = m_sortColumn;
+        m_shownDirection = m_sortDirection;
+        applyOrder();
+        return;
+    }
+    if (m_sorting) {
+        // The same column's sort goes on: once it is made, the other direction is one pass.
+        if (m_sorting->column() == m_sortColumn)
+            return;
+        stopSorting();
+    }
+    const pricelist::PriceTable &table = m_model->table();
+    const std::shared_ptr<const pricelist::ColumnSort> &made = m_sorts[std::size_t(m_sortColumn)];
+    if (table.rowCount() <= SortAtOnceRows + 1) {
+        takeSort(pricelist::BackgroundSort::run(table, m_sortColumn, m_sortDirection, made, 1));
+        return;
+    }
+    m_sorting = std::make_unique<pricelist::BackgroundSort>(table, m_sortColumn, m_sortDirection, made,
+                                                            std::max(1u, std::thread::hardware_concurrency()));
+    m_sortWatch.start();
+    emit workingChanged();
+}
+
+void RowOrderController::takeSort(pricelist::BackgroundSort::Result result)
+{
+    if (!result.sort)
+        return; // stopped
+    m_sorts[std::size_t(result.column)] = result.sort;
+    if (result.column != m_sortColumn)
+        return; // another caption was clicked meanwhile, or the file order
+    if (result.direction != m_sortDirection) {
+        // Clicked again while it was sorted: the other direction, now quickly.
+        sortAsClicked();
+        return;
+    }
+    m_shownColumn = result.column;
+    m_shownDirection = result.direction;
+    applyOrder(std::move(result.order));
+}
+
+void RowOrderController::lookAtSort()
+{
+    if (m_sorting && m_sorting->done()) {
+        pricelist::BackgroundSort::Result result = m_sorting->take();
+        m_sorting.reset();
+        takeSort(std::move(result)); // may start the other direction's sort
+    }
+    if (!m_sorting) {
+        m_sortWatch.stop();
+        emit workingChanged();
+    }
+}
+
+void RowOrderController::stopSorting()
+{
+    if (!m_sorting)
+        return;
+    m_sorting.reset(); // stops it and waits the few milliseconds until its thread has ended
+    m_sortWatch.stop();
+    emit workingChanged();
+}
+
+void RowOrderController::stopWork()
+{
+    stopSorting();
+}
+
+void RowOrderController::showSortIndicator()
+{
+    QHeaderView *captions = m_grid->horizontalHeader();
+    captions->setSortIndicatorShown(m_sortColumn >= 0);
+    captions->setSortIndicator(m_sortColumn, m_sortDirection == SortDirection::Descending ? Qt::DescendingOrder
+                                                                                         : Qt::AscendingOrder);
+}
+
+void RowOrderController::rowsChanging()
+{
+    stopSorting();
+    for (auto &sort : m_sorts)
+        sort.reset();
+    // Until the new rows are sorted the grid shows them in file order, under the clicked mark.
+    m_shownColumn = -1;
+    m_shownDirection = SortDirection::FileOrder;
+    // The comparison's filter goes with it; the find's is counted again for the new rows.
+    m_changeFilter = nullptr;
+    m_model->showFileOrder();
+}
+
+void RowOrderController::rowsChanged(std::shared_ptr<const pricelist::ComparedLists> lists, int article)
+{
+    m_lists = std::move(lists);
+    if (m_sortColumn >= columnCount()) {
+        m_sortColumn = -1;
+        m_sortDirection = SortDirection::FileOrder;
+    }
+    showSortIndicator();
+    applyOrder(std::nullopt, article);
+    if (m_sortDirection != SortDirection::FileOrder && !m_loading)
+        sortAsClicked();
+}
+
+void RowOrderController::loadStarted()
+{
+    m_loading = true;
+    // The sort reads the table that the load is about to clear: it ends first.
+    stopSorting();
+    for (auto &sort : m_sorts)
+        sort.reset();
+    m_lists.reset();
+    m_sortColumn = m_shownColumn = -1;
+    m_sortDirection = m_shownDirection = SortDirection::FileOrder;
+    m_matchFilter = m_changeFilter = nullptr;
+    showSortIndicator();
+}
+
+void RowOrderController::loadFinished()
+{
+    m_loading = false;
+    if (m_sortDirection != SortDirection::FileOrder)
+        sortAsClicked(); // clicked during the load
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "BusyPointer.h"
+
+#include "pricelist/BackgroundComparison.h"
+#include "pricelist/BackgroundSort.h"
+#include "pricelist/PriceComparison.h"
+#include "pricelist/RowOrder.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class PriceGridModel;
+class PriceGridView;
+
+// Which rows the grid shows, in which order: the caption clicks' sort, the find's "Nur Treffer
+// zeigen" and the comparison's "Nur Änderungen zeigen", composed in one place and handed to the
+// grid's model, the current article kept current and in view whatever the order. Long sorts
+// run on another thread; the grid changes when they are done, in one step.
+class RowOrderController : public QObject
+{
+    Q_OBJECT
+
+public:
+    RowOrderController(PriceGridView *grid, QObject *parent);
+    ~RowOrderController() override;
+
+    // A click on a column's caption: ascending, then descending, then the file's order. Every
+    // click is a step, however quickly it follows the last; the caption shows the step at once,
+    // and the rows follow when they are sorted, on another thread for a long list.
+    void sortByColumn(int column);
+    int sortColumn() const { return m_sortColumn; }
+    pricelist::SortDirection sortDirection() const { return m_sortDirection; }
+
+    // The filters, each a set of grid rows (ascending) or nullptr while it is off. The rows
+    // belong to the caller and must stay as they are until the filter is set again.
+    void setMatchFilter(const std::vector<int> *matchingRows);
+    void setChangeFilter(const std::vector<int> *changedRows);
+    bool filtering() const { return m_matchFilter || m_changeFilter; }
+
+    // The grid's rows and columns are about to change (a comparison begins or ends): the
+    // sorts of the rows as they were are no longer of use, and one at work stops now.
+    void rowsChanging();
+    // They have changed: `lists` is the comparison shown now, or nullptr. The clicked sort is
+    // made again for the new rows, or ends if its column is gone; `article` becomes current.
+    void rowsChanged(std::shared_ptr<const pricelist::ComparedLists> lists, int article);
+
+    // While a list is being read, the filter waits for the end, and so does a caption click,
+    // which is kept until then. A new list forgets any sort, running or waiting.
+    void loadStarted();
+    void loadFinished();
+
+    // Ends the sort at work at once: the window is closing.
+    void stopWork();
+    // A sort is still at work on another thread.
+    bool working() const { return m_sorting != nullptr; }
+
+    // Lists up to this many rows are sorted at the click, in one step: a thread would only
+    // add its start to a few milliseconds.
+    static constexpr int SortAtOnceRows = 20000;
+
+signals:
+    // The shown rows or their order have changed.
+    void orderChanged();
+    // working() has changed.
+    void workingChanged();
+
+private:
+    // Puts the shown sort and the filters into the model, keeping the current article if it
+    // stays; `ready` is the shown sort's order when it was made ready elsewhere.
+    void applyOrder(std::optional<pricelist::RowOrder> ready = std::nullopt, int article = -1);
+    // Brings the rows to the clicked sort: at once, or by starting or keeping a sort at work.
+    void sortAsClicked();
+    void takeSort(pricelist::BackgroundSort::Result result);
+    void stopSorting();
+    void lookAtSort();
+    // The shown sort's rows, every grid row once.
+    std::vector<int> sortedRows() const;
+    // The rows both filters leave, ascending.
+    std::vector<int> filteredRows() const;
+    void showSortIndicator();
+    int columnCount() const;
+
+    PriceGridView *m_grid;
+    PriceGridModel *m_model;
+
+    // As clicked, and shown by the captions' sort mark.
+    int m_sortColumn = -1;
+    pricelist::SortDirection m_sortDirection = pricelist::SortDirection::FileOrder;
+    // As the rows are shown: behind the click while its sort is at work or a load runs.
+    int m_shownColumn = -1;
+    pricelist::SortDirection m_shownDirection = pricelist::SortDirection::FileOrder;
+    // Each column of the list sorted once, shared with a sort at work that makes the other
+    // direction; a comparison's two columns come sorted with it.
+    std::array<std::shared_ptr<const pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts;
+    std::shared_ptr<const pricelist::ComparedLists> m_lists;
+    std::unique_ptr<pricelist::BackgroundSort> m_sorting;
+    QTimer m_sortWatch;
+    BusyPointer m_busyPointer;
+
+    const std::vector<int> *m_matchFilter = nullptr;
+    const std::vector<int> *m_changeFilter = nullptr;
+    bool m_loading = false;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "BusyPointer.h"
+
+#include "pricelist/BackgroundCopy.h"
+#include "pricelist/PriceComparison.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class PriceGridModel;
+class PriceGridView;
+
+// Copying the selected rows and selecting all of them. A long list's copied text is made on
+// another thread from the moment of the copy; the clipboard hands it out when asked.
+class SelectionCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    SelectionCommands(PriceGridView *grid, QObject *parent);
+    ~SelectionCommands() override;
+
+    void copySelection();
+    void selectAll();
+
+    // The compared grid's two columns are copied too while `comparison` is set.
+    void setComparison(std::shared_ptr<const pricelist::PriceComparison> comparison);
+
+    // During a load, copies take the rows read so far, at once.
+    void loadStarted() { m_loading = true; }
+    void loadFinished() { m_loading = false; }
+
+    // A copy's text is still being made on another thread.
+    bool working() const { return m_copying != nullptr; }
+    // Waits until the copy at work has its text: the rows it reads are about to change.
+    void finishCopy();
+
+    // Lists up to this many rows are copied at the command, in one step.
+    static constexpr int CopyAtOnceRows = 20000;
+
+signals:
+    void workingChanged();
+
+private:
+    void lookAtCopy();
+
+    PriceGridView *m_grid;
+    PriceGridModel *m_model;
+    std::shared_ptr<const pricelist::PriceComparison> m_comparison;
+    std::shared_ptr<pricelist::BackgroundCopy> m_copying; // until its text is made
+    QTimer m_copyWatch;
+    BusyPointer m_busyPointer;
+    bool m_loading = false;
+};
