@@ -18,8 +18,11 @@ ComparisonBar::~ComparisonBar() = default;
 void ComparisonBar::showText(const QString &text)
 {
     ui->SummaryLabel->setText(text);
-    // In a narrow window the label may be cut; its tip then still holds the whole text.
-    ui->SummaryLabel->setToolTip(text);
+    // In a narrow window the label may be cut; its tip then still holds the whole text. A tip
+    // that looks like markup would be shown as markup, and the text holds a file's name.
+    ui->SummaryLabel->setToolTip(text.isEmpty() ? QString()
+                                                : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped()
+                                                      + QStringLiteral("</p>"));
 }
 
 QString ComparisonBar::text() const

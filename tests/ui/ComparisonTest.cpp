@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -331,7 +332,11 @@ void ComparisonTest::labelCountsAndNamesTheOlderList()
     QCOMPARE(m_bar->text(),
              QStringLiteral("Vergleich mit Preise <b>2025.txt: 1 neu, 2 teurer, 1 billiger, 6 sonst geändert, 1 entfallen"));
     // A file name is text, never markup.
-    QCOMPARE(m_bar->findChild<QLabel *>(QStringLiteral("SummaryLabel"))->textFormat(), Qt::PlainText);
+    const QLabel *label = m_bar->findChild<QLabel *>(QStringLiteral("SummaryLabel"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QTextDocument tip;
+    tip.setHtml(label->toolTip());
+    QCOMPARE(tip.toPlainText(), m_bar->text());
     // The status bar keeps what the load said.
     QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
 }
@@ -384,11 +389,15 @@ void ComparisonTest::coloursMarkRisesFallsAndGoneArticles()
 void ComparisonTest::tooltipShowsTheOlderRow()
 {
     QVERIFY(load(NewerArticles));
-    QVERIFY(compare(OlderArticles + cp1252("<b>Fett</b>,13,,,,,,,,,\n")));
+    QVERIFY(compare(QByteArray(OlderArticles).replace("Kette,9,Stahl", "Kette,9,<i>Stahl</i>")));
     const int row = int(column(0).indexOf(QStringLiteral("Kette")));
-    const QString tip = m_grid->model()->index(row, 2).data(Qt::ToolTipRole).toString();
-    QVERIFY2(tip.contains(QStringLiteral("Beschreibung: Stahl")), qPrintable(tip));
-    QVERIFY(!tip.contains(QStringLiteral("Edelstahl")));
+    // The list's text is shown as it is, never as markup.
+    QTextDocument tip;
+    tip.setHtml(m_grid->model()->index(row, 2).data(Qt::ToolTipRole).toString());
+    const QString text = tip.toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("Beschreibung: <i>Stahl</i>")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Bezeichnung: Kette")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Edelstahl")));
     // Unchanged and new rows have nothing older to tell.
     QVERIFY(m_grid->model()->index(int(column(0).indexOf(QStringLiteral("Seil"))), 0).data(Qt::ToolTipRole).isNull());
     QVERIFY(m_grid->model()->index(int(column(0).indexOf(QStringLiteral("Neuheit"))), 0).data(Qt::ToolTipRole).isNull());

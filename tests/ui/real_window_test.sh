@@ -151,6 +151,46 @@ app=
 [ "$status" -eq 0 ] || fail "exit code $status after printing"
 echo "real window: printed the list to a PDF file through the print dialog"
 
+# Compare the list with an older one through Alt+D, V and its dialog, then copy every row of
+# the compared table: eight columns, the gone article last.
+older="$scratch/vorige-liste.txt"
+printf 'Bezeichnung,Artikelnummer,Beschreibung,Hinweis,x4,x5,x6,x7,Preis,Preis brutto,x10,\n%s\n%s\n%s\n' \
+    'Schraube M4,A-100,Edelstahl,Packung 100,,,,,4\,50,5\,89,,' 'Mutter M4,A-101,verzinkt,,,,,,2\,10,2\,50,,' \
+    'Alt-Artikel,A-999,,,,,,,1\,00,,,' >"$older"
+start_and_choose "$fixture"
+message=$(find_window "^${title}\$") || fail "no closing message appeared before comparing"
+xdotool windowfocus --sync "$message"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$main"
+xdotool key alt+d
+sleep 0.3
+xdotool key v
+compare_dialog=$(find_window '^Ältere Preisliste wählen$') || fail "Alt+D, V opened no file dialog"
+xdotool windowfocus --sync "$compare_dialog"
+sleep 0.5
+xdotool type --delay 10 "$older"
+sleep 0.3
+xdotool key Return
+sleep 1
+import -window "$main" "$artifacts/comparison.png"
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+a ctrl+c
+copied=$(timeout 5 xclip -o -selection clipboard || true)
+expected=$(printf '%s\n' 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\tVorher\tÄnderung' \
+    'Schraube M4\tA-100\tEdelstahl\tPackung 100\t4,95 € \t5,89 € \t4,50 € \t+10,0 %%' \
+    'Mutter M4\tA-101\tverzinkt\t\t2,10 € \t2,50 € \t\t' 'Dübel 6mm\tA-102\tNylon\t\t\t1,99 € \t\tneu' \
+    'Alt-Artikel\tA-999\t\t\t1,00 € \t\t\tentfallen')
+expected=$(printf "$expected")
+[ "$copied" = "$expected" ] || fail "the compared table copied: $copied"
+xdotool key F12
+status=0
+timeout 10 tail --pid="$app" -f /dev/null || fail "F12 did not end the program after comparing"
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "exit code $status after comparing"
+echo "real window: compared with an older list and copied all eight columns"
+
 # A list that takes a while to load, even at a few hundred nanoseconds a line: eight million
 # short articles.
 long_list="$scratch/lange-liste.txt"
