@@ -16,6 +16,8 @@
 #include "Unit1.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QMimeData>
 #include <QKeyEvent>
