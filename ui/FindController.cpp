@@ -116,7 +116,7 @@ void FindController::textChanged(const QString &text)
         } else {
             m_matcher = std::move(matcher);
             forgetMatches();
-            fresh = !m_filterOn;
+            fresh = true;
         }
     }
 
@@ -124,22 +124,26 @@ void FindController::textChanged(const QString &text)
         // A new text: its first match is looked for by itself among the next rows, where it
         // usually is; the count needs every row and goes on between events where that takes
         // longer. Where the first match is further off, or may be in a comparison's columns,
-        // the count finds it.
+        // the count finds it. While only matches are shown, the rows of the last text stay
+        // until the new text's count is done.
         constexpr std::size_t NearRows = 4096;
         const QModelIndex current = m_grid->currentIndex();
         const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
-        const int found = m_comparison ? -1
-                                       : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher,
-                                                                 from, true, wrapped, NearRows);
+        const int found = m_comparison || m_filterOn
+                              ? -1
+                              : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher, from, true,
+                                                        wrapped, NearRows);
         if (found >= 0)
             m_grid->makeRowCurrent(found);
-        else
+        else if (!m_filterOn)
             m_firstMatchFrom = from;
-        if (!updateMatches(Clock::now() + CountSlice))
+        if (!updateMatches(Clock::now() + CountSlice)) {
             m_counting.start();
-        else
+        } else {
+            updateFilter();
             goToFirstMatch();
+        }
         showResult();
         repaintCells();
         return;
@@ -174,7 +178,21 @@ void FindController::onlyMatchesToggled(bool on)
 
 void FindController::updateFilter()
 {
-    m_order->setMatchFilter(filtering() ? &m_matches : nullptr);
+    if (!filtering()) {
+        if (m_filterShown) {
+            m_filterShown = false;
+            m_order->setMatchFilter(nullptr);
+            std::vector<int>().swap(m_filterRows);
+        }
+        return;
+    }
+    // The rows change in one step, once the count is complete; until then the rows shown
+    // stay as they are.
+    if (m_counting.isActive() || m_count.checkedUpTo() < m_model->publishedGridRows())
+        return;
+    m_filterRows = m_matches;
+    m_filterShown = true;
+    m_order->setMatchFilter(&m_filterRows);
 }
 
 void FindController::step(bool forward)
@@ -187,6 +205,7 @@ void FindController::step(bool forward)
         m_model->publish();
     m_firstMatchFrom = -1; // the step goes on from the current row instead
     updateMatches();
+    updateFilter(); // a count that was going on between events is complete now
     m_wrapNotice.clear();
 
     const QModelIndex current = m_grid->currentIndex();
@@ -255,6 +274,7 @@ void FindController::countOn()
     if (!updateMatches(Clock::now() + CountSlice))
         return;
     m_counting.stop();
+    updateFilter();
     goToFirstMatch();
     if (m_bar->isVisible())
         showResult();
@@ -349,6 +369,8 @@ void FindController::loadStarted()
     m_counting.stop();
     m_comparison = nullptr;
     m_filterOn = false;
+    m_filterShown = false;
+    std::vector<int>().swap(m_filterRows);
     m_bar->setOnlyMatches(false);
     m_bar->setOnlyMatchesEnabled(false);
 

@@ -59,7 +59,8 @@ private:
     // A load has put more rows on screen: the count takes them in, so that it says what the
     // screen shows.
     void rowsPublished();
-    // Hands the matching rows to the order of rows while they are all that is shown.
+    // Hands the matching rows to the order of rows while they are all that is shown, once
+    // their count is complete.
     void updateFilter();
     bool filtering() const;
     // The first matching shown row after `shownRow` (forward) or before it, wrapping round;
@@ -86,5 +87,9 @@ private:
     QString m_wrapNotice;       // shown until the next step
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
     bool m_filterOn = false;
+    // The rows "Nur Treffer zeigen" shows: the matches as they were when their count was last
+    // complete, so that a count going on between events never shows half its rows.
+    std::vector<int> m_filterRows;
+    bool m_filterShown = false;
     bool m_loading = false;
 };

@@ -131,6 +131,7 @@ private slots:
     void typingFindsFromTheCurrentRow();
     void countOfANewTextIsRightHoweverItIsSliced_data();
     void countOfANewTextIsRightHoweverItIsSliced();
+    void filterTakesANewTextsRowsInOneStep();
     void emptyFieldSelectsNothingNew();
     void noMatchTintsTheField();
     void ctrlFInTheOpenBarSelectsItsText();
@@ -480,6 +481,31 @@ void FindSortCopyTest::countOfANewTextIsRightHoweverItIsSliced()
         QCOMPARE(currentArticle(), found);
     press(Qt::Key_F3);
     QCOMPARE(m_bar->result(), afterF3);
+}
+
+// A new text while only matches are shown is counted between events on a long list; the rows
+// of the last text stay until its count is done, then the new ones come in one step.
+void FindSortCopyTest::filterTakesANewTextsRowsInOneStep()
+{
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(numberedArticles(300000)));
+    press(Qt::Key_F, Qt::ControlModifier);
+    findEdit()->insert(QStringLiteral("artikel 7"));
+    onlyMatchesBox()->click();
+    QTRY_COMPARE(m_bar->result(), QStringLiteral("11111 von 300000 Artikeln"));
+
+    QList<int> shownCounts;
+    QAbstractItemModel *model = m_grid->model();
+    const auto connection = connect(model, &QAbstractItemModel::layoutChanged, this,
+                                    [&] { shownCounts << model->rowCount(); });
+    findEdit()->selectAll();
+    findEdit()->insert(QStringLiteral("N-29999")); // pasted: one new text
+    QTRY_COMPARE(m_bar->result(), QStringLiteral("11 von 300000 Artikeln"));
+    disconnect(connection);
+    QCOMPARE(model->rowCount(), 11);
+    for (const int count : shownCounts)
+        QVERIFY2(count == 11111 || count == 11, qPrintable(QString::number(count)));
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Artikel 29999"));
 }
 
 void FindSortCopyTest::emptyFieldSelectsNothingNew()
