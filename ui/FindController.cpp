@@ -9,6 +9,8 @@
 #include "pricelist/TextFolding.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 using Clock = std::chrono::steady_clock;
@@ -18,6 +20,9 @@ namespace {
 // A new text's count runs in slices of this length, so that the window handles events in
 // between; a list of a few hundred thousand rows is counted within the keystroke.
 constexpr auto CountSlice = std::chrono::milliseconds(20);
+// Typing on re-checks the rows that matched so far at the keystroke while there are at most
+// this many: about 25 ms. More are counted afresh in slices, which keeps the window answering.
+constexpr std::size_t RefineAtOnceRows = 100000;
 
 const pricelist::TextMatcher NoMarks;
 
@@ -105,7 +110,8 @@ void FindController::textChanged(const QString &text)
         // the shorter text is not done, that is as long as a new count, and is done like
         // one, in slices.
         const int readRows = m_model->publishedGridRows();
-        const bool known = m_count.checkedUpTo() >= readRows && m_matches.size() <= std::size_t(readRows) / 4;
+        const bool known = !m_counting.isActive() && m_count.checkedUpTo() >= readRows
+                           && m_matches.size() <= std::min(std::size_t(readRows) / 4, RefineAtOnceRows);
         if (refining && known && matcher.needle().find(previousNeedle) != std::string::npos) {
             std::vector<int> inGrid = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
             if (m_comparison)
@@ -170,7 +176,9 @@ void FindController::onlyMatchesToggled(bool on)
     }
     m_filterOn = on;
     m_wrapNotice.clear();
-    updateMatches();
+    // A count still going on is finished between events; the rows follow when it is done.
+    if (!updateMatches(Clock::now() + CountSlice))
+        m_counting.start();
     updateFilter();
     // Turning it off with no text changes no rows, but the result says how many there are.
     showResult();
@@ -204,9 +212,16 @@ void FindController::step(bool forward)
     if (m_loading)
         m_model->publish();
     m_firstMatchFrom = -1; // the step goes on from the current row instead
-    updateMatches();
-    updateFilter(); // a count that was going on between events is complete now
     m_wrapNotice.clear();
+    // The step needs every match; a count still going on is finished between events first,
+    // and the step taken then.
+    if (!updateMatches(Clock::now() + CountSlice)) {
+        m_stepWhenCounted = forward;
+        m_counting.start();
+        showResult();
+        return;
+    }
+    updateFilter();
 
     const QModelIndex current = m_grid->currentIndex();
     const int from = current.isValid() ? current.row() : (forward ? -1 : m_model->rowCount());
@@ -241,8 +256,10 @@ bool FindController::updateMatches(Clock::time_point deadline)
     const bool done = m_count.countOn(table, m_matcher, readRows, m_matches, [deadline] {
         return deadline != Clock::time_point::max() && Clock::now() >= deadline;
     });
-    if (done)
+    if (done) {
+        m_counting.stop();
         addComparedColumnMatches();
+    }
     if (done && deadline == Clock::time_point::max())
         goToFirstMatch();
     return done;
@@ -275,6 +292,10 @@ void FindController::countOn()
         return;
     m_counting.stop();
     updateFilter();
+    if (const std::optional<bool> forward = std::exchange(m_stepWhenCounted, std::nullopt)) {
+        step(*forward);
+        return;
+    }
     goToFirstMatch();
     if (m_bar->isVisible())
         showResult();
@@ -286,6 +307,7 @@ void FindController::forgetMatches()
     // megabytes.
     std::vector<int>().swap(m_matches);
     m_count.restart();
+    m_stepWhenCounted.reset();
     m_comparedColumnsCounted = false;
     m_firstMatchFrom = -1;
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 class FindBar;
@@ -86,6 +87,7 @@ private:
     int m_firstMatchFrom = -1;
     QString m_wrapNotice;       // shown until the next step
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
+    std::optional<bool> m_stepWhenCounted; // F3 (true) or Shift+F3 asked for during the count
     bool m_filterOn = false;
     // The rows "Nur Treffer zeigen" shows: the matches as they were when their count was last
     // complete, so that a count going on between events never shows half its rows.
