@@ -63,6 +63,7 @@ public:
     // goes back to the six columns; the caller sets the table's rows back and publishes.
     void setComparison(std::shared_ptr<const pricelist::ComparedLists> lists);
     const pricelist::PriceComparison *comparison() const { return m_lists ? &m_lists->comparison : nullptr; }
+    const std::shared_ptr<const pricelist::ComparedLists> &comparedLists() const { return m_lists; }
     // The bytes of any shown cell, the two compared columns included.
     std::string_view cell(int column, int gridRow) const;
 

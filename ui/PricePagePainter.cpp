@@ -42,8 +42,9 @@ QFont printFont(const QFont &gridFont)
 
 PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows,
                                    const std::vector<int> &screenColumnWidths, const QFont &gridFont, QString fileName,
-                                   QDate date, const QPageLayout &pageLayout)
-    : m_table(table), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
+                                   QDate date, const QPageLayout &pageLayout,
+                                   std::shared_ptr<const pricelist::ComparedLists> compared)
+    : m_table(table), m_compared(std::move(compared)), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
       m_date(date.toString(QStringLiteral("dd.MM.yyyy"))), m_font(printFont(gridFont)), m_widths(m_font),
       m_inset(pricelist::CellTextInset * Units / ScreenDpi),
       m_paper(pageLayout.fullRectPixels(Units)), m_printable(pageLayout.paintRectPixels(Units)),
@@ -59,6 +60,18 @@ PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist
     const QPalette palette = QApplication::palette();
     m_captionFace = palette.color(QPalette::Active, QPalette::Button);
     m_captionText = palette.color(QPalette::Active, QPalette::ButtonText);
+}
+
+std::string_view PricePagePainter::cell(int column, int gridRow) const
+{
+    if (!m_compared)
+        return m_table.cell(column, gridRow);
+    const pricelist::PriceComparison &comparison = m_compared->comparison;
+    if (column >= pricelist::ColumnCount)
+        return comparison.addedCell(column, gridRow);
+    if (gridRow >= comparison.newerRowCount())
+        return m_compared->older.cell(column, comparison.olderRow(gridRow));
+    return m_table.cell(column, gridRow);
 }
 
 QString PricePagePainter::footerText(int page) const
@@ -108,20 +121,24 @@ void PricePagePainter::paintPage(QPainter &painter, int page) const
     painter.setPen(m_captionText);
     int left = 0;
     for (int column = 0; column < columns; ++column) {
-        paintCellText(painter, m_table.cell(column, 0), left, m_columnWidths[std::size_t(column)], captionTop);
+        paintCellText(painter, cell(column, 0), left, m_columnWidths[std::size_t(column)], captionTop);
         left += m_columnWidths[std::size_t(column)];
     }
 
     // The rows, each column in its colour.
     const std::vector<int> gridRows = pricelist::gridRowsOnPage(m_layout, m_rows, page);
+    const pricelist::PriceComparison *comparison = m_compared ? &m_compared->comparison : nullptr;
     for (int column = 0; column < columns; ++column) {
-        painter.setPen(column < pricelist::ColumnCount ? ColumnColours[std::size_t(column)] : PlainTextColour);
+        painter.setPen(cellTextColour(column, pricelist::ChangeMark::None, PlainTextColour));
         int x = 0;
         for (int c = 0; c < column; ++c)
             x += m_columnWidths[std::size_t(c)];
-        for (std::size_t i = 0; i < gridRows.size(); ++i)
-            paintCellText(painter, m_table.cell(column, gridRows[i]), x, m_columnWidths[std::size_t(column)],
+        for (std::size_t i = 0; i < gridRows.size(); ++i) {
+            if (comparison)
+                painter.setPen(cellTextColour(column, comparison->mark(gridRows[i]), PlainTextColour));
+            paintCellText(painter, cell(column, gridRows[i]), x, m_columnWidths[std::size_t(column)],
                           m_layout.rowTop(int(i)));
+        }
     }
 
     // The cell borders, all in one go.

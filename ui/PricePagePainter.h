@@ -2,6 +2,7 @@
 
 #include "TextWidths.h"
 
+#include "pricelist/BackgroundComparison.h"
 #include "pricelist/PageLayout.h"
 #include "pricelist/PriceTable.h"
 
@@ -12,6 +13,7 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -28,10 +30,12 @@ public:
     static constexpr int UnitsPerInch = 1200;
 
     // `table` must keep its cells while pages are drawn; `screenColumnWidths` are the grid's
-    // columns as they are on the screen, `gridFont` the grid's font.
+    // columns as they are on the screen, `gridFont` the grid's font. With `compared`, the
+    // pages show the compared grid: its gone articles (taken from the older list, so that a
+    // newer comparison in the grid meanwhile changes no page) and its two added columns.
     PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows,
                      const std::vector<int> &screenColumnWidths, const QFont &gridFont, QString fileName, QDate date,
-                     const QPageLayout &pageLayout);
+                     const QPageLayout &pageLayout, std::shared_ptr<const pricelist::ComparedLists> compared = nullptr);
 
     int pageCount() const { return m_layout.pageCount(); }
     const pricelist::PageLayout &layout() const { return m_layout; }
@@ -49,8 +53,10 @@ public:
 
 private:
     void paintCellText(QPainter &painter, std::string_view windows1252, int left, int width, int top) const;
+    std::string_view cell(int column, int gridRow) const;
 
     const pricelist::PriceTable &m_table;
+    std::shared_ptr<const pricelist::ComparedLists> m_compared;
     pricelist::PrintedRows m_rows;
     QString m_fileName;
     QString m_date;

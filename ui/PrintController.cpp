@@ -121,13 +121,11 @@ std::unique_ptr<PricePagePainter> PrintController::document(bool selectionOnly)
             selected.push_back({range.top(), range.bottom()});
         rows = pricelist::PrintedRows(m_model->rowOrder(), shownRows, std::move(selected));
     }
-    // The page painter reads the six columns of the table; a column the model adds besides
-    // needs its own way to the page.
     std::vector<int> widths;
-    for (int column = 0; column < std::min(m_model->columnCount(), pricelist::ColumnCount); ++column)
+    for (int column = 0; column < m_model->columnCount(); ++column)
         widths.push_back(m_grid->horizontalHeader()->sectionSize(column));
     return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), widths, m_grid->font(), m_fileName,
-                                              QDate::currentDate(), printer().pageLayout());
+                                              QDate::currentDate(), printer().pageLayout(), m_model->comparedLists());
 }
 
 void PrintController::print()

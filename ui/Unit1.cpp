@@ -37,10 +37,6 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 const QColor SelectedTextColour(255, 255, 255);
-// A compared grid: gone articles grey, and a price's rise red and its fall green.
-const QColor RemovedTextColour(128, 128, 128);
-const QColor RiseColour(255, 0, 0);
-const QColor FallColour(0, 128, 0);
 // Found text is marked as a browser marks it; on a selected row the marked letters turn dark,
 // as white on yellow could not be read.
 const QColor MarkColour(255, 255, 0);
@@ -267,18 +263,8 @@ void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rec
 QColor TForm1::textColour(int column, int gridRow) const
 {
     const pricelist::PriceComparison *comparison = m_model->comparison();
-    if (!comparison)
-        return ColumnColours[std::size_t(column)];
-    const pricelist::ChangeMark mark = comparison->mark(gridRow);
-    if (mark == pricelist::ChangeMark::Removed)
-        return RemovedTextColour;
-    if (column < pricelist::ColumnCount)
-        return ColumnColours[std::size_t(column)];
-    if (column == pricelist::ChangeColumn && mark == pricelist::ChangeMark::Rise)
-        return RiseColour;
-    if (column == pricelist::ChangeColumn && mark == pricelist::ChangeMark::Fall)
-        return FallColour;
-    return StringGrid1->palette().color(QPalette::Text);
+    return cellTextColour(column, comparison ? comparison->mark(gridRow) : pricelist::ChangeMark::None,
+                          StringGrid1->palette().color(QPalette::Text));
 }
 
 void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,

@@ -1,6 +1,7 @@
 // Printing and the preview, through the main window's menu and the print dialog, into PDF
 // files that poppler's tools read back: pages, captions, footers, rows and colours.
 #include "Application.h"
+#include "ComparisonController.h"
 #include "FindBar.h"
 #include "FindController.h"
 #include "RowOrderController.h"
@@ -122,6 +123,7 @@ private slots:
     void pages_of_a_list();
     void the_grids_sorted_and_filtered_order_is_printed();
     void selected_rows_only();
+    void a_compared_grid_prints_its_eight_columns_and_gone_articles();
     void a_page_range_keeps_the_documents_page_numbers();
     void price_text_is_red_on_paper();
     void landscape_paper_from_the_dialog_is_honoured();
@@ -308,6 +310,43 @@ void PrintTest::the_grids_sorted_and_filtered_order_is_printed()
     for (int n = 119; n >= 100; --n)
         expected << articles({n});
     QCOMPARE(printedArticles(pdfPages(pdf)), expected);
+}
+
+void PrintTest::a_compared_grid_prints_its_eight_columns_and_gone_articles()
+{
+    QVERIFY(load(3));
+    QFile older(m_dir->filePath("alt.txt"));
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write(Captions + "Artikel 00000,Nummer-0,Text,,,,,,0\\,50,2\\,00,\n"
+                           "Artikel 00001,Nummer-1,Text,,,,,,2\\,00,2\\,00,\n"
+                           "Artikel 00009,Nummer-9,Weg,,,,,,1\\,00,,\n");
+    older.close();
+    ComparisonController *comparison = m_form->comparisonController();
+    comparison->compareWith(older.fileName());
+    QTRY_VERIFY(!comparison->reading());
+    QVERIFY(comparison->comparing());
+    // Room for every text on the paper, whose width the columns share as on the screen.
+    const int widths[] = {150, 100, 80, 50, 80, 80, 80, 100};
+    for (int column = 0; column < 8; ++column)
+        m_form->StringGrid1->setColumnWidth(column, widths[column]);
+
+    const QString pdf = pdfPath("vergleich.pdf");
+    QVERIFY(printThroughDialog(pdf));
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    const QStringList lines = pages.first().split(QChar('\n'));
+    const auto lineOf = [&](const QString &article) {
+        for (const QString &line : lines)
+            if (line.contains(article))
+                return line.simplified();
+        return QString();
+    };
+    QVERIFY2(pages.first().contains(QStringLiteral("Vorher")) && pages.first().contains(QStringLiteral("Änderung")),
+             qPrintable(pages.first()));
+    QCOMPARE(lineOf("Artikel 00000"), QStringLiteral("Artikel 00000 Nummer-0 Text 1,00 € 2,00 € 0,50 € +100,0 %"));
+    QCOMPARE(lineOf("Artikel 00001"), QStringLiteral("Artikel 00001 Nummer-1 Text 1,00 € 2,00 € 2,00 € -50,0 %"));
+    QCOMPARE(lineOf("Artikel 00002"), QStringLiteral("Artikel 00002 Nummer-2 Text 1,00 € 2,00 € neu"));
+    QCOMPARE(lineOf("Artikel 00009"), QStringLiteral("Artikel 00009 Nummer-9 Weg 1,00 € entfallen"));
 }
 
 void PrintTest::selected_rows_only()
