@@ -22,6 +22,7 @@
 #include "PriceListGenerator.h"
 #include "RowOrderController.h"
 #include "Unit1.h"
+#include "WindowTiming.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -50,32 +51,11 @@ void report(const std::string &step, Clock::duration spent)
     std::fflush(stdout);
 }
 
-// Runs `input`, then lets the window handle events until `done` holds; reports the time and
-// the longest gap between 1 ms ticks meanwhile.
 void measure(const std::string &step, const std::function<void()> &input, const std::function<bool()> &done)
 {
-    QApplication::processEvents();
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    Clock::time_point lastTick;
-    Clock::duration longestGap{};
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start();
-    const auto start = Clock::now();
-    lastTick = start;
-    input();
-    while (!done())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::processEvents();
-    const auto end = Clock::now();
-    longestGap = std::max(longestGap, end - lastTick);
-    report(step, end - start);
-    report(step + ", longest gap between 1 ms ticks", longestGap);
+    const pricelist::bench::StepTiming timing = pricelist::bench::timeStep(input, done);
+    report(step, timing.total);
+    report(step + ", longest gap between 1 ms ticks", timing.longestGap);
 }
 
 int runOnce(int argc, char **argv, const std::string &newer, const std::string &older)
@@ -88,15 +68,7 @@ int runOnce(int argc, char **argv, const std::string &newer, const std::string &
     form.resize(1200, 800);
     form.show();
 
-    QTimer answerer;
-    answerer.setInterval(1);
-    QObject::connect(&answerer, &QTimer::timeout, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::Ok)->click();
-    });
-    answerer.start();
-    form.loadPriceListFile(QString::fromStdString(newer));
-    answerer.stop();
+    pricelist::bench::loadClosingTheMessage(form, QString::fromStdString(newer));
     QApplication::processEvents();
 
     ComparisonController *comparison = form.comparisonController();
@@ -121,14 +93,6 @@ int runOnce(int argc, char **argv, const std::string &newer, const std::string &
     return 0;
 }
 
-std::string spread(std::vector<double> values, const char *format)
-{
-    std::sort(values.begin(), values.end());
-    char text[160];
-    const std::string f = std::string(format) + " / " + format + " / " + format;
-    std::snprintf(text, sizeof text, f.c_str(), values.front(), values[values.size() / 2], values.back());
-    return text;
-}
 
 } // namespace
 
@@ -197,11 +161,11 @@ int main(int argc, char **argv)
     std::printf("Two lists of %lld lines, %.1f MiB together; %d runs, min / median / max\n", lines, megabytes, runs);
     std::printf("%s\n%d rows compared, %d shown with Nur Änderungen\n\n", label.c_str(), rows, changes);
     for (const std::string &step : order)
-        std::printf("%-58s %s ms\n", step.c_str(), spread(figures[step], "%8.1f").c_str());
+        std::printf("%-58s %s ms\n", step.c_str(), pricelist::bench::minMedianMax(figures[step], "%8.1f").c_str());
     std::vector<double> ratios;
     for (const double peak : peaks)
         ratios.push_back(peak / megabytes);
-    std::printf("%-58s %s MiB\n", "peak resident memory", spread(peaks, "%8.1f").c_str());
-    std::printf("%-58s %s\n", "peak memory / both files", spread(ratios, "%8.2f").c_str());
+    std::printf("%-58s %s MiB\n", "peak resident memory", pricelist::bench::minMedianMax(peaks, "%8.1f").c_str());
+    std::printf("%-58s %s\n", "peak memory / both files", pricelist::bench::minMedianMax(ratios, "%8.2f").c_str());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "PriceGridModel.h"
 #include "PriceListGenerator.h"
 #include "Unit1.h"
+#include "WindowTiming.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -59,30 +60,11 @@ void report(const char *step, Clock::duration spent)
 template<typename Input>
 void measureWork(const std::string &step, TForm1 *commands, Input &&input)
 {
-    QApplication::processEvents();
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    Clock::time_point lastTick;
-    Clock::duration longestGap{};
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start();
-    const auto start = Clock::now();
-    lastTick = start;
-    input();
-    const auto inputDone = Clock::now();
-    while (commands->working())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::processEvents();
-    const auto end = Clock::now();
-    longestGap = std::max(longestGap, end - lastTick);
-    report(step.c_str(), end - start);
-    report((step + ", the input itself").c_str(), inputDone - start);
-    report((step + ", longest gap between 1 ms ticks").c_str(), longestGap);
+    const pricelist::bench::StepTiming timing =
+        pricelist::bench::timeStep(input, [commands] { return !commands->working(); });
+    report(step.c_str(), timing.total);
+    report((step + ", the input itself").c_str(), timing.input);
+    report((step + ", longest gap between 1 ms ticks").c_str(), timing.longestGap);
 }
 
 // Runs `input` and lets the window handle everything it caused, then reports the time.
@@ -126,15 +108,7 @@ int runOnce(int argc, char **argv, const std::string &path)
     form.resize(1200, 800);
     form.show();
 
-    QTimer answerer;
-    answerer.setInterval(1);
-    QObject::connect(&answerer, &QTimer::timeout, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::Ok)->click();
-    });
-    answerer.start();
-    form.loadPriceListFile(QString::fromStdString(path));
-    answerer.stop();
+    pricelist::bench::loadClosingTheMessage(form, QString::fromStdString(path));
     QApplication::processEvents();
 
     PriceGridModel *model = form.gridModel();
@@ -241,14 +215,6 @@ struct Figures
     }
 };
 
-std::string spread(std::vector<double> values, const char *format)
-{
-    std::sort(values.begin(), values.end());
-    char text[160];
-    const std::string f = std::string(format) + " / " + format + " / " + format;
-    std::snprintf(text, sizeof text, f.c_str(), values.front(), values[values.size() / 2], values.back());
-    return text;
-}
 
 } // namespace
 
@@ -306,16 +272,16 @@ int main(int argc, char **argv)
                 "several times a run, every time it was taken).\n\n");
     for (const std::string &name : figures.order) {
         const auto &values = figures.values[name];
-        std::printf("  %-66s %s  (%zu)\n", name.c_str(), spread(values, "%.1f").c_str(), values.size());
+        std::printf("  %-66s %s  (%zu)\n", name.c_str(), pricelist::bench::minMedianMax(values, "%.1f").c_str(), values.size());
     }
     if (!peaks.empty())
         std::printf("\n  peak memory after sorting by all six columns: %s MiB, %.2f x the file (median)\n",
-                    spread(peaks, "%.0f").c_str(), [&] {
+                    pricelist::bench::minMedianMax(peaks, "%.0f").c_str(), [&] {
                         auto sorted = peaks;
                         std::sort(sorted.begin(), sorted.end());
                         return sorted[sorted.size() / 2] / megabytes;
                     }());
     if (!endPeaks.empty())
-        std::printf("  peak memory at the end (after copying every row): %s MiB\n", spread(endPeaks, "%.0f").c_str());
+        std::printf("  peak memory at the end (after copying every row): %s MiB\n", pricelist::bench::minMedianMax(endPeaks, "%.0f").c_str());
     return 0;
 }

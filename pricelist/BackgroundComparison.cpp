@@ -9,7 +9,7 @@ namespace {
 // The loader's host for the older list: a table and the texts the loader has for the user,
 // kept for the window to show once the thread is done. Nothing is measured: the older list
 // has no columns on screen.
-class OlderListHost : public LoaderHost
+class OlderListHost : public TableLoaderHost
 {
 public:
     OlderListHost(const ChosenFile &file, std::atomic<long long> *lineIndex, std::stop_token stop)
@@ -17,21 +17,10 @@ public:
     {
     }
 
-    PriceTable table;
     std::vector<std::string> messages;
     std::string statusText;
 
     std::optional<ChosenFile> choosePriceList() override { return m_file; }
-    void clearCells() override { table.clearCells(); }
-    void writeRow(int row, const RowTexts &texts) override { table.setRow(row, texts); }
-    bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
-                      const PriceTable::BetweenSlices &betweenSlices) override
-    {
-        return table.setRow(row, values, tails, betweenSlices);
-    }
-    std::string_view cellText(int column, int row) const override { return table.cell(column, row); }
-    int rowCount() const override { return table.rowCount(); }
-    void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
     int columnWidth(int) const override { return MaxColumnWidth; }
     void setColumnWidth(int, int) override { }
     long long textWidth(std::string_view) const override { return 0; }

@@ -75,6 +75,25 @@ private:
     std::string m_progressText;
 };
 
+// A host whose grid is a table of its own, for a list read where nobody sees it (the older list
+// of a comparison) and for the tests.
+class TableLoaderHost : public LoaderHost
+{
+public:
+    PriceTable table;
+
+    void clearCells() override { table.clearCells(); }
+    void writeRow(int row, const RowTexts &texts) override { table.setRow(row, texts); }
+    bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
+                      const PriceTable::BetweenSlices &betweenSlices) override
+    {
+        return table.setRow(row, values, tails, betweenSlices);
+    }
+    std::string_view cellText(int column, int row) const override { return table.cell(column, row); }
+    int rowCount() const override { return table.rowCount(); }
+    void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
+};
+
 enum class LoadResult {
     Cancelled,  // the user cancelled the file dialog
     CannotOpen, // the chosen path is no readable regular file

@@ -13,7 +13,7 @@ namespace pricelist {
 
 // A window without a window: the loader's host on plain containers. Texts are measured
 // with a fixed width per byte. Serves the tests, the fuzzer and the benchmarks.
-class PlainTableHost : public LoaderHost
+class PlainTableHost : public TableLoaderHost
 {
 public:
     PlainTableHost();
@@ -26,7 +26,6 @@ public:
     bool keepStatusHistory = true;
     int maxRows = std::numeric_limits<int>::max();
 
-    PriceTable table;
     std::array<int, ColumnCount> columnWidths{};
     std::array<int, 256> byteWidths{};
     std::string statusText;
@@ -36,16 +35,6 @@ public:
     long long pumps = 0;
 
     std::optional<ChosenFile> choosePriceList() override;
-    void clearCells() override { table.clearCells(); }
-    void writeRow(int row, const RowTexts &texts) override { table.setRow(row, texts); }
-    bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
-                      const PriceTable::BetweenSlices &betweenSlices) override
-    {
-        return table.setRow(row, values, tails, betweenSlices);
-    }
-    std::string_view cellText(int column, int row) const override { return table.cell(column, row); }
-    int rowCount() const override { return table.rowCount(); }
-    void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
     int maxRowCount() const override { return maxRows; }
     int columnWidth(int column) const override;
     void setColumnWidth(int column, int width) override;

@@ -57,6 +57,17 @@ start_and_choose() {
     xdotool key Return
 }
 
+# F12 in the main window must end the program with exit code 0; WHEN says after what.
+quit_with_f12() {
+    local when=$1 status=0
+    xdotool windowfocus --sync "$main"
+    xdotool key F12
+    timeout 10 tail --pid="$app" -f /dev/null || fail "F12 did not end the program $when"
+    wait "$app" || status=$?
+    app=
+    [ "$status" -eq 0 ] || fail "exit code $status $when"
+}
+
 start_and_choose "$fixture"
 title=$(basename "$viewer")
 message=$(find_window "^${title}\$") || fail "no closing message appeared"
@@ -108,13 +119,7 @@ expected=$(printf 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis 
 [ "$copied" = "$expected" ] || fail "Ctrl+A, Ctrl+C, paste at once gave: $copied"
 echo "real window: Ctrl+A, Ctrl+C and a paste at once gave every row"
 
-xdotool windowfocus --sync "$main"
-xdotool key F12
-status=0
-timeout 10 tail --pid="$app" -f /dev/null || fail "F12 did not end the program"
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit code $status"
+quit_with_f12 "after the first list"
 echo "real window: loaded, read the message, saw the About box, quit with exit code 0"
 
 # Ctrl+P and Enter: with no printer set up, the print dialog offers a PDF file named after the
@@ -142,13 +147,7 @@ for expected in "$(basename "$fixture")" "Schraube M4" "Mutter M4" "Dübel 6mm" 
     grep -qF "$expected" <<<"$printed" || fail "the printed page lacks '$expected': $printed"
 done
 pdftoppm -r 60 -png -singlefile "$pdf" "$artifacts/printed-page"
-xdotool windowfocus --sync "$main"
-xdotool key F12
-status=0
-timeout 10 tail --pid="$app" -f /dev/null || fail "F12 did not end the program after printing"
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit code $status after printing"
+quit_with_f12 "after printing"
 echo "real window: printed the list to a PDF file through the print dialog"
 
 # Compare the list with an older one through Alt+D, V and its dialog, then copy every row of
@@ -183,12 +182,7 @@ expected=$(printf '%s\n' 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\
     'Alt-Artikel\tA-999\t\t\t1,00 € \t\t\tentfallen')
 expected=$(printf "$expected")
 [ "$copied" = "$expected" ] || fail "the compared table copied: $copied"
-xdotool key F12
-status=0
-timeout 10 tail --pid="$app" -f /dev/null || fail "F12 did not end the program after comparing"
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit code $status after comparing"
+quit_with_f12 "after comparing"
 echo "real window: compared with an older list and copied all eight columns"
 
 # A list that takes a while to load, even at a few hundred nanoseconds a line: eight million

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Unit1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pricelist::bench {
+
+// One step through the main window, from the user's input until the window shows its result.
+struct StepTiming
+{
+    std::chrono::steady_clock::duration total{};
+    std::chrono::steady_clock::duration input{};      // how long the input itself held the window
+    std::chrono::steady_clock::duration longestGap{}; // between the ticks of a 1 ms timer: how long the window stopped
+};
+
+// Runs `input`, then lets the window handle events until `done` holds. The window sleeps while
+// it waits, so that work on other threads has the cores.
+inline StepTiming timeStep(const std::function<void()> &input, const std::function<bool()> &done)
+{
+    using Clock = std::chrono::steady_clock;
+    QApplication::processEvents();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    Clock::time_point lastTick;
+    StepTiming timing;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        timing.longestGap = std::max(timing.longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+    const auto start = Clock::now();
+    lastTick = start;
+    input();
+    timing.input = Clock::now() - start;
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const auto end = Clock::now();
+    timing.longestGap = std::max(timing.longestGap, end - lastTick);
+    timing.total = end - start;
+    return timing;
+}
+
+// Loads `path` into the window as a drop would, closing the message at its end.
+inline void loadClosingTheMessage(TForm1 &form, const QString &path)
+{
+    QTimer answerer;
+    answerer.setInterval(1);
+    QObject::connect(&answerer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start();
+    form.loadPriceListFile(path);
+    answerer.stop();
+    QApplication::processEvents();
+}
+
+// "min / median / max" of `values` (not empty), each in `format`.
+inline std::string minMedianMax(std::vector<double> values, const char *format)
+{
+    std::sort(values.begin(), values.end());
+    char text[160];
+    const std::string f = std::string(format) + " / " + format + " / " + format;
+    std::snprintf(text, sizeof text, f.c_str(), values.front(), values[values.size() / 2], values.back());
+    return text;
+}
+
+} // namespace pricelist::bench
