@@ -167,10 +167,10 @@ void BM_Load(benchmark::State &state)
         const pricelist::LoadOutcome outcome = loader.load(*host, record);
 
         std::size_t characters = 0;
-        const int rows = host->rowCount();
+        const int rows = host->table.rowCount();
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < pricelist::ColumnCount; ++column) {
-                pricelist::decodeForScreen(host->cellText(column, row), screen);
+                pricelist::decodeForScreen(host->table.cell(column, row), screen);
                 benchmark::DoNotOptimize(screen.data());
                 characters += screen.size();
             }

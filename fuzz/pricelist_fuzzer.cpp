@@ -17,6 +17,7 @@
 #include "ReferenceLineFormat.h"
 
 #include "pricelist/CopyText.h"
+#include "ui/GridGeometry.h"
 #include "pricelist/LineFormat.h"
 #include "pricelist/LineReader.h"
 #include "pricelist/Loader.h"
@@ -67,7 +68,7 @@ constexpr std::size_t LargeBufferSize = 64 * 1024;
 using pricelist::EuroSuffix;
 using pricelist::FieldOfColumn;
 using pricelist::FirstPriceColumn;
-using pricelist::FittedColumnCount;
+using grid::FittedColumnCount;
 constexpr int PlainTableByteWidth = 7; // PlainTableHost measures every byte this wide
 
 using Fields = std::array<std::string, PriceRecord::FieldCount>;
@@ -392,24 +393,23 @@ void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &
     const long long articles = static_cast<long long>(expected.rows.size()) - 1;
     CHECK(outcome.articles == articles);
 
-    const int rowCount = host.rowCount();
+    const int rowCount = host.table.rowCount();
     CHECK(rowCount >= pricelist::StartRowCount);
     CHECK(rowCount == std::max<long long>(pricelist::StartRowCount, articles + 1));
 
     // Every article has its row, named, from row 1 on, without gaps.
     long long namedDataRows = 0;
     for (int row = 1; row < rowCount; ++row)
-        namedDataRows += !host.cellText(0, row).empty();
+        namedDataRows += !host.table.cell(0, row).empty();
     CHECK(namedDataRows == outcome.articles);
 
-    std::array<int, ColumnCount> fittedWidths = pricelist::StartColumnWidths;
+    std::array<int, ColumnCount> fittedWidths = grid::StartColumnWidths;
     // Rows past the count must be empty too: nothing is stored beyond the last article.
     for (int row = 0; row < rowCount + 3; ++row) {
         const auto index = static_cast<std::size_t>(row);
         const bool filledRow = index < expected.rows.size() && expected.sources[index] != nullptr;
         for (int column = 0; column < ColumnCount; ++column) {
-            const std::string_view cell = host.cellText(column, row);
-            CHECK(cell == host.table.cell(column, row));
+            const std::string_view cell = host.table.cell(column, row);
             CHECK(cell == (filledRow ? std::string_view(expected.rows[index][static_cast<std::size_t>(column)]) : ""));
             CHECK(!contains(cell, '\r') && !contains(cell, '\n') && !contains(cell, '\x1A'));
             checkScreenText(cell);
@@ -431,17 +431,17 @@ void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &
 
             if (column < FittedColumnCount) {
                 const long long needed = std::min<long long>(
-                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * pricelist::CellTextInset,
-                    pricelist::MaxColumnWidth);
+                    PlainTableByteWidth * static_cast<long long>(cell.size()) + 2 * grid::CellTextInset,
+                    grid::MaxColumnWidth);
                 int &fitted = fittedWidths[static_cast<std::size_t>(column)];
                 fitted = std::max(fitted, static_cast<int>(needed));
             }
         }
     }
     for (int column = 0; column < ColumnCount; ++column) {
-        const int width = host.columnWidth(column);
-        CHECK(width >= pricelist::StartColumnWidths[static_cast<std::size_t>(column)]);
-        CHECK(width <= std::max(pricelist::MaxColumnWidth, pricelist::StartColumnWidths[static_cast<std::size_t>(column)]));
+        const int width = host.columnWidths[static_cast<std::size_t>(column)];
+        CHECK(width >= grid::StartColumnWidths[static_cast<std::size_t>(column)]);
+        CHECK(width <= std::max(grid::MaxColumnWidth, grid::StartColumnWidths[static_cast<std::size_t>(column)]));
         CHECK(width == fittedWidths[static_cast<std::size_t>(column)]);
     }
 
@@ -923,9 +923,9 @@ void checkLoader(const std::string &file, std::size_t bufferSize, const std::vec
     }
     checkFindSortCopy(host.table, file);
     // The dialog has no more answers: cancelling leaves the table as it is.
-    const int rowCount = host.rowCount();
+    const int rowCount = host.table.rowCount();
     CHECK(loader.load(host, record).result == pricelist::LoadResult::Cancelled);
-    CHECK(host.rowCount() == rowCount);
+    CHECK(host.table.rowCount() == rowCount);
 }
 
 } // namespace

@@ -7,8 +7,7 @@ namespace pricelist {
 namespace {
 
 // The loader's host for the older list: a table and the texts the loader has for the user,
-// kept for the window to show once the thread is done. Nothing is measured: the older list
-// has no columns on screen.
+// kept for the window to show once the thread is done.
 class OlderListHost : public TableLoaderHost
 {
 public:
@@ -21,10 +20,6 @@ public:
     std::string statusText;
 
     std::optional<ChosenFile> choosePriceList() override { return m_file; }
-    int columnWidth(int) const override { return MaxColumnWidth; }
-    void setColumnWidth(int, int) override { }
-    long long textWidth(std::string_view) const override { return 0; }
-    long long textWidthBound(std::size_t) const override { return 0; }
     void setStatusText(std::string_view text) override { statusText = text; }
     void setProgress(long long lineIndex) override
     {

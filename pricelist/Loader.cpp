@@ -57,35 +57,10 @@ private:
 
 } // namespace
 
-long long LoaderHost::textWidthBound(std::size_t) const
-{
-    return std::numeric_limits<long long>::max();
-}
-
 void LoaderHost::setProgress(long long lineIndex)
 {
     messages::progressText(lineIndex, m_progressText);
     setStatusText(m_progressText);
-}
-
-void fitColumnToCell(LoaderHost &host, int column, int row)
-{
-    fitColumnToText(host, column, host.cellText(column, row));
-}
-
-void fitColumnToText(LoaderHost &host, int column, std::string_view text)
-{
-    const int current = host.columnWidth(column);
-    if (host.textWidthBound(text.size()) <= current - 2 * CellTextInset)
-        return; // cannot be wider than the column, whatever its bytes are
-    // Text only gets wider as bytes are added: when the start of a cell of megabytes already
-    // fills the widest column, the rest need not be measured.
-    const std::string_view start = text.substr(0, ValueSliceBytes);
-    const bool startFills = start.size() < text.size() && host.textWidth(start) + 2 * CellTextInset >= MaxColumnWidth;
-    const long long needed =
-        startFills ? MaxColumnWidth : std::min<long long>(host.textWidth(text) + 2 * CellTextInset, MaxColumnWidth);
-    if (needed > current)
-        host.setColumnWidth(column, static_cast<int>(needed));
 }
 
 std::optional<PriceListLoader::OpenedFile> PriceListLoader::open(LoaderHost &host, std::optional<ChosenFile> given,
@@ -170,8 +145,6 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     const std::uint64_t thisLoad = ++m_loadsOpened;
     host.clearCells();
     host.setRowCount(StartRowCount);
-    for (int column = 0; column < ColumnCount; ++column)
-        host.setColumnWidth(column, StartColumnWidths[static_cast<std::size_t>(column)]);
 
     // Whatever ran in an event pump may have started a newer load or closed the window; the
     // grid then belongs to someone else, so this load leaves without a further word.
@@ -191,6 +164,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
     LineValues lineValues;
     RowBuilder rowBuilder;
     int lastDataRow = CaptionRow;
+    int rowCount = StartRowCount; // as the grid was told
     ReadStatus status = ReadStatus::Line;
     for (;;) {
         if (outcome.linesRead == 0)
@@ -244,12 +218,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
             if (!longLine) {
-                const RowTexts texts = rowBuilder.build(fields, isCaptionLine);
-                host.writeRow(row, texts);
-                // Measured from the texts just written, which are the cells' bytes: reading
-                // them back out of the table would only cost time.
-                for (int column = 0; column < FittedColumnCount; ++column)
-                    fitColumnToText(host, column, texts[static_cast<std::size_t>(column)]);
+                host.writeRow(row, rowBuilder.build(fields, isCaptionLine));
             } else {
                 RowTexts values, tails;
                 RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
@@ -267,17 +236,10 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
                     return outcome;
                 }
             }
-            for (int column = 0; longLine && column < FittedColumnCount; ++column) {
-                if (!letEventsRun()) {
-                    outcome.result = LoadResult::Abandoned;
-                    return outcome;
-                }
-                fitColumnToCell(host, column, row);
-            }
             if (!isCaptionLine) {
                 ++outcome.articles;
-                if (host.rowCount() < row + 1)
-                    host.setRowCount(row + 1);
+                if (rowCount < row + 1)
+                    host.setRowCount(rowCount = row + 1);
             }
         }
 

@@ -21,8 +21,10 @@ struct ChosenFile
     std::string displayName; // UTF-8, as the user should read it in messages
 };
 
-// What the loader needs of the window it fills. The window implements it with its widgets;
-// tests and benchmarks implement it with plain containers.
+// What the loader needs of the window it fills: a file, a grid to write rows into, a word to
+// the user now and then, and turns for the window's events. How the grid shows the rows (its
+// columns' widths, say) is the window's own business. The window implements it with its
+// widgets; tests and benchmarks implement it with plain containers.
 class LoaderHost
 {
 public:
@@ -35,24 +37,19 @@ public:
     virtual void loadBegins() { }
     virtual void loadEnds() { }
 
+    // The grid: emptied at a load's start, then written a row at a time. Whatever the window
+    // shows of the rows besides their cells (how wide the columns are) is its own business.
     virtual void clearCells() = 0;
     virtual void writeRow(int row, const RowTexts &texts) = 0;
     // writeRow for a row of many megabytes, whose cells are each a value and a tail (as in
-    // PriceTable::setRow): `betweenSlices` runs while it is copied, and when it returns false
-    // the copy stops and the row stays as it was; then returns false.
+    // PriceTable::setRow): `betweenSlices` runs while it is copied (and may run with nothing
+    // copied, to let events run), and when it returns false the copy stops; then returns
+    // false.
     virtual bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
                               const PriceTable::BetweenSlices &betweenSlices) = 0;
-    virtual std::string_view cellText(int column, int row) const = 0;
-    virtual int rowCount() const = 0;
     virtual void setRowCount(int rowCount) = 0;
     // The most rows the grid can show, the caption row included; a longer list stops there.
     virtual int maxRowCount() const { return std::numeric_limits<int>::max(); }
-    virtual int columnWidth(int column) const = 0;
-    virtual void setColumnWidth(int column, int width) = 0;
-    // Width in pixels of Windows-1252 text drawn in one line in the grid's font.
-    virtual long long textWidth(std::string_view text) const = 0;
-    // No text of `byteCount` bytes is wider than this; a cell that fits even so is not measured.
-    virtual long long textWidthBound(std::size_t byteCount) const;
 
     virtual void setStatusText(std::string_view text) = 0; // UTF-8
     // The progress text for the line with this index. A window that shows the status only now
@@ -89,8 +86,6 @@ public:
     {
         return table.setRow(row, values, tails, betweenSlices);
     }
-    std::string_view cellText(int column, int row) const override { return table.cell(column, row); }
-    int rowCount() const override { return table.rowCount(); }
     void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
 };
 
@@ -110,12 +105,6 @@ struct LoadOutcome
     long long articles = 0;  // data rows filled
     long long linesRead = 0; // caption line included
 };
-
-// Widens a column to show the whole text of one of its cells, margins included, up to
-// MaxColumnWidth.
-void fitColumnToCell(LoaderHost &host, int column, int row);
-// The same for a text that is what the cell holds.
-void fitColumnToText(LoaderHost &host, int column, std::string_view text);
 
 // Reads a price list into the host's grid, one line at a time, letting events run between
 // lines. One instance serves a window, so that a load started inside another one's event

@@ -2,6 +2,7 @@
 
 #include "ComparisonBar.h"
 #include "FindController.h"
+#include "GridGeometry.h"
 #include "GridLoaderHost.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
@@ -260,7 +261,7 @@ void ComparisonController::fitAddedColumns()
 {
     // "Vorher" holds what the Einkaufspreis column holds; "Änderung" at most "VK -100,0 %" or so.
     const QFontMetrics metrics(m_grid->font());
-    const int margins = 2 * pricelist::CellTextInset + 2;
+    const int margins = 2 * grid::CellTextInset + 2;
     QHeaderView *captions = m_grid->horizontalHeader();
     const auto fit = [&](int column, const QString &widest) {
         const QString caption = m_model->headerData(column, Qt::Horizontal).toString();

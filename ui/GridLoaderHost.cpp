@@ -3,6 +3,8 @@
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
 
+#include "GridGeometry.h"
+
 #include "pricelist/Messages.h"
 
 #include <QAbstractEventDispatcher>
@@ -87,6 +89,9 @@ void GridLoaderHost::loadEnds()
 void GridLoaderHost::clearCells()
 {
     m_model->clearCells();
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int column = 0; column < pricelist::ColumnCount; ++column)
+        header->resizeSection(column, grid::StartColumnWidths[static_cast<std::size_t>(column)]);
     m_grid->selectFirstDataRow();
     m_statistics = {};
     m_lastPumpEnd = Clock::now();
@@ -97,22 +102,36 @@ void GridLoaderHost::clearCells()
 void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
 {
     m_model->writeRow(row, texts);
+    // Measured from the texts just written, which are the cells' bytes: reading them back out
+    // of the table would only cost time.
+    for (int column = 0; column < grid::FittedColumnCount; ++column)
+        fitColumn(column, texts[static_cast<std::size_t>(column)]);
 }
 
 bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                                   const pricelist::PriceTable::BetweenSlices &betweenSlices)
 {
-    return m_model->writeRow(row, values, tails, betweenSlices);
+    if (!m_model->writeRow(row, values, tails, betweenSlices))
+        return false;
+    // Measuring a cell of many megabytes takes a while too: events get their turn between
+    // the columns.
+    for (int column = 0; column < grid::FittedColumnCount; ++column) {
+        if (!betweenSlices({}))
+            return false;
+        fitColumn(column, m_model->table().cell(column, row));
+    }
+    return true;
 }
 
-std::string_view GridLoaderHost::cellText(int column, int row) const
+void GridLoaderHost::fitColumn(int column, std::string_view text)
 {
-    return m_model->table().cell(column, row);
-}
-
-int GridLoaderHost::rowCount() const
-{
-    return m_model->table().rowCount();
+    int &current = m_columnWidths[static_cast<std::size_t>(column)];
+    const int needed = grid::fittedColumnWidth(current, text, m_textWidths);
+    if (needed == current)
+        return;
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->resizeSection(column, needed);
+    current = header->sectionSize(column);
 }
 
 void GridLoaderHost::setRowCount(int rowCount)
@@ -124,27 +143,6 @@ int GridLoaderHost::maxRowCount() const
 {
     // The grid lays its rows out in int pixels: past this many rows it would show none.
     return std::numeric_limits<int>::max() / PriceGridView::RowHeight;
-}
-
-int GridLoaderHost::columnWidth(int column) const
-{
-    return m_columnWidths[static_cast<std::size_t>(column)];
-}
-
-void GridLoaderHost::setColumnWidth(int column, int width)
-{
-    m_grid->horizontalHeader()->resizeSection(column, width);
-    m_columnWidths[static_cast<std::size_t>(column)] = m_grid->horizontalHeader()->sectionSize(column);
-}
-
-long long GridLoaderHost::textWidth(std::string_view text) const
-{
-    return m_textWidths.width(text);
-}
-
-long long GridLoaderHost::textWidthBound(std::size_t byteCount) const
-{
-    return m_textWidths.widthBound(byteCount);
 }
 
 void GridLoaderHost::setStatusText(std::string_view text)

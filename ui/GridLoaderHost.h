@@ -37,7 +37,8 @@ struct LoadStatistics
 
 // The loader's view of the main window: its file dialog, grid, status bar and message boxes,
 // and the pacing that lets a load share the thread with the window's events. The loader
-// writes into the grid's table with every line; the screen follows at the pace above.
+// writes into the grid's table with every line, and the columns widen to show what is
+// written; the screen follows at the pace above.
 class GridLoaderHost final : public QObject, public pricelist::LoaderHost
 {
     Q_OBJECT
@@ -53,14 +54,8 @@ public:
     void writeRow(int row, const pricelist::RowTexts &texts) override;
     bool writeLongRow(int row, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                       const pricelist::PriceTable::BetweenSlices &betweenSlices) override;
-    std::string_view cellText(int column, int row) const override;
-    int rowCount() const override;
     void setRowCount(int rowCount) override;
     int maxRowCount() const override;
-    int columnWidth(int column) const override;
-    void setColumnWidth(int column, int width) override;
-    long long textWidth(std::string_view text) const override;
-    long long textWidthBound(std::size_t byteCount) const override;
     void setStatusText(std::string_view text) override;
     void setProgress(long long lineIndex) override;
     void showMessage(std::string_view text) override;
@@ -90,6 +85,9 @@ signals:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // Widens a column to show the whole of a text written into it.
+    void fitColumn(int column, std::string_view text);
 
     QWidget *m_window;
     QFileDialog *m_dialog;

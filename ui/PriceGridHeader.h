@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GridGeometry.h"
+
 #include "pricelist/GridColumns.h"
 
 #include <QHeaderView>
@@ -14,7 +16,7 @@ class PriceGridHeader : public QHeaderView
 public:
     explicit PriceGridHeader(QWidget *parent);
 
-    static constexpr int TextInset = pricelist::CellTextInset;
+    static constexpr int TextInset = grid::CellTextInset;
 
     // A caption cell can be up to a million pixels wide. Styles may draw a section's face
     // through a pixmap of its whole size (Fusion caches one: 96 MiB for the widest column),

@@ -1,5 +1,6 @@
 #include "PriceGridView.h"
 
+#include "GridGeometry.h"
 #include "PriceGridHeader.h"
 #include "PriceGridModel.h"
 
@@ -72,7 +73,7 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
 
     QHeaderView *captions = horizontalHeader();
     captions->setSectionResizeMode(QHeaderView::Interactive);
-    captions->setDefaultSectionSize(pricelist::DefaultColumnWidth);
+    captions->setDefaultSectionSize(grid::DefaultColumnWidth);
     captions->setMinimumSectionSize(1);
     captions->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     captions->setTextElideMode(Qt::ElideNone);

@@ -1,6 +1,7 @@
 #include "PricePagePainter.h"
 
 #include "CellColours.h"
+#include "GridGeometry.h"
 
 #include "pricelist/GridColumns.h"
 #include "pricelist/Windows1252.h"
@@ -46,7 +47,7 @@ PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist
                                    std::shared_ptr<const pricelist::ComparedLists> compared)
     : m_table(table), m_compared(std::move(compared)), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
       m_date(date.toString(QStringLiteral("dd.MM.yyyy"))), m_font(printFont(gridFont)), m_widths(m_font),
-      m_inset(pricelist::CellTextInset * Units / ScreenDpi),
+      m_inset(grid::CellTextInset * Units / ScreenDpi),
       m_paper(pageLayout.fullRectPixels(Units)), m_printable(pageLayout.paintRectPixels(Units)),
       m_layout(pricelist::PageGeometry{}, 0)
 {

@@ -1,11 +1,12 @@
 #include "Unit1.h"
 
 #include "CellColours.h"
-#include "ErrorDisplay.h"
 #include "ComparisonBar.h"
 #include "ComparisonController.h"
+#include "ErrorDisplay.h"
 #include "FindBar.h"
 #include "FindController.h"
+#include "GridGeometry.h"
 #include "PriceGridModel.h"
 #include "PrintController.h"
 #include "RowOrderController.h"
@@ -41,7 +42,7 @@ const QColor SelectedTextColour(255, 255, 255);
 // as white on yellow could not be read.
 const QColor MarkColour(255, 255, 0);
 const QColor MarkedSelectedTextColour(0, 0, 0);
-constexpr int TextInset = pricelist::CellTextInset;
+constexpr int TextInset = grid::CellTextInset;
 // The status bar is as high as a status line in the desktop's font needs, 19 pixels at least.
 constexpr int StatusBarHeight = 19;
 

@@ -1,15 +1,29 @@
 #include "PlainTableHost.h"
 
+#include "ui/GridGeometry.h"
+
+#include <algorithm>
+
 namespace pricelist {
 
 namespace {
+
 constexpr int DefaultByteWidth = 7;
+
+// The host's measure of text, as the window's column fitting asks for it.
+struct ByteWidths
+{
+    const PlainTableHost &host;
+    long long width(std::string_view text) const { return host.textWidth(text); }
+    long long widthBound(std::size_t byteCount) const { return host.textWidthBound(byteCount); }
+};
+
 } // namespace
 
 PlainTableHost::PlainTableHost()
 {
     table.setRowCount(StartRowCount);
-    columnWidths.fill(DefaultColumnWidth);
+    columnWidths.fill(grid::DefaultColumnWidth);
     byteWidths.fill(DefaultByteWidth);
 }
 
@@ -19,14 +33,38 @@ std::optional<ChosenFile> PlainTableHost::choosePriceList()
     return run < dialogAnswers.size() ? dialogAnswers[run] : std::nullopt;
 }
 
-int PlainTableHost::columnWidth(int column) const
+void PlainTableHost::clearCells()
 {
-    return columnWidths.at(static_cast<std::size_t>(column));
+    TableLoaderHost::clearCells();
+    columnWidths = grid::StartColumnWidths;
 }
 
-void PlainTableHost::setColumnWidth(int column, int width)
+void PlainTableHost::writeRow(int row, const RowTexts &texts)
 {
-    columnWidths.at(static_cast<std::size_t>(column)) = width;
+    TableLoaderHost::writeRow(row, texts);
+    for (int column = 0; column < grid::FittedColumnCount; ++column) {
+        int &width = columnWidths[static_cast<std::size_t>(column)];
+        width = grid::fittedColumnWidth(width, texts[static_cast<std::size_t>(column)], ByteWidths{*this});
+    }
+}
+
+bool PlainTableHost::writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
+                                  const PriceTable::BetweenSlices &betweenSlices)
+{
+    if (!TableLoaderHost::writeLongRow(row, values, tails, betweenSlices))
+        return false;
+    for (int column = 0; column < grid::FittedColumnCount; ++column) {
+        if (!betweenSlices({}))
+            return false;
+        int &width = columnWidths[static_cast<std::size_t>(column)];
+        width = grid::fittedColumnWidth(width, table.cell(column, row), ByteWidths{*this});
+    }
+    return true;
+}
+
+long long PlainTableHost::textWidthBound(std::size_t byteCount) const
+{
+    return static_cast<long long>(byteCount) * *std::max_element(byteWidths.begin(), byteWidths.end());
 }
 
 long long PlainTableHost::textWidth(std::string_view text) const

@@ -11,8 +11,9 @@
 
 namespace pricelist {
 
-// A window without a window: the loader's host on plain containers. Texts are measured
-// with a fixed width per byte. Serves the tests, the fuzzer and the benchmarks.
+// A window without a window: the loader's host on plain containers. Its columns widen by the
+// window's rule as rows are written, texts measured with a fixed width per byte. Serves the
+// tests, the fuzzer and the benchmarks.
 class PlainTableHost : public TableLoaderHost
 {
 public:
@@ -36,9 +37,12 @@ public:
 
     std::optional<ChosenFile> choosePriceList() override;
     int maxRowCount() const override { return maxRows; }
-    int columnWidth(int column) const override;
-    void setColumnWidth(int column, int width) override;
-    long long textWidth(std::string_view text) const override;
+    void clearCells() override;
+    void writeRow(int row, const RowTexts &texts) override;
+    bool writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
+                      const PriceTable::BetweenSlices &betweenSlices) override;
+    long long textWidth(std::string_view text) const;
+    long long textWidthBound(std::size_t byteCount) const;
     void setStatusText(std::string_view text) override;
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void processEvents() override;

@@ -2,6 +2,7 @@
 // usual message or a sound result, never in a crash, a hang or a garbled window.
 
 #include "Application.h"
+#include "GridGeometry.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
 #include "Unit1.h"
@@ -189,7 +190,7 @@ void HostileFilesTest::tenMegabyteLineAmongArticles()
     QCOMPARE(cell(*m_form, 0, 2), QStringLiteral("Riesig"));
     QCOMPARE(cell(*m_form, 0, 3), QStringLiteral("Schraube"));
     const int width = m_form->StringGrid1->columnWidth(1);
-    QCOMPARE(width, pricelist::MaxColumnWidth);
+    QCOMPARE(width, grid::MaxColumnWidth);
 
     // Painting the huge cell draws what can be seen, wherever the view stands in it.
     PriceGridView *grid = m_form->StringGrid1;

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "GridGeometry.h"
 #include "PriceGridHeader.h"
 
 #include "pricelist/Loader.h"
@@ -100,7 +101,7 @@ void PriceGridHeaderTest::theWidestColumnsCaptionIsDrawnLikeANarrowOne()
 
     const QImage drawnWhole = grabAt(justPastTheView, 0);
     QCOMPARE(m_style->widestFace, justPastTheView);
-    const QImage widest = grabAt(pricelist::MaxColumnWidth, 0);
+    const QImage widest = grabAt(grid::MaxColumnWidth, 0);
     QVERIFY2(m_style->widestFace <= m_header->viewport()->width() + 4 * PriceGridHeader::FaceOverhang,
              qPrintable(QString::number(m_style->widestFace)));
     QCOMPARE(widest, drawnWhole);
@@ -109,7 +110,7 @@ void PriceGridHeaderTest::theWidestColumnsCaptionIsDrawnLikeANarrowOne()
     // they belong.
     const int width = m_header->viewport()->width();
     const QImage endOfNarrow = grabAt(justPastTheView, justPastTheView - width / 2);
-    const QImage endOfWidest = grabAt(pricelist::MaxColumnWidth, pricelist::MaxColumnWidth - width / 2);
+    const QImage endOfWidest = grabAt(grid::MaxColumnWidth, grid::MaxColumnWidth - width / 2);
     QVERIFY(m_style->widestFace <= width + 4 * PriceGridHeader::FaceOverhang);
     QCOMPARE(endOfWidest, endOfNarrow);
 }
@@ -146,7 +147,7 @@ void PriceGridHeaderTest::theSortMarkIsWhereQtPutsIt()
 void PriceGridHeaderTest::theMiddleOfAHugeCaptionIsPlainFace()
 {
     const QImage whole = grabAt(m_header->viewport()->width() + 40, 0);
-    const QImage middle = grabAt(pricelist::MaxColumnWidth, pricelist::MaxColumnWidth / 2);
+    const QImage middle = grabAt(grid::MaxColumnWidth, grid::MaxColumnWidth / 2);
     QVERIFY(m_style->widestFace <= m_header->viewport()->width() + 4 * PriceGridHeader::FaceOverhang);
     // Far right of the caption text and of both edges, the whole cell shows only its face.
     const int plainColumn = whole.width() * 3 / 4;
