@@ -92,31 +92,40 @@ void PriceGridModel::publish()
 
 void PriceGridModel::showRows(std::vector<int> gridRows)
 {
-    changeOrder([&] { m_order.setRows(std::move(gridRows)); });
+    pricelist::RowOrder order;
+    order.setRows(std::move(gridRows));
+    changeOrder(std::move(order));
 }
 
 void PriceGridModel::showOrder(pricelist::RowOrder order)
 {
-    changeOrder([&] { m_order = std::move(order); });
+    changeOrder(std::move(order));
 }
 
 void PriceGridModel::showFileOrder()
 {
     if (!m_order.isFileOrder())
-        changeOrder([&] { m_order.reset(); });
+        changeOrder(pricelist::RowOrder());
 }
 
-void PriceGridModel::changeOrder(const std::function<void()> &change)
+void PriceGridModel::changeOrder(pricelist::RowOrder order)
 {
-    // A layout change rather than a reset: a reset would also reset the captions' widths.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int rowsBefore = rowCount();
+    const int rowsAfter = order.isFileOrder() ? m_publishedGridRows - 1 : order.shownRowCount(*m_table);
+    // The same rows in another order change no row's place on the screen, only what it shows:
+    // told as changed cells, which the view repaints where it can be seen. A layout change
+    // would have the view's row header walk every row, 40 ms for ten million. Otherwise a
+    // layout change rather than a reset: a reset would also reset the captions' widths.
+    const bool sameRowCount = rowsBefore == rowsAfter;
+    if (!sameRowCount)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> articles;
     articles.reserve(std::size_t(before.size()));
     for (const QModelIndex &index : before)
         articles.push_back(gridRow(index.row()));
 
-    change();
+    m_order = std::move(order);
 
     QModelIndexList after;
     after.reserve(before.size());
@@ -125,7 +134,10 @@ void PriceGridModel::changeOrder(const std::function<void()> &change)
         after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
     }
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (!sameRowCount)
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    else if (rowsAfter > 0)
+        emit dataChanged(index(0, 0), index(rowsAfter - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 int PriceGridModel::rowCount(const QModelIndex &parent) const

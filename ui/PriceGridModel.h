@@ -51,8 +51,10 @@ public:
     // Grid rows the view knows of, the caption row included: a load writes ahead of this.
     int publishedGridRows() const { return m_publishedGridRows; }
     // Shows exactly these data rows in this order, or every row in file order. Persistent
-    // indexes follow their article, or become invalid if it is no longer shown; selections
-    // are the caller's to restore, as the view cannot keep a million-row one cheaply.
+    // indexes follow their article, or become invalid if it is no longer shown. The caller
+    // clears the selection first and restores what it wants of it: the view cannot keep a
+    // million-row one cheaply, and a selected range's corners would follow their articles
+    // apart.
     void showRows(std::vector<int> gridRows);
     // The same with the order made ready elsewhere (its inverse map built on another thread).
     void showOrder(pricelist::RowOrder order);
@@ -78,7 +80,7 @@ public:
     QString cellText(int column, int gridRow, std::size_t maxLength = std::string_view::npos) const;
 
 private:
-    void changeOrder(const std::function<void()> &change);
+    void changeOrder(pricelist::RowOrder order);
     // What a compared row was in the older list, for a tooltip; empty for other rows.
     QString olderRowText(int gridRow) const;
 

@@ -214,6 +214,7 @@ void RowOrderController::rowsChanging()
     m_shownDirection = SortDirection::FileOrder;
     // The comparison's filter goes with it; the find's is counted again for the new rows.
     m_changeFilter = nullptr;
+    m_grid->selectionModel()->clearSelection();
     m_model->showFileOrder();
 }
 
