@@ -21,8 +21,13 @@ struct StepTiming
 {
     std::chrono::steady_clock::duration total{};
     std::chrono::steady_clock::duration input{};      // how long the input itself held the window
-    std::chrono::steady_clock::duration longestGap{}; // between the ticks of a 1 ms timer: how long the window stopped
+    std::chrono::steady_clock::duration longestGap{}; // between the ticks of a timer: how long the window stopped
 };
+
+// The ticks' interval in milliseconds. The ticks themselves take a share of the processor
+// from work on other threads: on two cores a 1 ms tick made a first sort of a million rows
+// about 30 ms slower than a 10 ms one.
+inline int tickMilliseconds = 1;
 
 // Runs `input`, then lets the window handle events until `done` holds. The window sleeps while
 // it waits, so that work on other threads has the cores.
@@ -32,7 +37,7 @@ inline StepTiming timeStep(const std::function<void()> &input, const std::functi
     QApplication::processEvents();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
+    ticker.setInterval(tickMilliseconds);
     Clock::time_point lastTick;
     StepTiming timing;
     QObject::connect(&ticker, &QTimer::timeout, [&] {

@@ -2,7 +2,10 @@
 // offscreen platform, each step from the user's input (a key event, a click, a menu command)
 // until the window has handled what it caused.
 //
-//   find_sort_benchmark [--runs N] [LINES]      (default: 5 runs of 1000000 lines)
+//   find_sort_benchmark [--runs N] [--tick-ms T] [LINES]
+//
+// Default: 5 runs of 1000000 lines, the window's pauses watched by a 1 ms timer; with
+// --tick-ms 10 the timer takes less of the processor from the sorts on other threads.
 //
 // Every run is a process of its own that loads the list afresh, so that every "first sort"
 // is one and the peak memory is the run's own.
@@ -64,7 +67,8 @@ void measureWork(const std::string &step, TForm1 *commands, Input &&input)
         pricelist::bench::timeStep(input, [commands] { return !commands->working(); });
     report(step.c_str(), timing.total);
     report((step + ", the input itself").c_str(), timing.input);
-    report((step + ", longest gap between 1 ms ticks").c_str(), timing.longestGap);
+    report((step + ", longest gap between " + std::to_string(pricelist::bench::tickMilliseconds) + " ms ticks").c_str(),
+           timing.longestGap);
 }
 
 // Runs `input` and lets the window handle everything it caused, then reports the time.
@@ -220,14 +224,19 @@ struct Figures
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--run")
+    if (argc == 4 && std::string(argv[1]) == "--run") {
+        pricelist::bench::tickMilliseconds = std::max(1, std::atoi(argv[3]));
         return runOnce(argc, argv, argv[2]);
+    }
 
     int runs = 5;
+    int tickMs = 1;
     long long lines = 1'000'000;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::string(argv[i]) == "--tick-ms" && i + 1 < argc)
+            tickMs = std::max(1, std::atoi(argv[++i]));
         else
             lines = std::max(10LL, std::atoll(argv[i]));
     }
@@ -243,7 +252,8 @@ int main(int argc, char **argv)
     std::vector<double> peaks, endPeaks;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
-        const std::string command = std::string("'") + argv[0] + "' --run '" + path + "' 2>/dev/null";
+        const std::string command =
+            std::string("'") + argv[0] + "' --run '" + path + "' " + std::to_string(tickMs) + " 2>/dev/null";
         FILE *pipe = popen(command.c_str(), "r");
         if (!pipe)
             return 1;

@@ -145,6 +145,10 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
         bool anyLongKey = false;
         bool anyInexactAmount = false;
     };
+    // Where each row's key was left off after its first piece, for the rows whose first pieces
+    // tie: made with the first piece, by the threads that make the keys, rather than once more
+    // on one thread when the ties are looked at.
+    std::vector<SortKeyPosition> resumeAt(static_cast<std::size_t>(std::max(rowCount, 1)));
     std::vector<Slice> slices(threads);
     forEachPart(dataRows, threads, [&](unsigned index, std::size_t begin, std::size_t end) {
         Slice &slice = slices[index];
@@ -169,8 +173,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
                     continue;
                 }
             }
-            SortKeyPosition start;
-            slice.anyLongKey = loadTextPiece(entry, text, start) || slice.anyLongKey;
+            slice.anyLongKey = loadTextPiece(entry, text, resumeAt[static_cast<std::size_t>(row)]) || slice.anyLongKey;
             out[slice.count++] = entry;
         }
     });
@@ -250,11 +253,10 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
     if (anyLongKey)
         collectRuns(textBegin, count, runs);
     std::vector<std::int32_t> entryOfRow;
-    std::vector<SortKeyPosition> resumeAt; // where each row's key was left off
-    if (!runs.empty()) {
+    if (runs.empty())
+        std::vector<SortKeyPosition>().swap(resumeAt);
+    else
         entryOfRow.assign(static_cast<std::size_t>(rowCount), -1);
-        resumeAt.resize(static_cast<std::size_t>(rowCount));
-    }
     // What a slice of the rows saw of each run: the first text, and whether another differed.
     enum : unsigned char { Unseen, Seen, Mixed };
     struct RunsSeen
@@ -264,7 +266,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
         std::vector<Run> next;
     };
     std::vector<RunsSeen> seenBySlice(threads);
-    for (bool secondPiece = true; !runs.empty(); secondPiece = false) {
+    while (!runs.empty()) {
         for (std::size_t r = 0; r < runs.size(); ++r) {
             for (std::size_t i = runs[r].begin; i < runs[r].end; ++i) {
                 entries[i].aux = static_cast<std::uint32_t>(r);
@@ -272,10 +274,11 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
             }
         }
         // A run whose rows all hold the same text is a tie however far its keys go on: a note
-        // column may hold one long text in thousands of rows. One thread: rows in file order
-        // write entries all over the sorted array, and two threads doing so would keep taking
-        // each other's cache lines.
-        forEachPart(dataRows, 1, [&](unsigned index, std::size_t begin, std::size_t end) {
+        // column may hold one long text in thousands of rows. The rows are read in file order,
+        // a slice of them a thread; their entries lie all over the sorted array, but two
+        // threads seldom write the same cache line at once, and a list of German article
+        // names ties most of its rows in their first 16 bytes, so this is much of the sort.
+        forEachPart(dataRows, threads, [&](unsigned index, std::size_t begin, std::size_t end) {
             RunsSeen &seen = seenBySlice[index];
             seen.firstText.assign(runs.size(), {});
             seen.state.assign(runs.size(), Unseen);
@@ -293,10 +296,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
                     seen.state[run] = Seen, seen.firstText[run] = text;
                 else if (seen.state[run] == Seen && text != seen.firstText[run])
                     seen.state[run] = Mixed;
-                SortKeyPosition &position = resumeAt[static_cast<std::size_t>(row)];
-                if (secondPiece) // the first piece's end was not kept for every row
-                    loadTextPiece(sortEntry, text, position);
-                loadTextPiece(sortEntry, text, position);
+                loadTextPiece(sortEntry, text, resumeAt[static_cast<std::size_t>(row)]);
                 entry = -1;
             }
         });
