@@ -136,8 +136,10 @@ void PriceGridModel::changeOrder(pricelist::RowOrder order)
     changePersistentIndexList(before, after);
     if (!sameRowCount)
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    else if (rowsAfter > 0)
+    else if (rowsAfter > 0) {
         emit dataChanged(index(0, 0), index(rowsAfter - 1, columnCount() - 1), {Qt::DisplayRole});
+        emit rowsReordered();
+    }
 }
 
 int PriceGridModel::rowCount(const QModelIndex &parent) const

@@ -79,6 +79,11 @@ public:
     // characters of it.
     QString cellText(int column, int gridRow, std::size_t maxLength = std::string_view::npos) const;
 
+signals:
+    // The same rows are shown in another order, told to the view as changed cells: whatever
+    // keeps cells by their place, rather than by their index, takes them afresh.
+    void rowsReordered();
+
 private:
     void changeOrder(pricelist::RowOrder order);
     // What a compared row was in the older list, for a tooltip; empty for other rows.

@@ -91,6 +91,14 @@ void PriceGridView::setPriceModel(PriceGridModel *model)
     // at every repaint whether each column is wholly selected, which Qt answers by walking
     // every row: with a million rows selected that held the window for a sixth of a second.
     horizontalHeader()->setSelectionModel(new QItemSelectionModel(model, horizontalHeader()));
+    // Assistive technology keeps the cells it was told of by their place in the table; a new
+    // order of the rows comes as changed cells, so it is told to take them all afresh.
+    connect(model, &PriceGridModel::rowsReordered, this, [this] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    });
     selectFirstDataRow();
 }
 

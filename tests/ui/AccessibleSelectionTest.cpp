@@ -10,6 +10,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +51,7 @@ class AccessibleSelectionTest : public QObject
 
 private slots:
     void selectingEveryRowCostsLittle();
+    void cellsReadAfterASortAreTheSortedOnes();
 };
 
 void AccessibleSelectionTest::selectingEveryRowCostsLittle()
@@ -100,6 +102,36 @@ void AccessibleSelectionTest::selectingEveryRowCostsLittle()
     QCOMPARE(selectionEvents, (QList<std::pair<QAccessible::Event, int>>{{QAccessible::SelectionAdd, 2 * columns + 1},
                                                                          {QAccessible::SelectionRemove, 1 * columns + 1}}));
     QCOMPARE(grid->currentIndex().row(), 1);
+    windows.close();
+}
+
+// A screen reader asks for the cells it reads by their place in the table: once the rows are
+// sorted, the first place holds the first article of the new order, not the one that was there.
+void AccessibleSelectionTest::cellsReadAfterASortAreTheSortedOnes()
+{
+    QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(bridge);
+    bridge->setActive(true);
+    ViewerWindows windows;
+    QVERIFY(windows.open());
+    QTemporaryDir dir;
+    QFile list(dir.filePath(QStringLiteral("liste.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("Bezeichnung,Artikelnummer,Text,\nZange,A-1,,\nBohrer,A-2,,\nMeissel,A-3,,\n");
+    list.close();
+    QVERIFY(loadThroughWindow(*windows.form, list.fileName()).answered);
+
+    PriceGridView *grid = windows.form->StringGrid1;
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(table && table->tableInterface());
+    const auto firstCell = [&] { return table->tableInterface()->cellAt(0, 0)->text(QAccessible::Name); };
+    QCOMPARE(firstCell(), QStringLiteral("Zange"));
+    QHeaderView *captions = grid->horizontalHeader();
+    QTest::mouseClick(captions->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(captions->sectionViewportPosition(0) + 10, captions->height() / 2));
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), QStringLiteral("Bohrer"));
+    QCOMPARE(firstCell(), QStringLiteral("Bohrer"));
+    bridge->setActive(false);
     windows.close();
 }
 
