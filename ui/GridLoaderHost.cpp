@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -96,6 +97,7 @@ void GridLoaderHost::clearCells()
     m_statistics = {};
     m_lastPumpEnd = Clock::now();
     m_repaintDelay = {};
+    m_firstUpdateOfLoad = true;
     m_workSinceClockLook = 0;
 }
 
@@ -205,6 +207,10 @@ void GridLoaderHost::processEvents()
     QApplication::processEvents();
     m_lastPumpEnd = Clock::now();
     // Only the update's own cost counts: a dialog held open in there says nothing about it.
-    if (repaint)
-        m_repaintDelay = 4 * std::max<Clock::duration>(m_lastPumpEnd - now - (m_waitedForInput - waitedBefore), {});
+    // Nor does the load's first one, which also repaints all of the window that the file
+    // dialog covered: counted, it could hold the first rows back for a second.
+    if (repaint) {
+        const Clock::duration cost = std::max<Clock::duration>(m_lastPumpEnd - now - (m_waitedForInput - waitedBefore), {});
+        m_repaintDelay = std::exchange(m_firstUpdateOfLoad, false) ? Clock::duration{} : 4 * cost;
+    }
 }

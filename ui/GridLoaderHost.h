@@ -125,6 +125,7 @@ private:
     // Grows when bringing the screen up to date gets slow, so that it never takes more than
     // a fifth of the load's time, however many rows the grid has.
     Clock::duration m_repaintDelay{};
+    bool m_firstUpdateOfLoad = true;
     // Time the event handling waited for input, as a modal dialog (Info, a newer load's file
     // dialog) does while it is open: not part of what an update costs.
     Clock::duration m_waitedForInput{};
