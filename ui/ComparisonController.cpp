@@ -112,7 +112,10 @@ void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome
 {
     if (outcome.lists) {
         m_shownName = m_olderName;
-        enter(std::move(outcome.lists));
+        showInGrid(std::move(outcome.lists));
+        showSummary();
+        m_bar->setComparisonShown(true);
+        m_bar->show();
         return;
     }
     // Refused: the grid stays as it was, and so does the bar, once the reader has had its say.
@@ -154,56 +157,38 @@ void ComparisonController::close()
         cancelReading();
         return;
     }
-    leave();
+    showInGrid(nullptr);
     m_bar->hide();
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
-void ComparisonController::enter(std::shared_ptr<const pricelist::ComparedLists> lists)
+void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists)
 {
+    if (!lists && !m_lists)
+        return;
     // A copy at work reads the rows that are about to change: its text is made first.
     m_selection->finishCopy();
-    const int newerRows = lists->comparison.newerRowCount();
+    const int newerRows = (lists ? lists : m_lists)->comparison.newerRowCount();
     int article = m_grid->currentGridRow();
     if (article >= newerRows)
-        article = -1; // a gone article of the comparison before
+        article = -1; // a gone article, of this comparison or the one before
     m_bar->setOnlyChanges(false);
     m_order->rowsChanging();
 
-    pricelist::appendRemovedRows(m_model->table(), lists->older, lists->comparison);
     m_lists = std::move(lists);
-    m_model->setComparison(m_lists);
-    fitAddedColumns();
+    if (m_lists) {
+        pricelist::appendRemovedRows(m_model->table(), m_lists->older, m_lists->comparison);
+        m_model->setComparison(m_lists);
+        fitAddedColumns();
+    } else {
+        // The columns go first: the view asks for no cell of a row the table no longer has.
+        m_model->setComparison(nullptr);
+        m_model->table().setRowCount(newerRows);
+        m_model->publish();
+    }
 
-    m_find->rowsChanged(&m_lists->comparison);
-    m_selection->setComparison(std::shared_ptr<const pricelist::PriceComparison>(m_lists, &m_lists->comparison));
-    m_order->rowsChanged(m_lists, article);
-
-    showSummary();
-    m_bar->setComparisonShown(true);
-    m_bar->show();
-}
-
-void ComparisonController::leave()
-{
-    if (!m_lists)
-        return;
-    m_selection->finishCopy();
-    const int newerRows = m_lists->comparison.newerRowCount();
-    int article = m_grid->currentGridRow();
-    if (article >= newerRows)
-        article = -1;
-    m_bar->setOnlyChanges(false);
-    m_order->rowsChanging();
-
-    m_model->setComparison(nullptr);
-    m_model->table().setRowCount(newerRows);
-    m_model->publish();
-
-    m_find->rowsChanged(nullptr);
-    m_selection->setComparison(nullptr);
-    m_order->rowsChanged(nullptr, article);
-    m_lists.reset();
+    m_find->rowsChanged();
+    m_order->rowsChanged(article);
 }
 
 void ComparisonController::loadStarted()
@@ -212,7 +197,6 @@ void ComparisonController::loadStarted()
     m_reading.reset();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
-    m_selection->setComparison(nullptr);
     if (m_lists) {
         m_model->setComparison(nullptr);
         m_lists.reset();

@@ -61,9 +61,9 @@ private:
     void lookAtReading();
     void cancelReading();
     void take(pricelist::BackgroundComparison::Outcome outcome);
-    // Shows the compared grid of `lists` in place of the list alone or an earlier comparison.
-    void enter(std::shared_ptr<const pricelist::ComparedLists> lists);
-    void leave();
+    // Shows the compared grid of `lists` in place of the list alone or an earlier comparison;
+    // nullptr goes back to the list alone. The current article stays current where it is shown.
+    void showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists);
     void onlyChangesToggled(bool on);
     void stepToChange(bool forward);
     void showSummary();

@@ -114,9 +114,9 @@ void FindController::textChanged(const QString &text)
                            && m_matches.size() <= std::min(std::size_t(readRows) / 4, RefineAtOnceRows);
         if (refining && known && matcher.needle().find(previousNeedle) != std::string::npos) {
             std::vector<int> inGrid = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
-            if (m_comparison)
+            if (const pricelist::PriceComparison *comparison = m_model->comparison())
                 inGrid = pricelist::rowsInEither(
-                    inGrid, pricelist::matchingRowsAmong(m_comparison->addedColumns(), m_matches, matcher));
+                    inGrid, pricelist::matchingRowsAmong(comparison->addedColumns(), m_matches, matcher));
             m_matches = std::move(inGrid);
             m_matcher = std::move(matcher);
         } else {
@@ -136,7 +136,7 @@ void FindController::textChanged(const QString &text)
         const QModelIndex current = m_grid->currentIndex();
         const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
-        const int found = m_comparison || m_filterOn
+        const int found = m_model->comparison() || m_filterOn
                               ? -1
                               : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher, from, true,
                                                         wrapped, NearRows);
@@ -267,10 +267,11 @@ bool FindController::updateMatches(Clock::time_point deadline)
 
 void FindController::addComparedColumnMatches()
 {
-    if (!m_comparison || m_comparedColumnsCounted)
+    const pricelist::PriceComparison *comparison = m_model->comparison();
+    if (!comparison || m_comparedColumnsCounted)
         return;
     m_comparedColumnsCounted = true;
-    m_matches = pricelist::rowsInEither(m_matches, pricelist::matchingRows(m_comparison->addedColumns(), m_matcher));
+    m_matches = pricelist::rowsInEither(m_matches, pricelist::matchingRows(comparison->addedColumns(), m_matcher));
 }
 
 void FindController::goToFirstMatch()
@@ -324,9 +325,8 @@ void FindController::rowsPublished()
         showResult();
 }
 
-void FindController::rowsChanged(const pricelist::PriceComparison *comparison)
+void FindController::rowsChanged()
 {
-    m_comparison = comparison;
     m_counting.stop();
     forgetMatches();
     m_wrapNotice.clear();
@@ -389,7 +389,6 @@ void FindController::loadStarted()
 {
     m_loading = true;
     m_counting.stop();
-    m_comparison = nullptr;
     m_filterOn = false;
     m_filterShown = false;
     std::vector<int>().swap(m_filterRows);

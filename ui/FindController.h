@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pricelist/PriceComparison.h"
 #include "pricelist/RowSearch.h"
 
 #include <QObject>
@@ -34,9 +33,9 @@ public:
     // What the cells mark: the text in the find bar while it is open; empty otherwise.
     const pricelist::TextMatcher &marks() const;
 
-    // The grid's rows have changed (a comparison begins or ends): its two columns are searched
-    // too while `comparison` is set, and the matches are counted again.
-    void rowsChanged(const pricelist::PriceComparison *comparison);
+    // The grid's rows have changed (a comparison begins or ends): the matches are counted
+    // again, in a comparison's two columns too while the grid shows one.
+    void rowsChanged();
 
     // While a list is being read, find works on the rows read so far; the filter waits for the
     // end.
@@ -74,7 +73,6 @@ private:
     PriceGridModel *m_model;
     FindBar *m_bar;
     RowOrderController *m_order;
-    const pricelist::PriceComparison *m_comparison = nullptr;
 
     bool m_hasText = false;     // the field holds text
     bool m_unmatchable = false; // ... that Windows-1252 cannot hold, so nothing matches

@@ -5,7 +5,6 @@
 
 #include "pricelist/RowSets.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -31,25 +30,21 @@ RowOrderController::~RowOrderController()
     stopWork();
 }
 
-int RowOrderController::columnCount() const
-{
-    return m_lists ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
-}
-
 void RowOrderController::setMatchFilter(const std::vector<int> *matchingRows)
 {
-    if (!matchingRows && !m_matchFilter)
-        return;
-    m_matchFilter = matchingRows;
-    if (!m_loading)
-        applyOrder();
+    setFilter(m_matchFilter, matchingRows);
 }
 
 void RowOrderController::setChangeFilter(const std::vector<int> *changedRows)
 {
-    if (!changedRows && !m_changeFilter)
+    setFilter(m_changeFilter, changedRows);
+}
+
+void RowOrderController::setFilter(const std::vector<int> *&filter, const std::vector<int> *rows)
+{
+    if (!rows && !filter)
         return;
-    m_changeFilter = changedRows;
+    filter = rows;
     if (!m_loading)
         applyOrder();
 }
@@ -64,9 +59,9 @@ std::vector<int> RowOrderController::filteredRows() const
 std::vector<int> RowOrderController::sortedRows() const
 {
     if (m_shownColumn == pricelist::ChangeColumn)
-        return m_lists->changeSort.rows(m_shownDirection);
+        return m_model->comparedLists()->changeSort.rows(m_shownDirection);
     if (m_shownColumn == pricelist::PreviousPriceColumn)
-        return m_lists->previousPriceSort.rows(m_shownDirection);
+        return m_model->comparedLists()->previousPriceSort.rows(m_shownDirection);
     return m_sorts[std::size_t(m_shownColumn)]->rows(m_shownDirection);
 }
 
@@ -106,7 +101,7 @@ void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, in
 
 void RowOrderController::sortByColumn(int column)
 {
-    if (column < 0 || column >= columnCount()) {
+    if (column < 0 || column >= m_model->columnCount()) {
         // The caption may have flipped its indicator on the click; it shows the real state.
         showSortIndicator();
         return;
@@ -218,10 +213,9 @@ void RowOrderController::rowsChanging()
     m_model->showFileOrder();
 }
 
-void RowOrderController::rowsChanged(std::shared_ptr<const pricelist::ComparedLists> lists, int article)
+void RowOrderController::rowsChanged(int article)
 {
-    m_lists = std::move(lists);
-    if (m_sortColumn >= columnCount()) {
+    if (m_sortColumn >= m_model->columnCount()) {
         m_sortColumn = -1;
         m_sortDirection = SortDirection::FileOrder;
     }
@@ -238,7 +232,6 @@ void RowOrderController::loadStarted()
     stopSorting();
     for (auto &sort : m_sorts)
         sort.reset();
-    m_lists.reset();
     m_sortColumn = m_shownColumn = -1;
     m_sortDirection = m_shownDirection = SortDirection::FileOrder;
     m_matchFilter = m_changeFilter = nullptr;

@@ -2,9 +2,7 @@
 
 #include "BusyPointer.h"
 
-#include "pricelist/BackgroundComparison.h"
 #include "pricelist/BackgroundSort.h"
-#include "pricelist/PriceComparison.h"
 #include "pricelist/RowOrder.h"
 
 #include <QObject>
@@ -46,9 +44,9 @@ public:
     // The grid's rows and columns are about to change (a comparison begins or ends): the
     // sorts of the rows as they were are no longer of use, and one at work stops now.
     void rowsChanging();
-    // They have changed: `lists` is the comparison shown now, or nullptr. The clicked sort is
-    // made again for the new rows, or ends if its column is gone; `article` becomes current.
-    void rowsChanged(std::shared_ptr<const pricelist::ComparedLists> lists, int article);
+    // They have changed: the clicked sort is made again for the new rows, or ends if its column
+    // is gone; `article` becomes current.
+    void rowsChanged(int article);
 
     // While a list is being read, the filter waits for the end, and so does a caption click,
     // which is kept until then. A new list forgets any sort, running or waiting.
@@ -79,12 +77,12 @@ private:
     void takeSort(pricelist::BackgroundSort::Result result);
     void stopSorting();
     void lookAtSort();
+    void setFilter(const std::vector<int> *&filter, const std::vector<int> *rows);
     // The shown sort's rows, every grid row once.
     std::vector<int> sortedRows() const;
     // The rows both filters leave, ascending.
     std::vector<int> filteredRows() const;
     void showSortIndicator();
-    int columnCount() const;
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
@@ -98,7 +96,6 @@ private:
     // Each column of the list sorted once, shared with a sort at work that makes the other
     // direction; a comparison's two columns come sorted with it.
     std::array<std::shared_ptr<const pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts;
-    std::shared_ptr<const pricelist::ComparedLists> m_lists;
     std::unique_ptr<pricelist::BackgroundSort> m_sorting;
     QTimer m_sortWatch;
     BusyPointer m_busyPointer;

@@ -52,11 +52,6 @@ SelectionCommands::SelectionCommands(PriceGridView *grid, QObject *parent)
 
 SelectionCommands::~SelectionCommands() = default;
 
-void SelectionCommands::setComparison(std::shared_ptr<const pricelist::PriceComparison> comparison)
-{
-    m_comparison = std::move(comparison);
-}
-
 void SelectionCommands::copySelection()
 {
     std::vector<std::pair<int, int>> shownRanges;
@@ -71,14 +66,20 @@ void SelectionCommands::copySelection()
         if (m_loading)
             m_model->publish();
         const std::vector<int> rows = pricelist::BackgroundCopy::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
-        std::string text = m_comparison ? pricelist::copiedText(m_model->table(), *m_comparison, rows)
-                                        : pricelist::copiedText(m_model->table(), rows);
+        const pricelist::PriceComparison *comparison = m_model->comparison();
+        std::string text = comparison ? pricelist::copiedText(m_model->table(), *comparison, rows)
+                                      : pricelist::copiedText(m_model->table(), rows);
         if (text.empty())
             return; // an empty file: nothing to copy
         copy = std::make_shared<pricelist::BackgroundCopy>(std::move(text));
     } else {
+        // The copy holds the comparison it reads, as it holds the table.
+        const std::shared_ptr<const pricelist::ComparedLists> &lists = m_model->comparedLists();
+        std::shared_ptr<const pricelist::PriceComparison> comparison;
+        if (lists)
+            comparison = std::shared_ptr<const pricelist::PriceComparison>(lists, &lists->comparison);
         copy = std::make_shared<pricelist::BackgroundCopy>(m_model->sharedTable(), std::move(shownRanges),
-                                                           m_model->rowOrder().rows(), m_comparison);
+                                                           m_model->rowOrder().rows(), std::move(comparison));
         m_copying = copy;
         m_copyWatch.start();
         m_busyPointer.show(true);

@@ -3,7 +3,6 @@
 #include "BusyPointer.h"
 
 #include "pricelist/BackgroundCopy.h"
-#include "pricelist/PriceComparison.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,8 +12,9 @@
 class PriceGridModel;
 class PriceGridView;
 
-// Copying the selected rows and selecting all of them. A long list's copied text is made on
-// another thread from the moment of the copy; the clipboard hands it out when asked.
+// Copying the selected rows and selecting all of them, with a comparison's two columns while
+// the grid shows one. A long list's copied text is made on another thread from the moment of
+// the copy; the clipboard hands it out when asked.
 class SelectionCommands : public QObject
 {
     Q_OBJECT
@@ -25,9 +25,6 @@ public:
 
     void copySelection();
     void selectAll();
-
-    // The compared grid's two columns are copied too while `comparison` is set.
-    void setComparison(std::shared_ptr<const pricelist::PriceComparison> comparison);
 
     // During a load, copies take the rows read so far, at once.
     void loadStarted() { m_loading = true; }
@@ -49,7 +46,6 @@ private:
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
-    std::shared_ptr<const pricelist::PriceComparison> m_comparison;
     std::shared_ptr<pricelist::BackgroundCopy> m_copying; // until its text is made
     QTimer m_copyWatch;
     BusyPointer m_busyPointer;
