@@ -11,38 +11,16 @@ namespace {
 
 // The UTF-8 of each byte's screen character, except that a line break shows as a space: a
 // pasted cell must stay one cell of one line.
-struct Utf8
+std::array<ScreenUtf8, 256> makeUtf8Table()
 {
-    unsigned char length = 0;
-    std::array<char, 3> bytes{};
-};
-
-std::array<Utf8, 256> makeUtf8Table()
-{
-    std::array<Utf8, 256> table{};
-    for (unsigned value = 0; value < 256; ++value) {
-        char16_t character = screenCharacter(static_cast<unsigned char>(value));
-        if (value == '\n' || value == '\r')
-            character = u' ';
-        Utf8 &entry = table[value];
-        if (character < 0x80) {
-            entry.length = 1;
-            entry.bytes[0] = static_cast<char>(character);
-        } else if (character < 0x800) {
-            entry.length = 2;
-            entry.bytes[0] = static_cast<char>(0xC0 | (character >> 6));
-            entry.bytes[1] = static_cast<char>(0x80 | (character & 0x3F));
-        } else {
-            entry.length = 3;
-            entry.bytes[0] = static_cast<char>(0xE0 | (character >> 12));
-            entry.bytes[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-            entry.bytes[2] = static_cast<char>(0x80 | (character & 0x3F));
-        }
-    }
+    std::array<ScreenUtf8, 256> table{};
+    for (unsigned value = 0; value < 256; ++value)
+        table[value] = screenUtf8(static_cast<unsigned char>(value));
+    table['\n'] = table['\r'] = screenUtf8(' ');
     return table;
 }
 
-const std::array<Utf8, 256> Utf8OfByte = makeUtf8Table();
+const std::array<ScreenUtf8, 256> Utf8OfByte = makeUtf8Table();
 
 // Every article has a name: a line whose first value is empty is passed over when read.
 bool isArticle(const PriceTable &table, int row)
@@ -98,7 +76,7 @@ std::string copiedColumns(const PriceTable &table, const std::vector<int> &gridR
     const bool written = forEachLine(table, gridRows, stop, [&](int row) {
         for (int column = 0; column < columns; ++column) {
             for (const char byte : cellOf(column, row)) {
-                const Utf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];
+                const ScreenUtf8 &utf8 = Utf8OfByte[static_cast<unsigned char>(byte)];
                 if (utf8.length == 1) {
                     *out++ = utf8.bytes[0];
                 } else {

@@ -136,4 +136,49 @@ std::u16string decodeForScreen(std::string_view text)
     return out;
 }
 
+namespace {
+
+constexpr std::array<ScreenUtf8, 256> makeScreenUtf8()
+{
+    std::array<ScreenUtf8, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        const char16_t character = ScreenTable[value];
+        ScreenUtf8 &entry = table[value];
+        if (character < 0x80) {
+            entry.length = 1;
+            entry.bytes[0] = static_cast<char>(character);
+        } else if (character < 0x800) {
+            entry.length = 2;
+            entry.bytes[0] = static_cast<char>(0xC0 | (character >> 6));
+            entry.bytes[1] = static_cast<char>(0x80 | (character & 0x3F));
+        } else {
+            entry.length = 3;
+            entry.bytes[0] = static_cast<char>(0xE0 | (character >> 12));
+            entry.bytes[1] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+            entry.bytes[2] = static_cast<char>(0x80 | (character & 0x3F));
+        }
+    }
+    return table;
+}
+
+constexpr std::array<ScreenUtf8, 256> ScreenUtf8Table = makeScreenUtf8();
+
+} // namespace
+
+const ScreenUtf8 &screenUtf8(unsigned char byte)
+{
+    return ScreenUtf8Table[byte];
+}
+
+void appendScreenUtf8(std::string_view text, std::string &out)
+{
+    for (const char byte : text) {
+        const ScreenUtf8 &utf8 = ScreenUtf8Table[static_cast<unsigned char>(byte)];
+        if (utf8.length == 1)
+            out.push_back(utf8.bytes[0]);
+        else
+            out.append(utf8.bytes, utf8.length);
+    }
+}
+
 } // namespace pricelist

@@ -18,4 +18,14 @@ void decodeForScreen(std::string_view text, std::u16string &out);
 void decodeForScreen(std::string_view text, char16_t *out);
 std::u16string decodeForScreen(std::string_view text);
 
+// The UTF-8 of a byte's screen character: one to three bytes.
+struct ScreenUtf8
+{
+    unsigned char length = 0;
+    char bytes[3] = {};
+};
+const ScreenUtf8 &screenUtf8(unsigned char byte);
+// The screen text of Windows-1252 bytes in UTF-8, appended to `out`.
+void appendScreenUtf8(std::string_view text, std::string &out);
+
 } // namespace pricelist

@@ -20,15 +20,16 @@ ensure_packages() {
 
 # What building the viewer needs.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
-                fonts-dejavu-core fonts-liberation)
+                fonts-dejavu-core fonts-liberation libxlsxwriter-dev)
 
 # What the tests need besides: GoogleTest, clang's libFuzzer for the fuzzer, an X server
 # with a keyboard driver, a clipboard reader and Xlib (to ask windows to close) for the test
 # that runs the real program, Qt's platform interface to switch on its bridge to assistive
-# technology in a test, and poppler's tools to read printed PDF files back.
+# technology in a test, poppler's tools to read printed PDF files back, and Python's openpyxl to
+# read exported workbooks back.
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
                xvfb xauth xdotool xclip x11-apps imagemagick libx11-dev qt6-base-private-dev
-               poppler-utils)
+               poppler-utils python3 python3-openpyxl)
 
 # What packing the viewer into a Debian package needs: dpkg-shlibdeps works out which libraries
 # the package depends on, and CPack asks `file` which of its files are programs.

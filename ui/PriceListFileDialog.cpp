@@ -74,6 +74,24 @@ private:
 
 } // namespace
 
+void keepFromReadingFiles(QFileDialog &dialog)
+{
+    // Shared and never destroyed before the dialogs: the dialog neither owns nor forgets it,
+    // and its folder reader may still ask it while the dialog goes away.
+    static NameOnlyIconProvider iconProvider;
+    dialog.setIconProvider(&iconProvider);
+    if (auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (QCompleter *completer = nameField->completer())
+            completer->setPopup(new DialogBoundPopup(&dialog)); // the completer owns it
+}
+
+void hideNameCompletion(QFileDialog &dialog)
+{
+    if (auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (QCompleter *completer = nameField->completer())
+            completer->popup()->hide();
+}
+
 PriceListFileDialog::PriceListFileDialog(QWidget *parent)
     : QFileDialog(parent, QStringLiteral("Morvaly Preislist auswählen!"))
 {
@@ -87,21 +105,11 @@ PriceListFileDialog::PriceListFileDialog(QWidget *parent)
     // "*" rather than "*.*": on this system a name needs no dot.
     setNameFilter(QStringLiteral("Alle Dateien (*)"));
     setSizeGripEnabled(true);
-
-    // Shared and never destroyed before the dialogs: the dialog neither owns nor forgets it,
-    // and its folder reader may still ask it while the dialog goes away.
-    static NameOnlyIconProvider iconProvider;
-    setIconProvider(&iconProvider);
-    if (auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        if (QCompleter *completer = nameField->completer()) {
-            completer->setPopup(new DialogBoundPopup(this)); // the completer owns it
-        }
+    keepFromReadingFiles(*this);
 }
 
 void PriceListFileDialog::done(int result)
 {
-    if (auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        if (QCompleter *completer = nameField->completer())
-            completer->popup()->hide();
+    hideNameCompletion(*this);
     QFileDialog::done(result);
 }

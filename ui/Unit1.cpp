@@ -4,6 +4,7 @@
 #include "ComparisonBar.h"
 #include "ComparisonController.h"
 #include "ErrorDisplay.h"
+#include "export/ExportController.h"
 #include "FindBar.h"
 #include "FindController.h"
 #include "GridGeometry.h"
@@ -112,6 +113,18 @@ TForm1::TForm1(QWidget *parent)
         m_printing->loadStarted();
     });
     connect(this, &TForm1::loadFinished, m_printing, &PrintController::loadFinished);
+
+    m_export = new ExportController(StringGrid1, this);
+    ExportShown->setEnabled(m_export->isAvailable());
+    connect(m_export, &ExportController::availabilityChanged, ExportShown, &QAction::setEnabled);
+    connect(ExportShown, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_export->exportShownRows(); }); });
+    connect(this, &TForm1::loadStarted, m_export, [this] {
+        m_export->setListPath(m_host->lastChosenPath());
+        m_export->loadStarted();
+    });
+    connect(this, &TForm1::loadFinished, m_export, &ExportController::loadFinished);
+    connect(m_comparison, &ComparisonController::readingChanged, m_export,
+            [this] { m_export->setComparisonReading(m_comparison->reading()); });
 }
 
 TForm1::~TForm1()

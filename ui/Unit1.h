@@ -18,6 +18,7 @@
 #include <string_view>
 
 class ComparisonController;
+class ExportController;
 class FindController;
 class PriceGridModel;
 class PrintController;
@@ -54,6 +55,7 @@ public:
     // A sort, a copy or a comparison is still at work on another thread.
     bool working() const;
     PrintController *printController() const { return m_printing; }
+    ExportController *exportController() const { return m_export; }
     const QString &lastLoadMessage() const;
 
     void setLoadPacing(const LoadPacing &pacing);
@@ -92,6 +94,7 @@ private:
     ComparisonController *m_comparison = nullptr;
     GridLoaderHost *m_host = nullptr;
     PrintController *m_printing = nullptr;
+    ExportController *m_export = nullptr;
     pricelist::PriceListLoader m_loader;
     TextWidths m_textWidths;
     bool m_placed = false;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pricelist/export/Export.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace pricelist {
+
+// An export on a thread of its own, so that the window goes on meanwhile; it holds the table
+// and the comparison it reads (see ExportedRows).
+class BackgroundExport
+{
+public:
+    // The arguments are those of ExportedRows, whose rows are picked out on the thread too.
+    BackgroundExport(std::shared_ptr<const PriceTable> table, std::shared_ptr<const PriceComparison> comparison,
+                     std::vector<int> gridRows, ExportTarget target);
+    // Stops the export and waits for its thread: a few milliseconds while rows are written; a
+    // workbook being compressed finishes that first.
+    ~BackgroundExport();
+    BackgroundExport(const BackgroundExport &) = delete;
+    BackgroundExport &operator=(const BackgroundExport &) = delete;
+
+    // Leaves no file behind, however far the export has come.
+    void stop() { m_thread.request_stop(); }
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    // Waits at most `timeout` for the export to end; true if it has.
+    bool waitFor(std::chrono::milliseconds timeout);
+    // Valid once done().
+    const ExportOutcome &outcome() const { return m_outcome; }
+
+    // The rows given, which may be one more than those written: an empty grid's empty row.
+    std::size_t rowCount() const { return m_rowCount; }
+    std::size_t rowsWritten() const { return m_progress.rowsWritten.load(std::memory_order_relaxed); }
+    bool finishing() const { return m_progress.finishing.load(std::memory_order_relaxed); }
+
+private:
+    std::size_t m_rowCount;
+    ExportProgress m_progress;
+    ExportOutcome m_outcome;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::atomic<bool> m_done{false};
+    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+};
+
+} // namespace pricelist

@@ -1,0 +1,82 @@
+#include "pricelist/export/CsvExport.h"
+
+#include "pricelist/Windows1252.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace pricelist {
+
+namespace {
+
+constexpr std::size_t BufferBytes = 1 << 20;
+constexpr std::size_t StopCheckRows = 4096;
+
+int writeAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+} // namespace
+
+void appendCsvField(std::string_view cell, std::string &out)
+{
+    const bool quoted = cell.find_first_of(";\"\r\n") != std::string_view::npos;
+    if (!quoted) {
+        appendScreenUtf8(cell, out);
+        return;
+    }
+    out.push_back('"');
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = cell.find('"', from);
+        appendScreenUtf8(cell.substr(from, quote == std::string_view::npos ? quote : quote - from), out);
+        if (quote == std::string_view::npos)
+            break;
+        out += "\"\"";
+        from = quote + 1;
+    }
+    out.push_back('"');
+}
+
+int writeCsv(const ExportedRows &rows, int descriptor, std::stop_token stop, ExportProgress &progress)
+{
+    std::string buffer = "\xEF\xBB\xBF";
+    buffer.reserve(BufferBytes + 4096);
+    const int columns = rows.columnCount();
+    auto writeRow = [&](int gridRow) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                buffer.push_back(';');
+            appendCsvField(rows.cell(column, gridRow), buffer);
+        }
+        buffer += "\r\n";
+    };
+    writeRow(CaptionRow);
+    for (std::size_t i = 0; i < rows.rowCount(); ++i) {
+        if (i % StopCheckRows == 0) {
+            if (stop.stop_requested())
+                return 0;
+            progress.rowsWritten.store(i, std::memory_order_relaxed);
+        }
+        writeRow(rows.gridRow(i));
+        if (buffer.size() >= BufferBytes) {
+            if (const int error = writeAll(descriptor, buffer))
+                return error;
+            buffer.clear();
+        }
+    }
+    progress.rowsWritten.store(rows.rowCount(), std::memory_order_relaxed);
+    return writeAll(descriptor, buffer);
+}
+
+} // namespace pricelist

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "BusyPointer.h"
+
+#include "pricelist/export/BackgroundExport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class PriceGridModel;
+class PriceGridView;
+class QProgressDialog;
+class QWidget;
+
+// "Exportieren...": what the grid shows, in its order, as an Excel workbook or a CSV file. The
+// file is written on another thread; a long export shows its progress in a window that keeps
+// the grid as it is meanwhile and can cancel it. Available while the grid holds articles and
+// nothing is read.
+class ExportController : public QObject
+{
+    Q_OBJECT
+
+public:
+    ExportController(PriceGridView *grid, QWidget *window);
+    ~ExportController() override;
+
+    void exportShownRows();
+
+    bool isAvailable() const { return m_available; }
+    // The list shown, whose name and folder the dialog proposes.
+    void setListPath(const QString &path) { m_listPath = path; }
+    void loadStarted();
+    void loadFinished();
+    // An older list is read to be compared: the grid is about to change.
+    void setComparisonReading(bool reading);
+
+    // An export is at work.
+    bool working() const { return m_export != nullptr; }
+    // The text of the last message about an export, for the tests.
+    const QString &lastMessage() const { return m_lastMessage; }
+    // Rows of a workbook sheet, the captions included; less in the tests.
+    void setWorkbookRowLimit(std::size_t rows) { m_workbookRowLimit = rows; }
+
+signals:
+    void availabilityChanged(bool available);
+    // An export has ended, in whichever way.
+    void exportFinished();
+
+private:
+    std::vector<int> exportedGridRows(bool selectionOnly) const;
+    void start(std::vector<int> gridRows, pricelist::ExportTarget target);
+    void lookAtExport();
+    void cancel();
+    void finish();
+    void updateAvailability();
+
+    PriceGridView *m_grid;
+    PriceGridModel *m_model;
+    QWidget *m_window;
+    QString m_listPath;
+    QString m_chosenPath;
+    std::unique_ptr<pricelist::BackgroundExport> m_export;
+    // Cancelled exports still compressing their workbooks, which they then throw away.
+    std::vector<std::unique_ptr<pricelist::BackgroundExport>> m_cancelled;
+    QPointer<QProgressDialog> m_progress;
+    QTimer m_watch;
+    BusyPointer m_busyPointer;
+    QString m_lastMessage;
+    std::size_t m_workbookRowLimit = pricelist::WorkbookRowLimit;
+    bool m_loading = false;
+    bool m_comparisonReading = false;
+    bool m_busy = false; // the dialog is open or an export runs
+    bool m_available = false;
+};
