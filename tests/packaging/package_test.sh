@@ -36,6 +36,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # dpkg-shlibdeps found the Qt libraries the program is linked against.
 grep -q 'libqt6widgets6 (>=' <<<"$(field Depends)" || fail "Depends lacks libqt6widgets6: $(field Depends)"
 grep -q 'libqt6printsupport6 (>=' <<<"$(field Depends)" || fail "Depends lacks libqt6printsupport6: $(field Depends)"
+grep -q 'libxlsxwriter4 (>=' <<<"$(field Depends)" || fail "Depends lacks libxlsxwriter4: $(field Depends)"
 
 # Lines of `dpkg-deb -c`: mode, owner, size, date, time, path.
 entry() { awk -v path="./$1" '$6 == path' "$work/contents"; }
@@ -70,6 +71,9 @@ if [ -f "$entry_file" ]; then
     exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry_file")
     icon_name=$(sed -n 's/^Icon=//p' "$entry_file")
     [ -f "$root/usr/bin/$exec_name" ] || fail "the desktop entry starts '$exec_name', not the installed program"
+    # Offered under "Öffnen mit" for text files, one at a time, without taking them over.
+    grep -qx 'Exec=morvaly-viewer %f' "$entry_file" || fail "the desktop entry does not pass the file: $(grep '^Exec=' "$entry_file")"
+    grep -qx 'MimeType=text/plain;text/csv;' "$entry_file" || fail "the desktop entry names no text types: $(grep '^MimeType=' "$entry_file")"
     [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "the desktop entry's icon '$icon_name' is not installed"
 fi
 if [ -f "$root/$metainfo" ]; then

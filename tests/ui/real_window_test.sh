@@ -185,6 +185,46 @@ expected=$(printf "$expected")
 quit_with_f12 "after comparing"
 echo "real window: compared with an older list and copied all eight columns"
 
+# The command line: --help and --version answer in German and exit 0, an unknown option gets
+# a short usage and 2; a list named on it loads as F1 loads it ("Öffnen mit" in a file manager).
+help=$("$viewer" --help) || fail "--help exited with $?"
+grep -qF "Aufruf: morvaly-viewer [Optionen] [Preisliste]" <<<"$help" || fail "--help printed: $help"
+version=$("$viewer" --version) || fail "--version exited with $?"
+[ "$version" = "Morvaly Preislisten Viewer $(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")" ] ||
+    fail "--version printed: $version"
+status=0
+usage=$("$viewer" --unbekannt 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] || fail "an unknown option exited with $status"
+grep -qF "Unbekannte Option „--unbekannt“" <<<"$usage" || fail "an unknown option printed: $usage"
+
+"$viewer" "$fixture" &
+app=$!
+main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
+message=$(find_window "^${title}\$") || fail "a list on the command line brought no closing message"
+xdotool windowfocus --sync "$message"
+xdotool key Return
+sleep 0.5
+# Alt+D, E: the export's dialog proposes the list's name; a typed .csv makes a CSV file.
+xdotool windowfocus --sync "$main"
+xdotool key alt+d
+sleep 0.3
+xdotool key e
+export_dialog=$(find_window '^Preisliste exportieren$') || fail "Alt+D, E opened no export dialog"
+xdotool windowfocus --sync "$export_dialog"
+sleep 0.5
+import -window "$export_dialog" "$artifacts/export-dialog.png"
+xdotool key ctrl+a
+xdotool type --delay 10 "$scratch/export.csv"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 100); do [ -s "$scratch/export.csv" ] && break; sleep 0.1; done
+exported=$(tr -d '\r' <"$scratch/export.csv" | sed '1s/^\xEF\xBB\xBF//')
+expected=$(printf '%s\n' 'Bezeichnung;Artikelnr.;Beschreibung;Hinweis;Preis;Preis brutto' \
+    'Schraube M4;A-100;Edelstahl;Packung 100;4,95;5,89' 'Mutter M4;A-101;verzinkt;;2,10;2,50' 'Dübel 6mm;A-102;Nylon;;;1,99')
+[ "$exported" = "$expected" ] || fail "Alt+D, E exported: $exported"
+quit_with_f12 "after a list from the command line and an export"
+echo "real window: loaded a list named on the command line and exported it with Alt+D, E"
+
 # A list that takes a while to load, even at a few hundred nanoseconds a line: eight million
 # short articles.
 long_list="$scratch/lange-liste.txt"
