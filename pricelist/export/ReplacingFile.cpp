@@ -25,7 +25,15 @@ int ReplacingFile::create()
         return EISDIR;
     const std::size_t slash = m_path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    // A name the file system just takes must not fail for its longer temporary one.
+    constexpr std::size_t LongestKept = 200;
+    if (name.size() > LongestKept) {
+        std::size_t cut = LongestKept;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 character
+        name.resize(cut);
+    }
     // Hidden, and named after the file it becomes, so that a file manager showing the folder
     // meanwhile tells what it is. Created with 0666, so that the user's umask gives the finished
     // file the rights any new file of theirs gets.

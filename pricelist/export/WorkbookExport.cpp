@@ -112,9 +112,14 @@ int scratchError(lxw_worksheet *sheet, bool flush)
     errno = 0;
     if (flush && std::fflush(scratch) != 0)
         return errno != 0 ? errno : EIO;
-    if (std::ferror(scratch))
+    if (!std::ferror(scratch))
+        return 0;
+    // The write that failed is long past, and its errno with it: one more write tells why.
+    std::clearerr(scratch);
+    errno = 0;
+    if (std::fputc(' ', scratch) == EOF || std::fflush(scratch) != 0)
         return errno != 0 ? errno : EIO;
-    return 0;
+    return EIO;
 }
 
 int errorOf(lxw_error error)

@@ -141,12 +141,19 @@ void ExportController::exportShownRows()
         return;
     }
 
+    exportShownRowsTo(dialog.chosenPath(), dialog.chosenFormat(), dialog.selectionOnly());
+}
+
+void ExportController::exportShownRowsTo(const QString &path, pricelist::ExportFormat format, bool selectionOnly)
+{
+    m_busy = true;
+    updateAvailability();
     m_lastMessage.clear();
-    m_chosenPath = dialog.chosenPath();
-    std::vector<int> rows = exportedGridRows(dialog.selectionOnly());
+    m_chosenPath = path;
+    std::vector<int> rows = exportedGridRows(selectionOnly);
     pricelist::ExportTarget target;
-    target.format = dialog.chosenFormat();
-    target.path = QFile::encodeName(dialog.chosenPath()).toStdString();
+    target.format = format;
+    target.path = QFile::encodeName(path).toStdString();
     target.sheetName = pricelist::workbookSheetName(QFileInfo(m_listPath).completeBaseName().toStdString());
     target.workbookRowLimit = m_workbookRowLimit;
     if (target.format == pricelist::ExportFormat::Workbook && rows.size() + 1 > m_workbookRowLimit) {

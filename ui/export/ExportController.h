@@ -30,6 +30,8 @@ public:
     ~ExportController() override;
 
     void exportShownRows();
+    // The same without the dialog, to `path` as `format`.
+    void exportShownRowsTo(const QString &path, pricelist::ExportFormat format, bool selectionOnly = false);
 
     bool isAvailable() const { return m_available; }
     // The list shown, whose name and folder the dialog proposes.
