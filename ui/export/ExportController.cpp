@@ -21,7 +21,7 @@ namespace {
 
 // A short export is done before a window showing its progress would be seen: the window waits
 // for it this long, no longer than a person notices, and shows no progress at all.
-constexpr auto ShortExport = std::chrono::milliseconds(30);
+constexpr auto ShortExport = std::chrono::milliseconds(15);
 constexpr int WatchIntervalMs = 50;
 
 QString nativePath(const QString &path)
