@@ -146,6 +146,8 @@ void ExportController::exportShownRows()
 
 void ExportController::exportShownRowsTo(const QString &path, pricelist::ExportFormat format, bool selectionOnly)
 {
+    if (m_export)
+        return;
     m_busy = true;
     updateAvailability();
     m_lastMessage.clear();
