@@ -1,6 +1,7 @@
 #include "PrintController.h"
 
 #include "ErrorDisplay.h"
+#include "NameOnlyFileIcons.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
 #include "PricePagePainter.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -142,6 +144,8 @@ bool PrintController::runPrintDialog(QWidget *parent)
     printer.setPrintRange(QPrinter::AllPages);
     printer.setPageRanges({});
     QPrintDialog dialog(&printer, parent);
+    // Its output file field completes names as the user types, on this thread.
+    completePathsByNameOnly(dialog.findChild<QLineEdit *>(QStringLiteral("filename")));
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
                                                        QAbstractPrintDialog::PrintPageRange |
                                                        QAbstractPrintDialog::PrintCollateCopies |

@@ -4,6 +4,7 @@
 #include "ComparisonController.h"
 #include "FindBar.h"
 #include "FindController.h"
+#include "FreezeWatchdog.h"
 #include "RowOrderController.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,6 +132,7 @@ private slots:
     void preview_prints_what_it_shows();
     void a_file_that_cannot_be_written_is_reported();
     void preview_pages_through_the_same_pages();
+    void typing_a_path_in_proc_as_output_file_reads_no_file();
 
 private:
     bool load(int articles, const QString &name = QStringLiteral("preisliste.txt"));
@@ -561,6 +564,47 @@ void PrintTest::preview_pages_through_the_same_pages()
     QCOMPARE(printedFooter, QStringLiteral("Seite 1 von 3"));
     QVERIFY(paperHasInk);
     QVERIFY(lastPageEndsTheWay);
+}
+
+void PrintTest::typing_a_path_in_proc_as_output_file_reads_no_file()
+{
+    // /proc/kmsg waits for the next kernel message when read; only root may open it.
+    if (!QFileInfo(QStringLiteral("/proc/kmsg")).isReadable())
+        QSKIP("/proc/kmsg cannot be read by this user, so it cannot block either");
+    QVERIFY(load(5));
+    m_form->printController()->printer().setOutputFileName(pdfPath("ziel.pdf"));
+
+    FreezeWatchdog watchdog(std::chrono::seconds(20));
+    QString typed;
+    long long longestGapMs = 0;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (field && field->isEnabled()) {
+            field->setFocus();
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("/proc/"));
+            QTest::qWait(300); // the completer lists /proc meanwhile
+            QTest::keyClicks(field, QStringLiteral("x.pdf"));
+            typed = field->text();
+            QElapsedTimer clock;
+            clock.start();
+            QElapsedTimer gap;
+            gap.start();
+            while (clock.elapsed() < 2000) {
+                QTest::qWait(20);
+                longestGapMs = std::max(longestGapMs, gap.restart());
+            }
+        }
+        dialog->reject();
+    });
+    m_form->Print->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(typed, QStringLiteral("/proc/x.pdf"));
+    QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
 }
 
 int main(int argc, char *argv[])
