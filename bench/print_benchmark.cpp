@@ -150,18 +150,19 @@ int measureQtPreview(const std::string &path)
     Window window(path);
     PriceGridView *grid = window.form.StringGrid1;
     PriceGridModel *model = window.form.gridModel();
-    std::vector<int> widths;
-    for (int column = 0; column < model->columnCount(); ++column)
-        widths.push_back(grid->horizontalHeader()->sectionSize(column));
     QPrinter &printer = window.form.printController()->printer();
     const double before = residentMiB();
     const auto start = Clock::now();
     QPrintPreviewDialog dialog(&printer, &window.form);
     int pages = 0;
+    double documentMs = 0;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter *target) {
-        const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()), widths,
-                                        grid->font(), QStringLiteral("liste.txt"), QDate::currentDate(),
+        // Making the pages measures their columns on the printer's font.
+        const auto made = Clock::now();
+        const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()),
+                                        grid->font(), target, QStringLiteral("liste.txt"), QDate::currentDate(),
                                         target->pageLayout());
+        documentMs = millisecondsSince(made);
         pages = document.pageCount();
         QPainter painter(target);
         painter.scale(qreal(target->logicalDpiX()) / PricePagePainter::UnitsPerInch,
@@ -180,6 +181,7 @@ int measureQtPreview(const std::string &path)
     });
     dialog.exec();
     figure("qt_preview_pages", pages);
+    figure("document_ms", documentMs);
     figure("qt_preview_open_ms", openMs);
     figure("qt_preview_growth_mib", after - before);
     return 0;

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPainter>
@@ -123,11 +122,21 @@ std::unique_ptr<PricePagePainter> PrintController::document(bool selectionOnly)
             selected.push_back({range.top(), range.bottom()});
         rows = pricelist::PrintedRows(m_model->rowOrder(), shownRows, std::move(selected));
     }
-    std::vector<int> widths;
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        widths.push_back(m_grid->horizontalHeader()->sectionSize(column));
-    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), widths, m_grid->font(), m_fileName,
-                                              QDate::currentDate(), printer().pageLayout(), m_model->comparedLists());
+    QPrinter &printer = this->printer();
+    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), m_grid->font(), &printer, m_fileName,
+                                              QDate::currentDate(), printer.pageLayout(), m_model->comparedLists());
+}
+
+void PrintController::chooseOrientation()
+{
+    // Paper across when the texts do not fit upright. Whatever the user turns the paper to in
+    // the dialog holds for the next print whose texts fit upright; a list that needs the room
+    // starts across again.
+    QPrinter &printer = this->printer();
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const bool fitsUpright = document(false)->textsFitWhole();
+    m_offeredOrientation = fitsUpright ? m_chosenOrientation : QPageLayout::Landscape;
+    printer.setPageOrientation(m_offeredOrientation);
 }
 
 void PrintController::print()
@@ -153,12 +162,15 @@ bool PrintController::runPrintDialog(QWidget *parent)
     if (hasSelection())
         options |= QAbstractPrintDialog::PrintSelection;
     dialog.setOptions(options);
+    chooseOrientation();
     dialog.setMinMax(1, document(false)->pageCount());
 
     m_busy = true;
     updateAvailability();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     m_busy = false;
+    if (accepted && printer.pageLayout().orientation() != m_offeredOrientation)
+        m_chosenOrientation = printer.pageLayout().orientation();
     if (accepted)
         printPages(parent);
     updateAvailability();
@@ -256,6 +268,7 @@ void PrintController::preview()
         return;
     m_busy = true;
     updateAvailability();
+    chooseOrientation();
     PrintPreviewDialog dialog(document(false), m_window);
     // The preview draws from the grid's cells: it goes before they do.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, &dialog, &QDialog::reject);
