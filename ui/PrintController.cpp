@@ -5,16 +5,17 @@
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
 #include "PricePagePainter.h"
+#include "PrintFile.h"
 #include "PrintPreview.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -189,8 +190,11 @@ void PrintController::printPages(QWidget *parent)
             order.push_back(page);
     if (printer.pageOrder() == QPrinter::LastPageFirst)
         std::reverse(order.begin(), order.end());
+    // A file goes through a writer of its own, made for this print alone: the printer's own
+    // PDF output, once a write of it failed, wrote nothing more, print after print.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     // A printer that cannot make copies itself gets every page as often as asked.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
+    const int copies = printer.supportsMultipleCopies() && !toFile ? 1 : std::max(printer.copyCount(), 1);
     std::vector<int> sequence;
     sequence.reserve(order.size() * std::size_t(copies));
     for (int copy = 0; copy < copies; ++copy)
@@ -198,17 +202,35 @@ void PrintController::printPages(QWidget *parent)
     if (sequence.empty())
         return;
 
+    std::unique_ptr<PrintFile> file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPagedPaintDevice *device = &printer;
+    if (toFile) {
+        file = std::make_unique<PrintFile>(printer.outputFileName());
+        if (!file->open()) {
+            showErrorDisplay(parent, failed(file->failure()));
+            return;
+        }
+        writer = std::make_unique<QPdfWriter>(file.get());
+        writer->setResolution(printer.resolution());
+        writer->setPageLayout(printer.pageLayout());
+        writer->setTitle(printer.docName());
+        writer->setCreator(printer.creator());
+        writer->setPdfVersion(printer.pdfVersion());
+        device = writer.get();
+    }
+
     m_busy = true;
     m_cellsGone = false;
     updateAvailability();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(device)) {
         m_busy = false;
         showErrorDisplay(parent, failed(startFailure(printer)));
         return;
     }
-    painter.scale(qreal(printer.logicalDpiX()) / PricePagePainter::UnitsPerInch,
-                  qreal(printer.logicalDpiY()) / PricePagePainter::UnitsPerInch);
+    painter.scale(qreal(device->logicalDpiX()) / PricePagePainter::UnitsPerInch,
+                  qreal(device->logicalDpiY()) / PricePagePainter::UnitsPerInch);
 
     const int total = int(sequence.size());
     QProgressDialog progress(parent);
@@ -226,7 +248,8 @@ void PrintController::printPages(QWidget *parent)
     auto shownAt = Clock::time_point{};
     int done = 0;
     for (; done < total; ++done) {
-        if (done > 0 && !printer.newPage()) {
+        // A file that could not take a page need not be given the rest.
+        if ((done > 0 && !device->newPage()) || (file && file->error() != 0)) {
             failedPage = true;
             break;
         }
@@ -256,8 +279,13 @@ void PrintController::printPages(QWidget *parent)
 
     // A file cut off part way is no print of the list; a printer, once it has pages, prints
     // them.
-    if (cancelled && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        QFile::remove(printer.outputFileName());
+    if (file) {
+        if (cancelled)
+            file->discard();
+        else if (failedPage || !file->commit())
+            showErrorDisplay(parent, failed(file->failure()));
+        return;
+    }
     if (failedPage || printer.printerState() == QPrinter::Error)
         showErrorDisplay(parent, failed(startFailure(printer)));
 }

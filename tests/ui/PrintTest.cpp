@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +29,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <optional>
 
 #include <memory>
 
@@ -109,6 +115,32 @@ void answerNested(QWidget *below, const std::function<void()> &open, const std::
     open();
 }
 
+// Lets this process write no more than `bytes` into a file, as a full disk would refuse the
+// rest: writes beyond fail with EFBIG. Works for any user and on any file system.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class PrintTest : public QObject
@@ -136,6 +168,8 @@ private slots:
     void no_value_is_cut_that_fits_on_the_page_data();
     void no_value_is_cut_that_fits_on_the_page();
     void a_long_lists_longest_number_is_not_cut_wherever_it_stands();
+    void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file_data();
+    void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file();
 
 private:
     bool load(int articles, const QString &name = QStringLiteral("preisliste.txt"));
@@ -765,6 +799,72 @@ void PrintTest::a_long_lists_longest_number_is_not_cut_wherever_it_stands()
     QVERIFY2(pages.first().contains(QString::fromLatin1(number)), qPrintable(pages.first()));
     QVERIFY2(line.startsWith(QStringLiteral("Artikel 12346")) && line.count(QChar(0x2026)) == 1,
              qPrintable(line)); // only the description is cut
+}
+
+void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("diskFull"); // else the print is cancelled in its progress
+    QTest::newRow("the disk fills up") << 3000 << true;
+    QTest::newRow("cancelled part way") << 20000 << false;
+}
+
+void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, diskFull);
+    QVERIFY(load(rows));
+    const QString pdf = pdfPath("ziel.pdf");
+    const QByteArray earlier = "die Datei vom letzten Mal";
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    m_form->printController()->printer().setOutputFileName(pdf);
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    bool cancelled = false;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (diskFull)
+            limit.emplace(32 * 1024);
+        ModalAnswerer answerer;
+        answerer.then([](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(modal))
+                dialog->accept();
+        });
+        if (diskFull)
+            answerer.thenMessage(&message, nullptr, &format);
+        else
+            answerer.then([&](QWidget *modal) {
+                if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+                    progress->cancel();
+                    cancelled = true;
+                }
+            });
+        m_form->Print->trigger();
+        QVERIFY(answerer.allAnswered());
+    }
+    if (diskFull) {
+        QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: Die Datei %1 wird zu groß.").arg(pdf));
+        QCOMPARE(format, Qt::PlainText);
+    } else {
+        QVERIFY(cancelled);
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    file.close();
+
+    // The next print is whole, and takes the earlier file's place.
+    QVERIFY(printThroughDialog(pdf));
+    QVERIFY2(!QApplication::activeModalWidget(), "no message after a print that worked");
+    QCOMPARE(printedArticles(pdfPages(pdf)).size(), rows);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
 }
 
 int main(int argc, char *argv[])
