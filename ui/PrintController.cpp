@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -56,6 +57,26 @@ QString startFailure(const QPrinter &printer)
     if ((file.exists() && !file.isWritable()) || (!file.exists() && !folder.isWritable()))
         return QStringLiteral("Keine Berechtigung, die Datei %1 zu schreiben.").arg(shown);
     return QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shown);
+}
+
+// Qt's dialog turns down a file it cannot open in words of its own that name no reason: a
+// folder that does not exist is "schreibgeschützt" there. Such a file is taken, and the print
+// says why it cannot be written. Every other file goes through Qt's checks as before (and its
+// question whether to replace a file that exists).
+void takeFilesThatCannotBeWritten(QPrintDialog &dialog)
+{
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    const QList<QDialogButtonBox *> boxes = dialog.findChildren<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!field || boxes.size() != 1)
+        return;
+    QDialogButtonBox *buttons = boxes.first();
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, field] {
+        if (field->isEnabled() && PrintFile::problemWith(field->text()) != 0)
+            dialog.accept();
+        else if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
+            dialog.accept();
+    });
 }
 
 } // namespace
@@ -156,6 +177,7 @@ bool PrintController::runPrintDialog(QWidget *parent)
     QPrintDialog dialog(&printer, parent);
     // Its output file field completes names as the user types, on this thread.
     completePathsByNameOnly(dialog.findChild<QLineEdit *>(QStringLiteral("filename")));
+    takeFilesThatCannotBeWritten(dialog);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
                                                        QAbstractPrintDialog::PrintPageRange |
                                                        QAbstractPrintDialog::PrintCollateCopies |

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -170,6 +171,8 @@ private slots:
     void a_long_lists_longest_number_is_not_cut_wherever_it_stands();
     void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file_data();
     void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file();
+    void a_file_that_cannot_be_written_gets_its_reason_data();
+    void a_file_that_cannot_be_written_gets_its_reason();
 
 private:
     bool load(int articles, const QString &name = QStringLiteral("preisliste.txt"));
@@ -865,6 +868,53 @@ void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file()
     QVERIFY2(!QApplication::activeModalWidget(), "no message after a print that worked");
     QCOMPARE(printedArticles(pdfPages(pdf)).size(), rows);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
+}
+
+void PrintTest::a_file_that_cannot_be_written_gets_its_reason_data()
+{
+    QTest::addColumn<QString>("path"); // below the test's folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder that does not exist")
+        << QStringLiteral("fehlt/liste.pdf") << QStringLiteral("Den Ordner %1/fehlt gibt es nicht.");
+    QTest::newRow("a file used as a folder")
+        << QStringLiteral("preisliste.txt/liste.pdf") << QStringLiteral("%1/preisliste.txt ist eine Datei, kein Ordner.");
+    const QString longName = QString(296, QChar('n')) + QStringLiteral(".pdf");
+    QTest::newRow("a name of 300 characters")
+        << longName << QStringLiteral("Der Name der Datei %1/") + longName + QStringLiteral(" ist zu lang.");
+}
+
+void PrintTest::a_file_that_cannot_be_written_gets_its_reason()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QVERIFY(load(5));
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    m_form->printController()->printer().setOutputFileName(pdfPath(QStringLiteral("anfang.pdf")));
+
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdfPath(path));
+        // The dialog's own OK button, whose checks a call of accept() would pass by; clicked
+        // once this answer has returned, so that a box the click opens is answered as well.
+        for (auto *buttons : dialog->findChildren<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+                QMetaObject::invokeMethod(ok, &QPushButton::click, Qt::QueuedConnection);
+    });
+    answerer.thenMessage(&message, nullptr, &format);
+    answerer.then([](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) // still open: it turned the file down itself
+            dialog->reject();
+    });
+    m_form->Print->trigger();
+    QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: ") + reason.arg(m_dir->path()));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    QVERIFY(m_form->Print->isEnabled());
 }
 
 int main(int argc, char *argv[])
