@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -322,6 +323,27 @@ void PrintController::preview()
     PrintPreviewDialog dialog(document(false), m_window);
     // The preview draws from the grid's cells: it goes before they do.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, &dialog, &QDialog::reject);
+    // It shows the pages of the grid as it is, and what it shows is printed: a comparison that
+    // lands, rows that come or go, a new order, all give it new pages, once the grid has
+    // settled (a comparison tells of its columns, rows and cells one after the other).
+    bool refreshPending = false;
+    const auto refresh = [this, &dialog, &refreshPending] {
+        if (refreshPending)
+            return;
+        refreshPending = true;
+        QTimer::singleShot(0, &dialog, [this, &dialog, &refreshPending] {
+            refreshPending = false;
+            chooseOrientation();
+            dialog.setPages(document(false));
+        });
+    };
+    connect(m_model, &QAbstractItemModel::columnsInserted, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::rowsInserted, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::layoutChanged, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, &dialog, refresh);
+    connect(m_model, &PriceGridModel::rowsReordered, &dialog, refresh);
     connect(&dialog, &PrintPreviewDialog::printRequested, this, [this, &dialog] {
         if (runPrintDialog(&dialog))
             dialog.accept();

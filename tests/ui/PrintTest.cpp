@@ -173,6 +173,7 @@ private slots:
     void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file();
     void a_file_that_cannot_be_written_gets_its_reason_data();
     void a_file_that_cannot_be_written_gets_its_reason();
+    void an_open_preview_follows_a_comparison_that_lands();
 
 private:
     bool load(int articles, const QString &name = QStringLiteral("preisliste.txt"));
@@ -915,6 +916,56 @@ void PrintTest::a_file_that_cannot_be_written_gets_its_reason()
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
     QVERIFY(m_form->Print->isEnabled());
+}
+
+void PrintTest::an_open_preview_follows_a_comparison_that_lands()
+{
+    // 60 rows are two pages; the older list adds 60 gone articles: three pages.
+    QVERIFY(load(60));
+    QByteArray older = Captions;
+    for (int i = 0; i < 60; ++i)
+        older += "Alt " + QByteArray::number(i) + ",Weg-" + QByteArray::number(i) + ",Text,,,,,,1\\,00,2\\,00,\n";
+    QFile olderFile(m_dir->filePath("alt.txt"));
+    QVERIFY(olderFile.open(QIODevice::WriteOnly));
+    olderFile.write(older);
+    olderFile.close();
+    const QString pdf = pdfPath("aus-der-ansicht.pdf");
+    m_form->printController()->printer().setOutputFileName(pdf);
+
+    ComparisonController *comparison = m_form->comparisonController();
+    QStringList shownBefore, shownAfter;
+    std::size_t columnsBefore = 0, columnsAfter = 0;
+    bool landed = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<PrintPreviewDialog *>(modal);
+        if (!preview)
+            return;
+        columnsBefore = preview->pages().columnWidths().size();
+        shownBefore << preview->PageCountLabel->text() << preview->pages().footerText(0);
+        comparison->compareWith(olderFile.fileName());
+        landed = QTest::qWaitFor([&] { return !comparison->reading() && comparison->comparing(); }, 10000);
+        QTest::qWait(50); // the preview takes the new grid once it has settled
+        columnsAfter = preview->pages().columnWidths().size();
+        shownAfter << preview->PageCountLabel->text() << preview->pages().footerText(0);
+        answerNested(preview, [&] { preview->PrintButton->click(); }, [&](QWidget *nested) {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(nested))
+                dialog->accept();
+        });
+    });
+    m_form->PrintPreview->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY(landed);
+    QCOMPARE(columnsBefore, std::size_t(6));
+    QCOMPARE(shownBefore, (QStringList{"von 2", "Seite 1 von 2"}));
+    QCOMPARE(columnsAfter, std::size_t(8));
+    QCOMPARE(shownAfter, (QStringList{"von 3", "Seite 1 von 3"}));
+    // What the preview showed last is what was printed.
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 3);
+    QVERIFY(pages.first().contains(QStringLiteral("Seite 1 von 3")));
+    QVERIFY(pages.first().contains(QStringLiteral("Änderung")));
+    QVERIFY(pages.last().contains(QStringLiteral("entfallen")));
 }
 
 int main(int argc, char *argv[])
