@@ -114,6 +114,17 @@ struct Window
 int measurePreview(const std::string &path)
 {
     Window window(path);
+    {
+        // Making the pages measures their columns on the printer's font, from a sample of the
+        // rows and the longest texts: part of what opening the preview or the dialog costs.
+        PriceGridModel *model = window.form.gridModel();
+        QPrinter &printer = window.form.printController()->printer();
+        const auto made = Clock::now();
+        const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()),
+                                        window.form.StringGrid1->font(), &printer, QStringLiteral("liste.txt"),
+                                        QDate::currentDate(), printer.pageLayout());
+        figure("columns_measured_ms", millisecondsSince(made));
+    }
     const double before = residentMiB();
     const auto start = Clock::now();
     double openMs = 0, pageMs = 0, after = 0;
@@ -155,14 +166,10 @@ int measureQtPreview(const std::string &path)
     const auto start = Clock::now();
     QPrintPreviewDialog dialog(&printer, &window.form);
     int pages = 0;
-    double documentMs = 0;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter *target) {
-        // Making the pages measures their columns on the printer's font.
-        const auto made = Clock::now();
         const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()),
                                         grid->font(), target, QStringLiteral("liste.txt"), QDate::currentDate(),
                                         target->pageLayout());
-        documentMs = millisecondsSince(made);
         pages = document.pageCount();
         QPainter painter(target);
         painter.scale(qreal(target->logicalDpiX()) / PricePagePainter::UnitsPerInch,
@@ -181,7 +188,6 @@ int measureQtPreview(const std::string &path)
     });
     dialog.exec();
     figure("qt_preview_pages", pages);
-    figure("document_ms", documentMs);
     figure("qt_preview_open_ms", openMs);
     figure("qt_preview_growth_mib", after - before);
     return 0;

@@ -333,7 +333,9 @@ void PrintController::preview()
         refreshPending = true;
         QTimer::singleShot(0, &dialog, [this, &dialog, &refreshPending] {
             refreshPending = false;
-            chooseOrientation();
+            // A printer takes no new paper while it prints the preview's pages.
+            if (printer().printerState() != QPrinter::Active)
+                chooseOrientation();
             dialog.setPages(document(false));
         });
     };
