@@ -8,10 +8,13 @@
 #include "PrintFile.h"
 #include "PrintPreview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -77,6 +80,28 @@ void takeFilesThatCannotBeWritten(QPrintDialog &dialog)
             dialog.accept();
         else if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
             dialog.accept();
+    });
+}
+
+// The dialog's "..." button beside the output file field opens Qt's file dialog with Qt's own
+// icons, which read files to tell their types: the same dialog, by name only.
+void browseByNameOnly(QPrintDialog &dialog, QLineEdit *field)
+{
+    auto *browse = dialog.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+    auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+    if (!field || !browse || !printers)
+        return;
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, field, printers] {
+        QFileDialog files(&dialog, QCoreApplication::translate("QPrintDialog", "Print To File ..."), field->text());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setOption(QFileDialog::DontConfirmOverwrite);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.setIconProvider(nameOnlyFileIconProvider());
+        if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+            return;
+        field->setText(files.selectedFiles().constFirst());
+        printers->setCurrentIndex(printers->count() - 1); // the PDF one, as Qt's button does
     });
 }
 
@@ -177,7 +202,9 @@ bool PrintController::runPrintDialog(QWidget *parent)
     printer.setPageRanges({});
     QPrintDialog dialog(&printer, parent);
     // Its output file field completes names as the user types, on this thread.
-    completePathsByNameOnly(dialog.findChild<QLineEdit *>(QStringLiteral("filename")));
+    auto *outputField = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    completePathsByNameOnly(outputField);
+    browseByNameOnly(dialog, outputField);
     takeFilesThatCannotBeWritten(dialog);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
                                                        QAbstractPrintDialog::PrintPageRange |

@@ -5,6 +5,7 @@
 #include "FindBar.h"
 #include "FindController.h"
 #include "FreezeWatchdog.h"
+#include "NameOnlyFileIcons.h"
 #include "RowOrderController.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
@@ -166,6 +167,7 @@ private slots:
     void a_file_that_cannot_be_written_is_reported();
     void preview_pages_through_the_same_pages();
     void typing_a_path_in_proc_as_output_file_reads_no_file();
+    void the_output_files_browse_button_lists_by_name_only();
     void no_value_is_cut_that_fits_on_the_page_data();
     void no_value_is_cut_that_fits_on_the_page();
     void a_long_lists_longest_number_is_not_cut_wherever_it_stands();
@@ -966,6 +968,38 @@ void PrintTest::an_open_preview_follows_a_comparison_that_lands()
     QVERIFY(pages.first().contains(QStringLiteral("Seite 1 von 3")));
     QVERIFY(pages.first().contains(QStringLiteral("Änderung")));
     QVERIFY(pages.last().contains(QStringLiteral("entfallen")));
+}
+
+void PrintTest::the_output_files_browse_button_lists_by_name_only()
+{
+    QVERIFY(load(5));
+    const QString pdf = pdfPath("gewaehlt.pdf");
+    m_form->printController()->printer().setOutputFileName(pdfPath("anfang.pdf"));
+    bool nameOnly = false;
+    QString chosen;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        auto *browse = dialog->findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+        if (!browse)
+            return;
+        answerNested(dialog, [&] { browse->click(); }, [&](QWidget *nested) {
+            auto *files = qobject_cast<QFileDialog *>(nested);
+            if (!files)
+                return;
+            nameOnly = files->iconProvider() == nameOnlyFileIconProvider();
+            typeIntoFileDialog(files, pdf);
+        });
+        chosen = dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->text();
+        dialog->accept();
+    });
+    m_form->Print->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY2(nameOnly, "the file dialog of the \"...\" button tells types by name only");
+    QCOMPARE(chosen, pdf);
+    QCOMPARE(pdfPageCount(pdf), 1);
 }
 
 int main(int argc, char *argv[])
