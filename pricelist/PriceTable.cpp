@@ -187,7 +187,24 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
         return false;
     reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage] =
         reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0);
+    if (row != CaptionRow)
+        for (std::size_t column = 0; column < values.size(); ++column)
+            noteLength(int(column), row, values[column].size() + tails[column].size());
     return true;
+}
+
+void PriceTable::noteLength(int column, int row, std::size_t bytes)
+{
+    LongestCells &longest = m_longest[static_cast<std::size_t>(column)];
+    // Nearly every cell is shorter than the shortest kept: one comparison, as the load wants.
+    if (bytes <= longest.back().bytes)
+        return;
+    auto place = std::find_if(longest.begin(), longest.end(), [row](const LongCell &cell) { return cell.row == row; });
+    if (place == longest.end())
+        place = longest.end() - 1;
+    *place = LongCell{bytes, row};
+    std::stable_sort(longest.begin(), longest.end(),
+                     [](const LongCell &a, const LongCell &b) { return a.bytes > b.bytes; });
 }
 
 void PriceTable::setCell(int column, int row, std::string_view text)
@@ -207,6 +224,7 @@ void PriceTable::clearCells()
     m_free = nullptr;
     m_freeBytes = 0;
     m_bytesReserved = 0;
+    m_longest = {};
 }
 
 } // namespace pricelist

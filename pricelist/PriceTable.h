@@ -49,6 +49,19 @@ public:
     // Empties every cell and gives their memory back; the row count stays.
     void clearCells();
 
+    // The rows holding a column's longest texts by bytes, longest first (row -1 where fewer
+    // rows were written), the caption row aside. The printed pages measure these beside a
+    // sample of their rows rather than every row of a long list. Kept as rows are written: a
+    // row rewritten shorter keeps its place, and a row beyond the row count may be among them.
+    static constexpr std::size_t LongestKept = 4;
+    struct LongCell
+    {
+        std::size_t bytes = 0;
+        int row = -1;
+    };
+    using LongestCells = std::array<LongCell, LongestKept>;
+    const LongestCells &longestCells(int column) const { return m_longest[static_cast<std::size_t>(column)]; }
+
     // Bytes taken from the system for the cells, for the tests of the table's growth.
     std::size_t bytesReserved() const { return m_bytesReserved; }
 
@@ -92,6 +105,8 @@ private:
     RowPlace placeOf(int row) const;
     std::vector<Block> m_placePages;
     int m_rowCount = 0;
+    void noteLength(int column, int row, std::size_t bytes);
+    std::array<LongestCells, ColumnCount> m_longest{};
 };
 
 } // namespace pricelist

@@ -251,7 +251,7 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
         return error;
     }
     progress.rowsWritten.store(rows.rowCount(), std::memory_order_relaxed);
-    progress.finishing.store(true, std::memory_order_relaxed);
+    progress.finishing.store(true, std::memory_order_release);
     errno = 0;
     return errorOf(workbook_close(workbook));
 }

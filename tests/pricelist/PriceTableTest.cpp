@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -167,5 +168,36 @@ INSTANTIATE_TEST_SUITE_P(PriceTable, WritingALongRow,
                          testing::Values(SlicedRowCase{"WholeRow", 0}, SlicedRowCase{"StoppedInsideACell", 2},
                                          SlicedRowCase{"StoppedAtTheLastSlice", 6}),
                          [](const testing::TestParamInfo<SlicedRowCase> &info) { return std::string(info.param.name); });
+
+// The rows of column 2's longest texts, longest first.
+std::vector<int> longestRows(const pricelist::PriceTable &table)
+{
+    std::vector<int> rows;
+    for (const pricelist::PriceTable::LongCell &cell : table.longestCells(2))
+        rows.push_back(cell.row);
+    return rows;
+}
+
+TEST(PriceTable, KnowsTheRowsOfEachColumnsLongestTexts)
+{
+    pricelist::PriceTable table;
+    table.setRowCount(10);
+    table.setCell(2, 0, std::string(500, 'c')); // the captions are measured anyway
+    table.setCell(2, 1, "kurz");
+    EXPECT_EQ(longestRows(table), (std::vector<int>{1, -1, -1, -1}));
+    table.setCell(2, 2, "etwas laenger");
+    table.setCell(2, 3, "etwas laenger"); // a tie keeps the row written first ahead
+    table.setCell(2, 4, "x");
+    table.setCell(2, 5, std::string(300, 'b'));
+    EXPECT_EQ(longestRows(table), (std::vector<int>{5, 2, 3, 1}));
+    table.setCell(2, 6, "mittel lang");
+    EXPECT_EQ(longestRows(table), (std::vector<int>{5, 2, 3, 6})) << "the shortest kept gives way";
+    table.setCell(2, 2, std::string(400, 'a'));
+    EXPECT_EQ(longestRows(table), (std::vector<int>{2, 5, 3, 6})) << "a rewritten row is kept once";
+    EXPECT_EQ(table.longestCells(2)[0].bytes, 400u);
+    EXPECT_EQ(table.longestCells(0)[0].row, -1) << "no text written to column 0 but empty ones";
+    table.clearCells();
+    EXPECT_EQ(longestRows(table), (std::vector<int>{-1, -1, -1, -1}));
+}
 
 } // namespace

@@ -235,9 +235,12 @@ void ExportController::cancel()
 {
     if (!m_export)
         return;
-    // Rows stop within a few milliseconds; a workbook being compressed is let finish on its
-    // own and then thrown away, so that the window need not wait for it.
+    // Rows stop within a few milliseconds, and are waited for: once the window answers again
+    // the grid's table may change. A workbook being compressed reads no more of the table; it
+    // is let finish on its own and then thrown away, so that the window need not wait for it.
     m_export->stop();
+    while (!m_export->finishing() && !m_export->waitFor(std::chrono::milliseconds(1))) {
+    }
     if (!m_export->done())
         m_cancelled.push_back(std::move(m_export));
     m_export.reset();
