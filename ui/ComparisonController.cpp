@@ -9,6 +9,7 @@
 #include "PriceListFileDialog.h"
 #include "RowOrderController.h"
 #include "SelectionCommands.h"
+#include "TextWidths.h"
 
 #include "pricelist/Messages.h"
 #include "pricelist/RowSearch.h"
@@ -78,7 +79,8 @@ void ComparisonController::start(const QString &absolutePath)
     m_olderName = QFileInfo(absolutePath).fileName();
     const int newerRows = m_lists ? m_lists->comparison.newerRowCount() : m_model->table().rowCount();
     m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
-                                                                  GridLoaderHost::chosenFile(absolutePath));
+                                                                  GridLoaderHost::chosenFile(absolutePath),
+                                                                  TextWidths(m_grid->font()).scaledAdvances());
     m_bar->setComparisonShown(false);
     m_bar->showText(QString());
     m_bar->show();
@@ -112,7 +114,7 @@ void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome
 {
     if (outcome.lists) {
         m_shownName = m_olderName;
-        showInGrid(std::move(outcome.lists));
+        showInGrid(std::move(outcome.lists), std::move(outcome.removedRows));
         showSummary();
         m_bar->setComparisonShown(true);
         m_bar->show();
@@ -157,12 +159,13 @@ void ComparisonController::close()
         cancelReading();
         return;
     }
-    showInGrid(nullptr);
+    showInGrid(nullptr, {});
     m_bar->hide();
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
-void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists)
+void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists,
+                                      pricelist::PriceTable::LentRows removedRows)
 {
     if (!lists && !m_lists)
         return;
@@ -177,12 +180,14 @@ void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedL
 
     m_lists = std::move(lists);
     if (m_lists) {
-        pricelist::appendRemovedRows(m_model->table(), m_lists->older, m_lists->comparison);
+        // An earlier comparison's gone articles are given back as these are shown.
+        m_model->table().showLentRows(std::move(removedRows));
         m_model->setComparison(m_lists);
         fitAddedColumns();
     } else {
         // The columns go first: the view asks for no cell of a row the table no longer has.
         m_model->setComparison(nullptr);
+        m_model->table().returnLentRows();
         m_model->table().setRowCount(newerRows);
         m_model->publish();
     }
@@ -243,15 +248,20 @@ void ComparisonController::showSummary()
 
 void ComparisonController::fitAddedColumns()
 {
-    // "Vorher" holds what the Einkaufspreis column holds; "Änderung" at most "VK -100,0 %" or so.
+    // Room for what "Vorher" and "Änderung" usually hold, and more where a text needs it: as
+    // the list's own columns do, they show every text whole (measured on the comparison's
+    // thread, as the loader measures the list's).
     const QFontMetrics metrics(m_grid->font());
     const int margins = 2 * grid::CellTextInset + 2;
     QHeaderView *captions = m_grid->horizontalHeader();
-    const auto fit = [&](int column, const QString &widest) {
+    const auto fit = [&](int column, const QString &usual, std::int64_t widestScaled) {
         const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
-        captions->resizeSection(column, std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(widest))
-                                            + margins);
+        const long long widest = (widestScaled + TextWidths::Scale - 1) / TextWidths::Scale + 2 * grid::CellTextInset;
+        const long long width =
+            std::max<long long>(std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(usual)) + margins,
+                                widest);
+        captions->resizeSection(column, int(std::min<long long>(width, grid::MaxColumnWidth)));
     };
-    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "));
-    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"));
+    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "), m_lists->widestPreviousPrice);
+    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"), m_lists->widestChange);
 }

@@ -63,7 +63,8 @@ private:
     void take(pricelist::BackgroundComparison::Outcome outcome);
     // Shows the compared grid of `lists` in place of the list alone or an earlier comparison;
     // nullptr goes back to the list alone. The current article stays current where it is shown.
-    void showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists);
+    // `removedRows` are the gone articles of `lists`, lent by its older table.
+    void showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists, pricelist::PriceTable::LentRows removedRows);
     void onlyChangesToggled(bool on);
     void stepToChange(bool forward);
     void showSummary();
