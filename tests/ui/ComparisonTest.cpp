@@ -101,6 +101,8 @@ private slots:
     void leavingAndComparingAgainGiveTheMemoryBack();
     void addedColumnsShowTheirLongestTextsWhole_data();
     void addedColumnsShowTheirLongestTextsWhole();
+    void longComparedGridIsOrderedOnAnotherThread_data();
+    void longComparedGridIsOrderedOnAnotherThread();
 
 private:
     QString write(const QByteArray &articles, const QString &name);
@@ -747,6 +749,47 @@ void ComparisonTest::addedColumnsShowTheirLongestTextsWhole()
     QVERIFY2(drawn >= whole - 3, qPrintable(QStringLiteral("%1 pixels of ink, the text is %2 wide, the cell %3")
                                                  .arg(drawn).arg(whole).arg(rect.width())));
     QVERIFY2(inkRight < rect.right() - 1, "the text reaches the cell's edge");
+}
+
+void ComparisonTest::longComparedGridIsOrderedOnAnotherThread_data()
+{
+    QTest::addColumn<int>("caption"); // -1: "Nur Änderungen zeigen"
+    QTest::addColumn<QStringList>("firstArticles");
+    QTest::newRow("sort by Änderung") << pricelist::ChangeColumn << QStringList{"Artikel 5", "Artikel 7", "Weg"};
+    QTest::newRow("sort by Vorher") << pricelist::PreviousPriceColumn << QStringList{"Artikel 7", "Artikel 5", "Artikel 1"};
+    QTest::newRow("Nur Änderungen zeigen") << -1 << QStringList{"Artikel 5", "Artikel 7", "Weg"};
+}
+
+// The rows of a compared grid of millions were put in order on the window's thread, a tenth of
+// a second with the gone articles of a long list; a long grid's now come from another thread,
+// in one step, while the window goes on.
+void ComparisonTest::longComparedGridIsOrderedOnAnotherThread()
+{
+    QFETCH(int, caption);
+    QFETCH(QStringList, firstArticles);
+    constexpr int Articles = RowOrderController::SortAtOnceRows + 10000;
+    QByteArray newer, older;
+    for (int i = 1; i <= Articles; ++i) {
+        const QByteArray start = "Artikel " + QByteArray::number(i) + ",N-" + QByteArray::number(i) + ",,,,,,,";
+        newer += start + "10\\,00,,\n";
+        older += start + (i == 5 ? "20\\,00" : i == 7 ? "5\\,00" : "10\\,00") + ",,\n";
+    }
+    older += "Weg,W-1,,,,,,,1\\,00,,\n";
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(newer));
+    QVERIFY(compare(older));
+    QCOMPARE(m_grid->model()->rowCount(), Articles + 1);
+
+    if (caption < 0)
+        onlyChangesBox()->click();
+    else
+        clickCaption(caption);
+    QVERIFY(m_form->working());
+    QCOMPARE(cell(0, 0), QStringLiteral("Artikel 1")); // the rows follow when they are ready
+    QTRY_VERIFY(!m_form->working());
+    for (int row = 0; row < firstArticles.size(); ++row)
+        QCOMPARE(cell(row, 0), firstArticles[row]);
+    QCOMPARE(m_grid->model()->rowCount(), caption < 0 ? 3 : Articles + 1);
 }
 
 int main(int argc, char *argv[])
