@@ -178,6 +178,7 @@ void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedL
     m_bar->setOnlyChanges(false);
     m_order->rowsChanging();
 
+    std::shared_ptr<const pricelist::ComparedLists> previous = m_lists;
     m_lists = std::move(lists);
     if (m_lists) {
         // An earlier comparison's gone articles are given back as these are shown.
@@ -190,10 +191,21 @@ void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedL
         m_model->table().returnLentRows();
         m_model->table().setRowCount(newerRows);
         m_model->publish();
+        m_grid->renewRowHeader();
     }
 
     m_find->rowsChanged();
     m_order->rowsChanged(article);
+    release(std::move(previous));
+}
+
+void ComparisonController::release(std::shared_ptr<const pricelist::ComparedLists> lists)
+{
+    if (!lists)
+        return;
+    if (m_releasing.joinable())
+        m_releasing.join(); // long done: the one before
+    m_releasing = std::jthread([lists = std::move(lists)]() mutable { lists.reset(); });
 }
 
 void ComparisonController::loadStarted()
@@ -204,7 +216,7 @@ void ComparisonController::loadStarted()
     m_cancelKey->setEnabled(false);
     if (m_lists) {
         m_model->setComparison(nullptr);
-        m_lists.reset();
+        release(std::move(m_lists));
     }
     m_bar->setOnlyChanges(false);
     m_bar->hide();

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <thread>
 
 class ComparisonBar;
 class FindController;
@@ -69,6 +70,9 @@ private:
     void stepToChange(bool forward);
     void showSummary();
     void fitAddedColumns();
+    // Gives what a comparison no longer shown holds back on another thread: unmapping the
+    // older list's hundreds of megabytes held the window for tens of milliseconds.
+    void release(std::shared_ptr<const pricelist::ComparedLists> lists);
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
@@ -86,4 +90,5 @@ private:
     QString m_shownName; // ... of the comparison shown
     std::shared_ptr<const pricelist::ComparedLists> m_lists;
     QString m_lastMessage;
+    std::jthread m_releasing;
 };

@@ -691,7 +691,7 @@ void ComparisonTest::leavingAndComparingAgainGiveTheMemoryBack()
         if (leaveEachTime) {
             const std::weak_ptr<const pricelist::ComparedLists> lists = m_form->gridModel()->comparedLists();
             barButton("CloseButton")->click();
-            QVERIFY(lists.expired()); // the older list is given back too
+            QTRY_VERIFY(lists.expired()); // the older list is given back too, on another thread
             QVERIFY2(table.bytesReserved() <= before + before / 10,
                      qPrintable(QStringLiteral("round %1: %2 bytes, %3 before").arg(round).arg(table.bytesReserved()).arg(before)));
             QCOMPARE(m_grid->model()->rowCount(), 11);
