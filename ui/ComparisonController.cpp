@@ -203,9 +203,26 @@ void ComparisonController::release(std::shared_ptr<const pricelist::ComparedList
 {
     if (!lists)
         return;
-    if (m_releasing.joinable())
-        m_releasing.join(); // long done: the one before
-    m_releasing = std::jthread([lists = std::move(lists)]() mutable { lists.reset(); });
+    {
+        const std::lock_guard lock(m_releaseMutex);
+        m_toRelease.push_back(std::move(lists));
+    }
+    m_releaseWake.notify_one();
+    if (!m_releasing.joinable())
+        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+}
+
+void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
+{
+    std::unique_lock lock(m_releaseMutex);
+    // Asked to stop (the window goes), it still frees what it was given, then ends.
+    while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty(); })) {
+        std::vector<std::shared_ptr<const pricelist::ComparedLists>> handedOver;
+        handedOver.swap(m_toRelease);
+        lock.unlock();
+        handedOver.clear();
+        lock.lock();
+    }
 }
 
 void ComparisonController::loadStarted()

@@ -6,8 +6,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class ComparisonBar;
 class FindController;
@@ -71,8 +74,10 @@ private:
     void showSummary();
     void fitAddedColumns();
     // Gives what a comparison no longer shown holds back on another thread: unmapping the
-    // older list's hundreds of megabytes held the window for tens of milliseconds.
+    // older list's hundreds of megabytes held the window for tens of milliseconds. The window
+    // hands it over and never waits; the thread frees one comparison after another.
     void release(std::shared_ptr<const pricelist::ComparedLists> lists);
+    void releaseAsHandedOver(const std::stop_token &stop);
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
@@ -90,5 +95,9 @@ private:
     QString m_shownName; // ... of the comparison shown
     std::shared_ptr<const pricelist::ComparedLists> m_lists;
     QString m_lastMessage;
-    std::jthread m_releasing;
+
+    std::mutex m_releaseMutex;
+    std::condition_variable_any m_releaseWake;
+    std::vector<std::shared_ptr<const pricelist::ComparedLists>> m_toRelease;
+    std::jthread m_releasing; // after what it uses: it finishes and is joined before they go
 };
