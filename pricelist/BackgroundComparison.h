@@ -73,6 +73,10 @@ public:
     BackgroundComparison(const BackgroundComparison &) = delete;
     BackgroundComparison &operator=(const BackgroundComparison &) = delete;
 
+    // Asks the thread to stop, without waiting for it: whoever destroys this object then waits
+    // the few milliseconds until it has.
+    void requestStop() { m_thread.request_stop(); }
+
     bool done() const { return m_done.load(std::memory_order_acquire); }
     // The index of the line being read; -1 before the first.
     long long lineIndex() const { return m_lineIndex.load(std::memory_order_relaxed); }

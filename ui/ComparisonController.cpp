@@ -103,7 +103,7 @@ void ComparisonController::lookAtReading()
         return;
     }
     pricelist::BackgroundComparison::Outcome outcome = m_reading->take();
-    m_reading.reset();
+    retireReading(); // its thread is ending
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     take(std::move(outcome));
@@ -141,7 +141,7 @@ void ComparisonController::cancelReading()
 {
     if (!m_reading)
         return;
-    m_reading.reset(); // stops it within a line and waits for its thread
+    retireReading();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     if (m_lists) {
@@ -169,8 +169,10 @@ void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedL
 {
     if (!lists && !m_lists)
         return;
-    // A copy at work reads the rows that are about to change: its text is made first.
+    // A copy at work reads the rows that are about to change: its text is made first; so does
+    // a reading stopped a moment ago.
     m_selection->finishCopy();
+    waitForRetiredReadings();
     const int newerRows = (lists ? lists : m_lists)->comparison.newerRowCount();
     int article = m_grid->currentGridRow();
     if (article >= newerRows)
@@ -212,23 +214,54 @@ void ComparisonController::release(std::shared_ptr<const pricelist::ComparedList
         m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
 }
 
+void ComparisonController::retireReading()
+{
+    if (!m_reading)
+        return;
+    m_reading->requestStop();
+    {
+        const std::lock_guard lock(m_releaseMutex);
+        m_readingsToEnd.push_back(std::move(m_reading));
+        ++m_retiredReadings;
+    }
+    m_releaseWake.notify_one();
+    if (!m_releasing.joinable())
+        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+}
+
+void ComparisonController::waitForRetiredReadings()
+{
+    std::unique_lock lock(m_releaseMutex);
+    m_readingsEnded.wait(lock, [this] { return m_retiredReadings == 0; });
+}
+
 void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
 {
     std::unique_lock lock(m_releaseMutex);
-    // Asked to stop (the window goes), it still frees what it was given, then ends.
-    while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty(); })) {
-        std::vector<std::shared_ptr<const pricelist::ComparedLists>> handedOver;
-        handedOver.swap(m_toRelease);
+    // Asked to stop (the window goes), it still ends and frees what it was given, then ends.
+    while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty() || !m_readingsToEnd.empty(); })) {
+        std::vector<std::unique_ptr<pricelist::BackgroundComparison>> readings;
+        readings.swap(m_readingsToEnd);
+        std::vector<std::shared_ptr<const pricelist::ComparedLists>> lists;
+        lists.swap(m_toRelease);
+        const int ended = static_cast<int>(readings.size());
         lock.unlock();
-        handedOver.clear();
+        readings.clear(); // waits for their threads
+        lock.lock();
+        m_retiredReadings -= ended;
+        if (ended > 0)
+            m_readingsEnded.notify_all();
+        lock.unlock();
+        lists.clear();
         lock.lock();
     }
 }
 
 void ComparisonController::loadStarted()
 {
-    // The load is about to clear the table that the comparison reads and shows.
-    m_reading.reset();
+    // The load is about to clear the table that the comparison reads and shows; one still
+    // reading it keeps it, and the load takes a new one.
+    retireReading();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     if (m_lists) {
@@ -242,7 +275,7 @@ void ComparisonController::loadStarted()
 
 void ComparisonController::stopWork()
 {
-    m_reading.reset();
+    retireReading();
     m_readingWatch.stop();
 }
 

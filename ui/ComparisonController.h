@@ -77,6 +77,12 @@ private:
     // older list's hundreds of megabytes held the window for tens of milliseconds. The window
     // hands it over and never waits; the thread frees one comparison after another.
     void release(std::shared_ptr<const pricelist::ComparedLists> lists);
+    // Stops the reading and comparing at work and hands it to the same thread, which waits for
+    // it to end: under load a thread may take a while to be given a core and see the request.
+    void retireReading();
+    // Until a reading handed over has ended it may still read the grid's table, which must
+    // not change meanwhile: milliseconds after its stop request, long past when this is called.
+    void waitForRetiredReadings();
     void releaseAsHandedOver(const std::stop_token &stop);
 
     PriceGridView *m_grid;
@@ -97,7 +103,10 @@ private:
     QString m_lastMessage;
 
     std::mutex m_releaseMutex;
-    std::condition_variable_any m_releaseWake;
+    std::condition_variable_any m_releaseWake;   // something was handed over
+    std::condition_variable_any m_readingsEnded; // the readings handed over have ended
     std::vector<std::shared_ptr<const pricelist::ComparedLists>> m_toRelease;
+    std::vector<std::unique_ptr<pricelist::BackgroundComparison>> m_readingsToEnd;
+    int m_retiredReadings = 0; // handed over and not yet ended
     std::jthread m_releasing; // after what it uses: it finishes and is joined before they go
 };
