@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace {
 
 QString utf8Text(std::string_view text)
@@ -219,10 +221,13 @@ void ComparisonController::retireReading()
     if (!m_reading)
         return;
     m_reading->requestStop();
+    // One that is done reads nothing any more: nothing waits for it.
+    const bool mayRead = !m_reading->done();
     {
         const std::lock_guard lock(m_releaseMutex);
-        m_readingsToEnd.push_back(std::move(m_reading));
-        ++m_retiredReadings;
+        m_readingsToEnd.push_back(RetiredReading{std::move(m_reading), mayRead});
+        if (mayRead)
+            ++m_retiredReadings;
     }
     m_releaseWake.notify_one();
     if (!m_releasing.joinable())
@@ -240,11 +245,12 @@ void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
     std::unique_lock lock(m_releaseMutex);
     // Asked to stop (the window goes), it still ends and frees what it was given, then ends.
     while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty() || !m_readingsToEnd.empty(); })) {
-        std::vector<std::unique_ptr<pricelist::BackgroundComparison>> readings;
+        std::vector<RetiredReading> readings;
         readings.swap(m_readingsToEnd);
         std::vector<std::shared_ptr<const pricelist::ComparedLists>> lists;
         lists.swap(m_toRelease);
-        const int ended = static_cast<int>(readings.size());
+        const auto ended = static_cast<int>(
+            std::count_if(readings.begin(), readings.end(), [](const RetiredReading &retired) { return retired.mayRead; }));
         lock.unlock();
         readings.clear(); // waits for their threads
         lock.lock();

@@ -106,7 +106,12 @@ private:
     std::condition_variable_any m_releaseWake;   // something was handed over
     std::condition_variable_any m_readingsEnded; // the readings handed over have ended
     std::vector<std::shared_ptr<const pricelist::ComparedLists>> m_toRelease;
-    std::vector<std::unique_ptr<pricelist::BackgroundComparison>> m_readingsToEnd;
-    int m_retiredReadings = 0; // handed over and not yet ended
+    struct RetiredReading
+    {
+        std::unique_ptr<pricelist::BackgroundComparison> reading;
+        bool mayRead; // stopped before it was done: it may still read the grid's table
+    };
+    std::vector<RetiredReading> m_readingsToEnd;
+    int m_retiredReadings = 0; // handed over, not done when stopped, and not yet ended
     std::jthread m_releasing; // after what it uses: it finishes and is joined before they go
 };
