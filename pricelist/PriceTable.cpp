@@ -219,12 +219,99 @@ void PriceTable::setCell(int column, int row, std::string_view text)
 
 void PriceTable::clearCells()
 {
+    m_lentSource.reset();
+    m_lentFirstRow = 0;
+    m_lentPagesFrom = 0;
     std::vector<Block>().swap(m_placePages); // gives the memory back, not just the contents
     std::vector<Block>().swap(m_blocks);
     m_free = nullptr;
     m_freeBytes = 0;
     m_bytesReserved = 0;
     m_longest = {};
+}
+
+std::optional<PriceTable::LentRows> PriceTable::lendRows(std::shared_ptr<const PriceTable> source,
+                                                          const std::vector<int> &sourceRows, int firstRow,
+                                                          const std::stop_token &stop)
+{
+    constexpr std::size_t RowsBetweenStopChecks = 16384;
+    LentRows lent;
+    lent.m_firstRow = std::max(firstRow, 0);
+    lent.m_rowCount = static_cast<int>(sourceRows.size());
+    const std::size_t first = static_cast<std::size_t>(lent.m_firstRow);
+    const std::size_t firstPage = first / PlacesPerPage;
+    const std::size_t end = first + sourceRows.size();
+    const std::size_t pages = end == first ? 0 : (end - 1) / PlacesPerPage + 1 - firstPage;
+    lent.m_placePages.reserve(pages);
+    for (std::size_t page = 0; page < pages; ++page)
+        lent.m_placePages.emplace_back(BlockSize);
+    for (std::size_t k = 0; k < sourceRows.size(); ++k) {
+        if (k % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return std::nullopt;
+        const std::size_t row = first + k;
+        reinterpret_cast<RowPlace *>(lent.m_placePages[row / PlacesPerPage - firstPage].get())[row % PlacesPerPage] =
+            source->placeOf(sourceRows[k]);
+    }
+    lent.m_source = std::move(source);
+    return lent;
+}
+
+void PriceTable::showLentRows(LentRows rows)
+{
+    returnLentRows();
+    if (!rows.m_source)
+        return;
+    const std::size_t first = static_cast<std::size_t>(rows.m_firstRow);
+    const std::size_t firstPage = first / PlacesPerPage;
+    const std::size_t inFirstPage = first % PlacesPerPage;
+    // This table's own rows from the first lent one on are hidden for good, as rows written
+    // over are; so are the pages that hold only such rows.
+    const std::size_t keptPages = firstPage + (inFirstPage != 0 ? 1 : 0);
+    while (m_placePages.size() > keptPages) {
+        m_bytesReserved -= m_placePages.back().size();
+        m_placePages.pop_back();
+    }
+    while (m_placePages.size() < keptPages) {
+        m_placePages.reserve(m_placePages.size() + 1);
+        m_placePages.emplace_back(BlockSize);
+        m_bytesReserved += BlockSize;
+    }
+    std::size_t lentPage = 0;
+    if (inFirstPage != 0 && !rows.m_placePages.empty()) {
+        // The page where the lent rows begin holds rows of this table too: its places are copied.
+        auto *own = reinterpret_cast<RowPlace *>(m_placePages[firstPage].get());
+        const auto *lent = reinterpret_cast<const RowPlace *>(rows.m_placePages.front().get());
+        std::copy(lent + inFirstPage, lent + PlacesPerPage, own + inFirstPage);
+        lentPage = 1;
+    }
+    m_lentPagesFrom = m_placePages.size();
+    m_placePages.reserve(m_placePages.size() + rows.m_placePages.size() - lentPage);
+    for (; lentPage < rows.m_placePages.size(); ++lentPage) {
+        m_bytesReserved += rows.m_placePages[lentPage].size();
+        m_placePages.push_back(std::move(rows.m_placePages[lentPage]));
+    }
+    m_lentFirstRow = rows.m_firstRow;
+    m_lentSource = std::move(rows.m_source);
+    m_rowCount = rows.m_firstRow + rows.m_rowCount;
+}
+
+void PriceTable::returnLentRows()
+{
+    if (!m_lentSource)
+        return;
+    while (m_placePages.size() > m_lentPagesFrom) {
+        m_bytesReserved -= m_placePages.back().size();
+        m_placePages.pop_back();
+    }
+    const std::size_t first = static_cast<std::size_t>(m_lentFirstRow);
+    if (const std::size_t inFirstPage = first % PlacesPerPage; inFirstPage != 0 && first / PlacesPerPage < m_placePages.size()) {
+        auto *own = reinterpret_cast<RowPlace *>(m_placePages[first / PlacesPerPage].get());
+        std::fill(own + inFirstPage, own + PlacesPerPage, RowPlace{0});
+    }
+    m_rowCount = m_lentFirstRow;
+    m_lentSource.reset();
+    m_lentFirstRow = 0;
+    m_lentPagesFrom = 0;
 }
 
 } // namespace pricelist

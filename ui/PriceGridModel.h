@@ -61,7 +61,7 @@ public:
     void showFileOrder();
 
     // The compared grid: the table holds the gone articles behind the list's rows already
-    // (appendRemovedRows), and "Vorher" and "Änderung" come after the six columns. nullptr
+    // (lent by the older list's table), and "Vorher" and "Änderung" come after the six columns. nullptr
     // goes back to the six columns; the caller sets the table's rows back and publishes.
     void setComparison(std::shared_ptr<const pricelist::ComparedLists> lists);
     const pricelist::PriceComparison *comparison() const { return m_lists ? &m_lists->comparison : nullptr; }
