@@ -149,10 +149,9 @@ bool PrintFile::commit()
         return false;
     }
     QIODevice::close();
-    // Written to the disk before it takes the name: a crash then leaves the old file or the
-    // new one, never a part of the new one under the old name.
-    if (m_error == 0 && ::fsync(m_fd) != 0)
-        fail(errno);
+    // No fsync: on a busy disk it holds the window for seconds, and the file system reports a
+    // full disk at write() already. A crash of the whole system right after the rename may
+    // then leave an empty file under the name, which the next print writes again.
     if (::close(m_fd) != 0)
         fail(errno);
     m_fd = -1;

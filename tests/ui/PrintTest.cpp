@@ -390,7 +390,7 @@ void PrintTest::a_compared_grid_prints_its_eight_columns_and_gone_articles()
     comparison->compareWith(older.fileName());
     QTRY_VERIFY(!comparison->reading());
     QVERIFY(comparison->comparing());
-    // Room for every text on the paper, whose width the columns share as on the screen.
+    // The screen's widths count for nothing on paper, where every column fits its texts.
     const int widths[] = {150, 100, 80, 50, 80, 80, 80, 100};
     for (int column = 0; column < 8; ++column)
         m_form->StringGrid1->setColumnWidth(column, widths[column]);
@@ -842,9 +842,18 @@ void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file()
             if (auto *dialog = qobject_cast<QPrintDialog *>(modal))
                 dialog->accept();
         });
-        if (diskFull)
-            answerer.thenMessage(&message, nullptr, &format);
-        else
+        // The message may come after the progress has shown, or before: it is looked for
+        // whatever else comes.
+        QTimer messages;
+        QObject::connect(&messages, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                message = box->text();
+                format = box->textFormat();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        messages.start(2);
+        if (!diskFull)
             answerer.then([&](QWidget *modal) {
                 if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
                     progress->cancel();
@@ -859,6 +868,7 @@ void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file()
         QCOMPARE(format, Qt::PlainText);
     } else {
         QVERIFY(cancelled);
+        QCOMPARE(message, QString());
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
     QFile file(pdf);
