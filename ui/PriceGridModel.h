@@ -26,6 +26,10 @@ class PriceGridModel : public QAbstractTableModel
 public:
     explicit PriceGridModel(QObject *parent = nullptr);
 
+    // The grid holds an article. Every article has a name, as a line without one is passed
+    // over; an empty grid has only its one empty row.
+    bool holdsArticles() const { return m_table->rowCount() > 1 && !m_table->cell(0, 1).empty(); }
+
     pricelist::PriceTable &table() { return *m_table; }
     const pricelist::PriceTable &table() const { return *m_table; }
     // The table for work that may outlive this list (a copy whose text is made on another

@@ -144,11 +144,7 @@ void PrintController::loadFinished()
 
 void PrintController::updateAvailability()
 {
-    // Every article has a name: a line without one is passed over. An empty grid has only
-    // its one empty row.
-    const pricelist::PriceTable &table = m_model->table();
-    const bool hasArticle = table.rowCount() > 1 && !table.cell(0, 1).empty();
-    const bool available = hasArticle && !m_loading && !m_busy;
+    const bool available = m_model->holdsArticles() && !m_loading && !m_busy;
     if (available == m_available)
         return;
     m_available = available;
