@@ -197,9 +197,10 @@ void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget 
     m_progress->setMinimumDuration(0);
     m_progress->setRange(0, int(std::min<std::size_t>(m_export->rowCount(), std::size_t(INT_MAX))));
     connect(m_progress, &QProgressDialog::canceled, this, &ExportController::cancel);
-    lookAtExport();
-    m_progress->show();
     m_watch.start();
+    lookAtExport(); // which finishes an export that has ended meanwhile
+    if (m_progress)
+        m_progress->show();
 }
 
 void ExportController::lookAtExport()
