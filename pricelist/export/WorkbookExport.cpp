@@ -50,9 +50,11 @@ public:
             if (kind == Kind::Amount) {
                 // Written with the workbook's own separators; the spreadsheet shows its locale's.
                 std::string code = "#,##0";
-                if (decimals > 0)
-                    code += "." + std::string(std::size_t(decimals), '0');
-                code += " \"\xE2\x82\xAC\"";
+                if (decimals > 0) {
+                    code.push_back('.');
+                    code.append(std::size_t(decimals), '0');
+                }
+                code.append(" \"\xE2\x82\xAC\"");
                 format_set_num_format(format, code.c_str());
             } else if (kind == Kind::Percent) {
                 format_set_num_format(format, "+0.0 %;-0.0 %;0.0 %");
