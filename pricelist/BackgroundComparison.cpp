@@ -82,30 +82,10 @@ ComparedLists::ComparedLists(PriceTable olderTable, PriceComparison madeComparis
 BackgroundComparison::BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
                                            const TextAdvances &advances)
 {
-    m_thread = std::jthread([this, newer = std::move(newer), newerRowCount, older = std::move(older),
-                             advances](std::stop_token stop) {
-        Outcome outcome = run(*newer, newerRowCount, older, &m_lineIndex, stop, advances);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_outcome = std::move(outcome);
-        }
-        m_done.store(true, std::memory_order_release);
+    m_job.start([this, newer = std::move(newer), newerRowCount, older = std::move(older),
+                 advances](const std::stop_token &stop) {
+        return run(*newer, newerRowCount, older, &m_lineIndex, stop, advances);
     });
-}
-
-BackgroundComparison::~BackgroundComparison()
-{
-    m_thread.request_stop();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-BackgroundComparison::Outcome BackgroundComparison::take()
-{
-    const std::lock_guard lock(m_mutex);
-    Outcome outcome = std::move(m_outcome).value_or(Outcome{});
-    m_outcome.reset();
-    return outcome;
 }
 
 BackgroundComparison::Outcome BackgroundComparison::run(const PriceTable &newer, int newerRowCount,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/BackgroundJob.h"
 #include "pricelist/Loader.h"
 #include "pricelist/PriceComparison.h"
 #include "pricelist/PriceTable.h"
@@ -9,10 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pricelist {
@@ -67,21 +66,18 @@ public:
     // `advances` measure the added columns' texts.
     BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
                          const TextAdvances &advances = {});
-    // Stops reading or comparing and waits for the thread, which looks at the request every
-    // line and every few thousand rows, in every step: a few milliseconds at most.
-    ~BackgroundComparison();
-    BackgroundComparison(const BackgroundComparison &) = delete;
-    BackgroundComparison &operator=(const BackgroundComparison &) = delete;
+    // Going, it stops reading or comparing and waits for the thread, which looks at the
+    // request every line and every few thousand rows, in every step: a few milliseconds at most.
 
     // Asks the thread to stop, without waiting for it: whoever destroys this object then waits
     // the few milliseconds until it has.
-    void requestStop() { m_thread.request_stop(); }
+    void requestStop() { m_job.requestStop(); }
 
-    bool done() const { return m_done.load(std::memory_order_acquire); }
+    bool done() const { return m_job.done(); }
     // The index of the line being read; -1 before the first.
     long long lineIndex() const { return m_lineIndex.load(std::memory_order_relaxed); }
     // The outcome, once done().
-    Outcome take();
+    Outcome take() { return m_job.take(); }
 
     // The same on the calling thread.
     static Outcome run(const PriceTable &newer, int newerRowCount, const ChosenFile &older,
@@ -90,10 +86,7 @@ public:
 
 private:
     std::atomic<long long> m_lineIndex{-1};
-    std::mutex m_mutex;
-    std::optional<Outcome> m_outcome;
-    std::atomic<bool> m_done{false};
-    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+    BackgroundJob<Outcome> m_job; // last: it is stopped and joined before the rest goes
 };
 
 } // namespace pricelist

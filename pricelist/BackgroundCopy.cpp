@@ -9,32 +9,12 @@ namespace pricelist {
 BackgroundCopy::BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
                                std::vector<int> order, std::shared_ptr<const PriceComparison> comparison)
 {
-    m_thread = std::jthread([this, table = std::move(table), shownRanges = std::move(shownRanges),
-                             order = std::move(order), comparison = std::move(comparison)](std::stop_token stop) mutable {
+    m_job.start([table = std::move(table), shownRanges = std::move(shownRanges), order = std::move(order),
+                 comparison = std::move(comparison)](const std::stop_token &stop) mutable {
         const std::vector<int> gridRows = gridRowsOf(std::move(shownRanges), order);
         std::vector<int>().swap(order);
-        std::string text = comparison ? copiedText(*table, *comparison, gridRows, stop) : copiedText(*table, gridRows, stop);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_text = std::move(text);
-            m_done.store(true, std::memory_order_release);
-        }
-        m_made.notify_all();
+        return comparison ? copiedText(*table, *comparison, gridRows, stop) : copiedText(*table, gridRows, stop);
     });
-}
-
-BackgroundCopy::~BackgroundCopy()
-{
-    m_thread.request_stop();
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-const std::string &BackgroundCopy::text()
-{
-    std::unique_lock lock(m_mutex);
-    m_made.wait(lock, [this] { return m_done.load(std::memory_order_relaxed); });
-    return m_text;
 }
 
 std::vector<int> BackgroundCopy::gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order)

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "pricelist/BackgroundJob.h"
 #include "pricelist/PriceComparison.h"
 #include "pricelist/PriceTable.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,25 +24,18 @@ public:
     BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
                    std::vector<int> order, std::shared_ptr<const PriceComparison> comparison = nullptr);
     // A text made already.
-    explicit BackgroundCopy(std::string madeText) : m_text(std::move(madeText)), m_done(true) { }
-    // Stops the text where it is and waits for the thread, a few milliseconds at most.
-    ~BackgroundCopy();
-    BackgroundCopy(const BackgroundCopy &) = delete;
-    BackgroundCopy &operator=(const BackgroundCopy &) = delete;
+    explicit BackgroundCopy(std::string madeText) : m_job(std::move(madeText)) { }
+    // Going, it stops the text where it is and waits for the thread, a few milliseconds at most.
 
-    bool done() const { return m_done.load(std::memory_order_acquire); }
+    bool done() const { return m_job.done(); }
     // The text; waits until it is made.
-    const std::string &text();
+    const std::string &text() { return m_job.wait(); }
 
     // The grid rows the ranges come to, each once, in shown order.
     static std::vector<int> gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order);
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_made;
-    std::string m_text;
-    std::atomic<bool> m_done{false};
-    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+    BackgroundJob<std::string> m_job;
 };
 
 } // namespace pricelist

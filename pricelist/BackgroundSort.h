@@ -1,15 +1,13 @@
 #pragma once
 
+#include "pricelist/BackgroundJob.h"
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 namespace pricelist {
@@ -31,17 +29,13 @@ public:
 
     BackgroundSort(const PriceTable &table, int column, SortDirection direction,
                    std::shared_ptr<const ColumnSort> made, unsigned threads);
-    // Stops the sort and waits for its thread, which looks at the request every few
+    // Going, it stops the sort and waits for its thread, which looks at the request every few
     // milliseconds.
-    ~BackgroundSort();
-    BackgroundSort(const BackgroundSort &) = delete;
-    BackgroundSort &operator=(const BackgroundSort &) = delete;
 
     int column() const { return m_column; }
-    SortDirection direction() const { return m_direction; }
-    bool done() const { return m_done.load(std::memory_order_acquire); }
+    bool done() const { return m_job.done(); }
     // The result, once done().
-    Result take();
+    Result take() { return m_job.take(); }
 
     // The same on the calling thread, for lists too short to be worth a thread.
     static Result run(const PriceTable &table, int column, SortDirection direction,
@@ -51,10 +45,7 @@ public:
 private:
     int m_column;
     SortDirection m_direction;
-    std::mutex m_mutex;
-    std::optional<Result> m_result;
-    std::atomic<bool> m_done{false};
-    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+    BackgroundJob<Result> m_job; // last: it is stopped and joined before the rest goes
 };
 
 // The rows to show, composed on a thread of its own from orders and filters made before (a
@@ -67,24 +58,18 @@ class BackgroundOrder
 public:
     using Compose = std::function<std::optional<std::vector<int>>(const std::stop_token &)>;
 
+    // Going, it stops and waits for the thread: a pass over the rows at most.
     explicit BackgroundOrder(Compose compose);
-    // Stops and waits for the thread: a pass over the rows at most.
-    ~BackgroundOrder();
-    BackgroundOrder(const BackgroundOrder &) = delete;
-    BackgroundOrder &operator=(const BackgroundOrder &) = delete;
 
-    bool done() const { return m_done.load(std::memory_order_acquire); }
+    bool done() const { return m_job.done(); }
     // The order, once done(); nullopt if it was stopped.
-    std::optional<RowOrder> take();
+    std::optional<RowOrder> take() { return m_job.take(); }
 
     // The same on the calling thread.
     static std::optional<RowOrder> run(const Compose &compose, const std::stop_token &stop = {});
 
 private:
-    std::mutex m_mutex;
-    std::optional<RowOrder> m_result;
-    std::atomic<bool> m_done{false};
-    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+    BackgroundJob<std::optional<RowOrder>> m_job;
 };
 
 } // namespace pricelist

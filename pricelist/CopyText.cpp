@@ -1,5 +1,6 @@
 #include "pricelist/CopyText.h"
 
+#include "pricelist/GridColumns.h"
 #include "pricelist/LargePages.h"
 #include "pricelist/Windows1252.h"
 
@@ -22,12 +23,6 @@ std::array<ScreenUtf8, 256> makeUtf8Table()
 
 const std::array<ScreenUtf8, 256> Utf8OfByte = makeUtf8Table();
 
-// Every article has a name: a line whose first value is empty is passed over when read.
-bool isArticle(const PriceTable &table, int row)
-{
-    return row > 0 && !table.cell(0, row).empty();
-}
-
 // False if `stop` was requested, looked at every few milliseconds.
 template<typename Visit>
 bool forEachLine(const PriceTable &table, const std::vector<int> &gridRows, const std::stop_token &stop, Visit &&visit)
@@ -37,7 +32,7 @@ bool forEachLine(const PriceTable &table, const std::vector<int> &gridRows, cons
     for (std::size_t i = 0; i < gridRows.size(); ++i) {
         if (i % StopCheckRows == 0 && stop.stop_requested())
             return false;
-        if (isArticle(table, gridRows[i]))
+        if (gridRows[i] > CaptionRow && namesArticle(table.cell(NameColumn, gridRows[i])))
             visit(gridRows[i]);
     }
     return true;

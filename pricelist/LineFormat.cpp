@@ -1,6 +1,7 @@
 #include "pricelist/LineFormat.h"
 
 #include "pricelist/ByteScan.h"
+#include "pricelist/GridColumns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +13,6 @@ namespace {
 constexpr char EscapedCommaMark = '|';
 constexpr std::string_view LongArticleCaption = "Artikelnummer";
 constexpr std::string_view ShortArticleCaption = "Artikelnr.";
-constexpr std::size_t ArticleNumberField = 1;
 
 void shortenArticleCaption(std::string &value, std::size_t field)
 {

@@ -210,7 +210,7 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
             }
             fields = viewsOf(record);
         }
-        if (!fields[0].empty()) {
+        if (namesArticle(fields[FieldOfColumn[NameColumn]])) {
             const bool isCaptionLine = outcome.linesRead == 0;
             if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
                 outcome.result = LoadResult::TooManyRows;

@@ -14,12 +14,6 @@ namespace pricelist {
 
 namespace {
 
-constexpr int NameColumn = 0;
-constexpr int ArticleNumberColumn = 1;
-constexpr int PurchasePriceColumn = FirstPriceColumn;
-constexpr int SalesPriceColumn = FirstPriceColumn + 1;
-constexpr int TextColumns[] = {0, 2, 3};
-
 constexpr std::string_view AddedText = "neu";
 constexpr std::string_view RemovedText = "entfallen";
 constexpr std::string_view PriceText = "Preis";
@@ -134,15 +128,6 @@ Key keyOf(const PriceTable &table, int row)
     return keyOf(table.row(row));
 }
 
-bool isArticle(const RowTexts &cells)
-{
-    return !cells[NameColumn].empty();
-}
-
-bool isArticle(const PriceTable &table, int row)
-{
-    return !table.cell(NameColumn, row).empty();
-}
 
 std::uint64_t load64(const char *bytes)
 {
@@ -186,7 +171,7 @@ std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount, cons
         if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
             return {};
         const RowTexts cells = table.row(row);
-        if (isArticle(cells))
+        if (namesArticle(cells[NameColumn]))
             hashes[static_cast<std::size_t>(row)] = std::max<std::uint64_t>(hashOf(keyOf(cells)), 1);
     }
     return hashes;
@@ -327,7 +312,7 @@ Verdict judge(const RowTexts &newer, const RowTexts &older)
         const std::optional<std::int64_t> tenths = percentChangeTenths(newer[SalesPriceColumn], older[SalesPriceColumn]);
         return {Change::SalesPrice, tenths ? *tenths : 0, SalesPriceColumn};
     }
-    for (const int column : TextColumns) {
+    for (const int column : FreeTextColumns) {
         if (newer[static_cast<std::size_t>(column)] != older[static_cast<std::size_t>(column)])
             return {Change::Text, 0, -1};
     }
@@ -496,7 +481,7 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
     for (int row = 1; row < olderRows; ++row) {
         if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
             return std::nullopt;
-        if (!paired[static_cast<std::size_t>(row)] && isArticle(older, row)) {
+        if (!paired[static_cast<std::size_t>(row)] && namesArticle(older.cell(NameColumn, row))) {
             added.setRow(result.rowCount(), texts);
             result.m_removed.push_back(row);
             count(result.m_counts, Change::Removed);

@@ -80,11 +80,11 @@ struct SortEntry
     std::uint64_t high;
     std::uint64_t low;
     std::uint32_t row;
-    std::uint32_t aux; // while keys are made: ExactAmount or InexactAmount for an amount; while ties are looked at: its run
+    std::uint32_t aux; // while keys are made: ExactKey or InexactKey for an amount; while ties are looked at: its run
 };
 
-constexpr std::uint32_t ExactAmount = 1;
-constexpr std::uint32_t InexactAmount = 2;
+constexpr std::uint32_t ExactKey = 1;
+constexpr std::uint32_t InexactKey = 2;
 
 bool operator<(const SortEntry &a, const SortEntry &b)
 {
@@ -167,7 +167,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
             if (prices) {
                 if (const std::optional<PriceAmountReading> amount = readPriceAmount(text)) {
                     entry.high = amountSortKey(amount->value);
-                    entry.aux = amount->exact ? ExactAmount : InexactAmount;
+                    entry.aux = amount->exact ? ExactKey : InexactKey;
                     slice.anyInexactAmount = slice.anyInexactAmount || !amount->exact;
                     out[slice.count++] = entry;
                     continue;
@@ -217,7 +217,7 @@ ColumnSort::ColumnSort(const PriceTable &table, int column, const std::stop_toke
                 ++last;
             SortEntry *const begin = entries + first;
             SortEntry *const end = entries + last;
-            if (last - first > 1 && std::any_of(begin, end, [](const SortEntry &e) { return e.aux == InexactAmount; })) {
+            if (last - first > 1 && std::any_of(begin, end, [](const SortEntry &e) { return e.aux == InexactKey; })) {
                 std::stable_sort(begin, end, [&](const SortEntry &a, const SortEntry &b) {
                     return compareAmounts(cellOf(a), cellOf(b)) < 0;
                 });

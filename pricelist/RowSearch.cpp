@@ -525,7 +525,6 @@ int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatch
 
     // The rows near the start are looked at in the order, where a match usually is. Beyond
     // them an order out of file order is looked at in file order (see matchesOfRowsIn).
-    constexpr std::size_t NearRows = 4096;
     const std::size_t direct = order.isFileOrder() ? total : std::min(total, NearRows);
     std::size_t foundAt = total;
     BatchScanner(table, matcher).scan(direct, [&](std::size_t k) { return order.gridRow(round.shownAt(k)); },

@@ -67,6 +67,10 @@ private:
 // them matches.
 int findShownRow(const PriceTable &table, const RowOrder &order, const TextMatcher &matcher, int fromShownRow,
                  bool forward, bool &wrapped, std::size_t maxRows = static_cast<std::size_t>(-1));
+// The rows near a find's start, where a match usually is: findShownRow looks at these in the
+// shown order (beyond them, in file order), and a new text's first match is looked for among
+// them by itself before the whole count.
+inline constexpr std::size_t NearRows = 4096;
 
 // The same as findShownRow, from the rows matchingRows gave for the same text and table: a
 // binary search in file order, one pass over the matches in any other; no cell is read.

@@ -30,11 +30,6 @@ QString ComparisonBar::text() const
     return ui->SummaryLabel->text();
 }
 
-bool ComparisonBar::onlyChanges() const
-{
-    return ui->OnlyChangesBox->isChecked();
-}
-
 void ComparisonBar::setOnlyChanges(bool on)
 {
     const QSignalBlocker quiet(ui->OnlyChangesBox);

@@ -24,7 +24,6 @@ public:
     void showText(const QString &text);
     QString text() const;
 
-    bool onlyChanges() const;
     // Sets the switch without reporting it as the user's choice.
     void setOnlyChanges(bool on);
     // The switch and the steps work on a comparison, not while the older list is read.

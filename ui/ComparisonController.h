@@ -54,8 +54,6 @@ public:
     // The window is closing: reading stops at once.
     void stopWork();
 
-    PriceListFileDialog *fileDialog() const { return m_dialog; }
-
 signals:
     // reading() has changed.
     void readingChanged();

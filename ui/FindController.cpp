@@ -7,6 +7,7 @@
 
 #include "pricelist/RowSets.h"
 #include "pricelist/TextFolding.h"
+#include "pricelist/WindowSteps.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,7 +20,7 @@ namespace {
 
 // A new text's count runs in slices of this length, so that the window handles events in
 // between; a list of a few hundred thousand rows is counted within the keystroke.
-constexpr auto CountSlice = std::chrono::milliseconds(20);
+constexpr auto CountSlice = pricelist::WindowSlice;
 // Typing on re-checks the rows that matched so far at the keystroke while there are at most
 // this many: about 25 ms. More are counted afresh in slices, which keeps the window answering.
 constexpr std::size_t RefineAtOnceRows = 100000;
@@ -132,14 +133,13 @@ void FindController::textChanged(const QString &text)
         // longer. Where the first match is further off, or may be in a comparison's columns,
         // the count finds it. While only matches are shown, the rows of the last text stay
         // until the new text's count is done.
-        constexpr std::size_t NearRows = 4096;
         const QModelIndex current = m_grid->currentIndex();
         const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
         const int found = m_model->comparison() || m_filterOn
                               ? -1
                               : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher, from, true,
-                                                        wrapped, NearRows);
+                                                        wrapped, pricelist::NearRows);
         if (found >= 0)
             m_grid->makeRowCurrent(found);
         else if (!m_filterOn)

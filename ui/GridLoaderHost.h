@@ -3,6 +3,7 @@
 #include "TextWidths.h"
 
 #include "pricelist/Loader.h"
+#include "pricelist/WindowSteps.h"
 
 #include <QObject>
 #include <QString>
@@ -23,7 +24,7 @@ class QWidget;
 struct LoadPacing
 {
     std::chrono::microseconds pumpInterval{4000};
-    std::chrono::microseconds repaintInterval{20000};
+    std::chrono::microseconds repaintInterval{pricelist::WindowSlice};
 };
 
 // Figures of the latest load, for the load benchmark.

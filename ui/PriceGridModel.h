@@ -28,7 +28,10 @@ public:
 
     // The grid holds an article. Every article has a name, as a line without one is passed
     // over; an empty grid has only its one empty row.
-    bool holdsArticles() const { return m_table->rowCount() > 1 && !m_table->cell(0, 1).empty(); }
+    bool holdsArticles() const
+    {
+        return m_table->rowCount() > 1 && pricelist::namesArticle(m_table->cell(pricelist::NameColumn, 1));
+    }
 
     pricelist::PriceTable &table() { return *m_table; }
     const pricelist::PriceTable &table() const { return *m_table; }

@@ -14,7 +14,6 @@ class QHeaderView;
 enum class GridDrawFlag {
     gdSelected = 0x1, // the cell's row is selected
     gdFocused = 0x2,  // the cell is the current one and the grid has the keyboard focus
-    gdFixed = 0x4,    // the cell is a caption
 };
 Q_DECLARE_FLAGS(TGridDrawState, GridDrawFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)

@@ -40,7 +40,6 @@ public:
                      std::shared_ptr<const pricelist::ComparedLists> compared = nullptr);
 
     int pageCount() const { return m_layout.pageCount(); }
-    const pricelist::PageLayout &layout() const { return m_layout; }
     // The sheet and the part of it that is printed on, in units.
     QSize paperSize() const { return m_paper.size(); }
     QRect printableRect() const { return m_printable; }

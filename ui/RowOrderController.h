@@ -4,6 +4,7 @@
 
 #include "pricelist/BackgroundSort.h"
 #include "pricelist/RowOrder.h"
+#include "pricelist/WindowSteps.h"
 
 #include <QObject>
 #include <QTimer>
@@ -58,9 +59,8 @@ public:
     // A sort, or the rows to show, still at work on another thread.
     bool working() const { return m_sorting != nullptr || m_composing != nullptr; }
 
-    // Lists up to this many rows are sorted at the click, in one step: a thread would only
-    // add its start to a few milliseconds.
-    static constexpr int SortAtOnceRows = 20000;
+    // Lists up to this many rows are sorted at the click, in one step.
+    static constexpr int SortAtOnceRows = pricelist::AtOnceRows;
 
 signals:
     // The shown rows or their order have changed.

@@ -3,6 +3,7 @@
 #include "BusyPointer.h"
 
 #include "pricelist/BackgroundCopy.h"
+#include "pricelist/WindowSteps.h"
 
 #include <QObject>
 #include <QTimer>
@@ -36,7 +37,7 @@ public:
     void finishCopy();
 
     // Lists up to this many rows are copied at the command, in one step.
-    static constexpr int CopyAtOnceRows = 20000;
+    static constexpr int CopyAtOnceRows = pricelist::AtOnceRows;
 
 signals:
     void workingChanged();

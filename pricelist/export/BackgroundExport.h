@@ -1,12 +1,10 @@
 #pragma once
 
+#include "pricelist/BackgroundJob.h"
 #include "pricelist/export/Export.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace pricelist {
 
@@ -18,19 +16,16 @@ public:
     // The arguments are those of ExportedRows, whose rows are picked out on the thread too.
     BackgroundExport(std::shared_ptr<const PriceTable> table, std::shared_ptr<const PriceComparison> comparison,
                      std::vector<int> gridRows, ExportTarget target);
-    // Stops the export and waits for its thread: a few milliseconds while rows are written; a
-    // workbook being compressed finishes that first.
-    ~BackgroundExport();
-    BackgroundExport(const BackgroundExport &) = delete;
-    BackgroundExport &operator=(const BackgroundExport &) = delete;
+    // Going, it stops the export and waits for its thread: a few milliseconds while rows are
+    // written; a workbook being compressed finishes that first.
 
     // Leaves no file behind, however far the export has come.
-    void stop() { m_thread.request_stop(); }
-    bool done() const { return m_done.load(std::memory_order_acquire); }
+    void stop() { m_job.requestStop(); }
+    bool done() const { return m_job.done(); }
     // Waits at most `timeout` for the export to end; true if it has.
-    bool waitFor(std::chrono::milliseconds timeout);
+    bool waitFor(std::chrono::milliseconds timeout) { return m_job.waitFor(timeout); }
     // Valid once done().
-    const ExportOutcome &outcome() const { return m_outcome; }
+    const ExportOutcome &outcome() const { return m_job.result(); }
 
     // The rows given, which may be one more than those written: an empty grid's empty row.
     std::size_t rowCount() const { return m_rowCount; }
@@ -41,11 +36,7 @@ public:
 private:
     std::size_t m_rowCount;
     ExportProgress m_progress;
-    ExportOutcome m_outcome;
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::atomic<bool> m_done{false};
-    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+    BackgroundJob<ExportOutcome> m_job; // last: it is stopped and joined before the rest goes
 };
 
 } // namespace pricelist

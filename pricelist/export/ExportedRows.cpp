@@ -9,7 +9,7 @@ ExportedRows::ExportedRows(std::shared_ptr<const PriceTable> table, std::shared_
     : m_table(std::move(table)), m_comparison(std::move(comparison)), m_gridRows(std::move(gridRows))
 {
     // Every article has a name: a line whose first value is empty is passed over when read.
-    std::erase_if(m_gridRows, [this](int row) { return row <= CaptionRow || m_table->cell(0, row).empty(); });
+    std::erase_if(m_gridRows, [this](int row) { return row <= CaptionRow || !namesArticle(m_table->cell(NameColumn, row)); });
 }
 
 ExportedColumn ExportedRows::kind(int column)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+
+namespace pricelist {
+
+// A result made on a thread of its own, for the window's thread to look at between events and
+// take in one step: what the background sort, order, copy, comparison and export share. Held
+// as its owner's last member, it stops and joins its thread before the rest of the owner goes
+// that the work may use (a progress counter, the owner's other members).
+template<typename Result>
+class BackgroundJob
+{
+public:
+    BackgroundJob() = default;
+    // A result made already: done from the start, no thread.
+    explicit BackgroundJob(Result made) : m_result(std::move(made)), m_done(true) { }
+    // Stops the work and waits for its thread, which looks at the request as often as the
+    // work does.
+    ~BackgroundJob()
+    {
+        m_thread.request_stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BackgroundJob(const BackgroundJob &) = delete;
+    BackgroundJob &operator=(const BackgroundJob &) = delete;
+
+    // Runs `work(stop_token)`, which returns the Result, on a thread of its own. Once.
+    template<typename Work>
+    void start(Work &&work)
+    {
+        m_thread = std::jthread([this, work = std::forward<Work>(work)](std::stop_token stop) mutable {
+            Result result = work(stop);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_result = std::move(result);
+                m_done.store(true, std::memory_order_release);
+            }
+            m_ended.notify_all();
+        });
+    }
+
+    // Asks the work to stop, without waiting for it.
+    void requestStop() { m_thread.request_stop(); }
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    // Waits at most `timeout` for the work to end; true if it has.
+    bool waitFor(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_ended.wait_for(lock, timeout, [this] { return m_done.load(std::memory_order_relaxed); });
+    }
+    // The result, waiting until it is made.
+    const Result &wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait(lock, [this] { return m_done.load(std::memory_order_relaxed); });
+        return m_result;
+    }
+    // The result once done(); a Result{} before, and after it was taken.
+    const Result &result() const { return m_result; }
+    Result take()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_result, Result{});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    Result m_result{};
+    std::atomic<bool> m_done{false};
+    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+};
+
+} // namespace pricelist
