@@ -1,6 +1,8 @@
 #include "ComparisonBar.h"
 #include "ui_ComparisonBar.h"
 
+#include "PlainText.h"
+
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
@@ -18,11 +20,9 @@ ComparisonBar::~ComparisonBar() = default;
 void ComparisonBar::showText(const QString &text)
 {
     ui->SummaryLabel->setText(text);
-    // In a narrow window the label may be cut; its tip then still holds the whole text. A tip
-    // that looks like markup would be shown as markup, and the text holds a file's name.
-    ui->SummaryLabel->setToolTip(text.isEmpty() ? QString()
-                                                : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped()
-                                                      + QStringLiteral("</p>"));
+    // In a narrow window the label may be cut; its tip then still holds the whole text, which
+    // holds a file's name.
+    ui->SummaryLabel->setToolTip(text.isEmpty() ? QString() : plainToolTip(text));
 }
 
 QString ComparisonBar::text() const

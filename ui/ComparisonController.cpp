@@ -6,6 +6,7 @@
 #include "GridLoaderHost.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
+#include "PlainText.h"
 #include "PriceListFileDialog.h"
 #include "RowOrderController.h"
 #include "SelectionCommands.h"
@@ -133,9 +134,7 @@ void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome
     }
     for (const std::string &message : outcome.messages) {
         m_lastMessage = utf8Text(message);
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), m_lastMessage, QMessageBox::Ok, m_window);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        showPlainMessage(m_window, QMessageBox::NoIcon, m_lastMessage);
     }
 }
 
@@ -324,7 +323,7 @@ void ComparisonController::fitAddedColumns()
     QHeaderView *captions = m_grid->horizontalHeader();
     const auto fit = [&](int column, const QString &usual, std::int64_t widestScaled) {
         const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
-        const long long widest = (widestScaled + TextWidths::Scale - 1) / TextWidths::Scale + 2 * grid::CellTextInset;
+        const long long widest = grid::widthShowing((widestScaled + TextWidths::Scale - 1) / TextWidths::Scale);
         const long long width =
             std::max<long long>(std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(usual)) + margins,
                                 widest);

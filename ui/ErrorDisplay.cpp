@@ -1,5 +1,7 @@
 #include "ErrorDisplay.h"
 
+#include "PlainText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -8,9 +10,7 @@
 
 void showErrorDisplay(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showPlainMessage(parent, QMessageBox::Critical, message);
 }
 
 QString outOfMemoryMessage()

@@ -27,6 +27,13 @@ inline constexpr int MaxColumnWidth = 1'048'575;
 // Columns 0 to 4 widen to fit their texts while a list loads; the last keeps its width.
 inline constexpr int FittedColumnCount = 5;
 
+// The width of a column that shows a text `textWidth` pixels wide whole, margins included, up
+// to MaxColumnWidth.
+inline constexpr long long widthShowing(long long textWidth)
+{
+    return std::min<long long>(textWidth + 2 * CellTextInset, MaxColumnWidth);
+}
+
 // The width a column of `current` pixels needs to show `text` (Windows-1252) whole, margins
 // included, up to MaxColumnWidth; never less than `current`. `Measure` has width(text) and
 // widthBound(byteCount), no text of that many bytes being wider.
@@ -39,9 +46,27 @@ int fittedColumnWidth(int current, std::string_view text, const Measure &measure
     // fills the widest column, the rest need not be measured.
     const std::string_view start = text.substr(0, pricelist::ValueSliceBytes);
     const bool startFills = start.size() < text.size() && measure.width(start) + 2 * CellTextInset >= MaxColumnWidth;
-    const long long needed =
-        startFills ? MaxColumnWidth : std::min<long long>(measure.width(text) + 2 * CellTextInset, MaxColumnWidth);
+    const long long needed = startFills ? MaxColumnWidth : widthShowing(measure.width(text));
     return std::max<long long>(current, needed);
+}
+
+// Widens the fitted columns of `widths` to show a row just written, whose cells `cellOf(column)`
+// gives. `widen(column, width)` is told of each column that needs more room and returns the
+// width the column then has. `goOn()` is asked before each column, as measuring a cell of
+// megabytes takes a while: false leaves the rest, and is returned.
+template<typename CellOf, typename Measure, typename Widen, typename GoOn>
+bool fitColumnsToRow(std::array<int, pricelist::ColumnCount> &widths, const CellOf &cellOf, const Measure &measure,
+                     const Widen &widen, const GoOn &goOn)
+{
+    for (int column = 0; column < FittedColumnCount; ++column) {
+        if (!goOn())
+            return false;
+        int &current = widths[static_cast<std::size_t>(column)];
+        const int needed = fittedColumnWidth(current, cellOf(column), measure);
+        if (needed != current)
+            current = widen(column, needed);
+    }
+    return true;
 }
 
 } // namespace grid

@@ -4,6 +4,7 @@
 #include "PriceGridView.h"
 
 #include "GridGeometry.h"
+#include "PlainText.h"
 
 #include "pricelist/Messages.h"
 
@@ -106,8 +107,9 @@ void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
     m_model->writeRow(row, texts);
     // Measured from the texts just written, which are the cells' bytes: reading them back out
     // of the table would only cost time.
-    for (int column = 0; column < grid::FittedColumnCount; ++column)
-        fitColumn(column, texts[static_cast<std::size_t>(column)]);
+    grid::fitColumnsToRow(m_columnWidths, [&](int column) { return texts[static_cast<std::size_t>(column)]; },
+                          m_textWidths, [this](int column, int width) { return widenColumn(column, width); },
+                          [] { return true; });
 }
 
 bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
@@ -117,23 +119,16 @@ bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, co
         return false;
     // Measuring a cell of many megabytes takes a while too: events get their turn between
     // the columns.
-    for (int column = 0; column < grid::FittedColumnCount; ++column) {
-        if (!betweenSlices({}))
-            return false;
-        fitColumn(column, m_model->table().cell(column, row));
-    }
-    return true;
+    return grid::fitColumnsToRow(
+        m_columnWidths, [&](int column) { return m_model->table().cell(column, row); }, m_textWidths,
+        [this](int column, int width) { return widenColumn(column, width); }, [&] { return betweenSlices({}); });
 }
 
-void GridLoaderHost::fitColumn(int column, std::string_view text)
+int GridLoaderHost::widenColumn(int column, int width)
 {
-    int &current = m_columnWidths[static_cast<std::size_t>(column)];
-    const int needed = grid::fittedColumnWidth(current, text, m_textWidths);
-    if (needed == current)
-        return;
     QHeaderView *header = m_grid->horizontalHeader();
-    header->resizeSection(column, needed);
-    current = header->sectionSize(column);
+    header->resizeSection(column, width);
+    return header->sectionSize(column);
 }
 
 void GridLoaderHost::setRowCount(int rowCount)
@@ -163,9 +158,7 @@ void GridLoaderHost::showMessage(std::string_view text)
 {
     bringScreenUpToDate();
     m_lastMessage = fromUtf8(text);
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), m_lastMessage, QMessageBox::Ok, m_window);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showPlainMessage(m_window, QMessageBox::NoIcon, m_lastMessage);
 }
 
 void GridLoaderHost::bringScreenUpToDate()

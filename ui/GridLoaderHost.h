@@ -87,8 +87,8 @@ signals:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Widens a column to show the whole of a text written into it.
-    void fitColumn(int column, std::string_view text);
+    // Gives a column the width it needs to show a text written into it; the width it took.
+    int widenColumn(int column, int width);
 
     QWidget *m_window;
     QFileDialog *m_dialog;

@@ -1,5 +1,7 @@
 #include "PriceGridModel.h"
 
+#include "PlainText.h"
+
 #include "pricelist/GridColumns.h"
 #include "pricelist/Windows1252.h"
 
@@ -206,9 +208,7 @@ QString PriceGridModel::olderRowText(int gridRow) const
         pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(value.data()));
         text += value;
     }
-    // A tooltip that looks like markup is shown as markup: the list's text is made plain first.
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
-           + QStringLiteral("</p>");
+    return plainToolTip(text);
 }
 
 QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength) const

@@ -18,6 +18,12 @@ struct ByteWidths
     long long widthBound(std::size_t byteCount) const { return host.textWidthBound(byteCount); }
 };
 
+// The host's columns have no widget to say no: they take the width they need.
+struct KeepWidth
+{
+    int operator()(int, int width) const { return width; }
+};
+
 } // namespace
 
 PlainTableHost::PlainTableHost()
@@ -42,24 +48,16 @@ void PlainTableHost::clearCells()
 void PlainTableHost::writeRow(int row, const RowTexts &texts)
 {
     TableLoaderHost::writeRow(row, texts);
-    for (int column = 0; column < grid::FittedColumnCount; ++column) {
-        int &width = columnWidths[static_cast<std::size_t>(column)];
-        width = grid::fittedColumnWidth(width, texts[static_cast<std::size_t>(column)], ByteWidths{*this});
-    }
+    grid::fitColumnsToRow(columnWidths, [&](int column) { return texts[static_cast<std::size_t>(column)]; },
+                          ByteWidths{*this}, KeepWidth{}, [] { return true; });
 }
 
 bool PlainTableHost::writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
                                   const PriceTable::BetweenSlices &betweenSlices)
 {
-    if (!TableLoaderHost::writeLongRow(row, values, tails, betweenSlices))
-        return false;
-    for (int column = 0; column < grid::FittedColumnCount; ++column) {
-        if (!betweenSlices({}))
-            return false;
-        int &width = columnWidths[static_cast<std::size_t>(column)];
-        width = grid::fittedColumnWidth(width, table.cell(column, row), ByteWidths{*this});
-    }
-    return true;
+    return TableLoaderHost::writeLongRow(row, values, tails, betweenSlices)
+           && grid::fitColumnsToRow(columnWidths, [&](int column) { return table.cell(column, row); }, ByteWidths{*this},
+                                    KeepWidth{}, [&] { return betweenSlices({}); });
 }
 
 long long PlainTableHost::textWidthBound(std::size_t byteCount) const

@@ -3,6 +3,7 @@
 #include "ErrorDisplay.h"
 #include "ExportFileDialog.h"
 #include "PriceGridModel.h"
+#include "PlainText.h"
 #include "PriceGridView.h"
 
 #include "pricelist/BackgroundCopy.h"
@@ -160,9 +161,7 @@ void ExportController::exportShownRowsTo(const QString &path, pricelist::ExportF
                                        "weniger Zeilen.")
                             .arg(rows.size())
                             .arg(m_workbookRowLimit - 1);
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), m_lastMessage, QMessageBox::Ok, m_window);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        showPlainMessage(m_window, QMessageBox::Warning, m_lastMessage);
         m_busy = false;
         updateAvailability();
         emit exportFinished();
