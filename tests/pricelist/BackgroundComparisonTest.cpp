@@ -2,6 +2,7 @@
 #include "pricelist/Messages.h"
 
 #include "TestFiles.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <thread>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 using pricelist::BackgroundComparison;
 using pricelist::Change;
@@ -160,11 +163,6 @@ struct StepCase
     std::function<bool(DisjointLists &, const pricelist::PriceComparison &, const std::stop_token &)> gaveUp;
 };
 
-void PrintTo(const StepCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
-
 class StoppingLate : public testing::TestWithParam<StepCase>
 {
 };
@@ -209,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"LendingTheGoneArticles", [](DisjointLists &lists, const pricelist::PriceComparison &comparison, const std::stop_token &stop) {
                      return !PriceTable::lendRows(lists.older, comparison.removedRows(), comparison.newerRowCount(), stop);
                  }}),
-    [](const testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 // What the window takes in one step: the gone articles lent by the older list's table, ready
 // to be shown behind the newer rows, and how wide the added columns' texts are.

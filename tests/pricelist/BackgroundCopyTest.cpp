@@ -2,6 +2,7 @@
 #include "pricelist/CopyText.h"
 
 #include "TableRows.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 using pricelist::BackgroundCopy;
 using pricelist::PriceTable;
@@ -39,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RangesCase{"OverlappingRangesGiveEachRowOnce", {{1, 3}, {0, 2}, {2, 2}}, {}, {1, 2, 3, 4}},
                     RangesCase{"ThroughAnExplicitOrder", {{0, 1}, {3, 3}}, {5, 2, 4, 1}, {5, 2, 1}},
                     RangesCase{"RowsBeyondTheOrderAreLeftOut", {{2, 9}}, {3, 1, 2}, {2}}),
-    [](const testing::TestParamInfo<RangesCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(BackgroundCopy, MakesTheSameTextAsACopyAtOnceAndHoldsTheTable)
 {

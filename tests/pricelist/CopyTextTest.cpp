@@ -1,6 +1,7 @@
 #include "pricelist/CopyText.h"
 
 #include "TableRows.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 
 namespace {
 
+using pricelist::test::PrintTo;
+
 using pricelist::test::tableOf;
 
 const pricelist::PriceTable Table = tableOf({
-    {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"},
+    pricelist::test::Captions,
     {"Holzschraube M4", "A-100", "verzinkt", "", "4,95 \x80 ", "5,89 \x80 "},
     {"D\xfc" "bel", "A-101", "Ma\xdf: 6\tmm", "zwei\r\nZeilen", "", "auf Anfrage"},
     {"\x84Neu\x93 \x96 \x8a", std::string("a\0b\x01", 4), "Fu\xad" "ball", "", "", ""},
@@ -46,12 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"RowsInTheGivenOrder", {2, 1},
                  CaptionLine + "D\u00fc" "bel\tA-101\tMa\u00df: 6 mm\tzwei  Zeilen\t\tauf Anfrage\n"
                      + "Holzschraube M4\tA-100\tverzinkt\t\t4,95 \u20ac \t5,89 \u20ac \n"}),
-    [](const testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(CopyText, TheEmptyRowOfAGridWithoutArticlesIsNoArticle)
 {
     const pricelist::PriceTable onlyCaptions = tableOf({
-        {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"},
+        pricelist::test::Captions,
         {"", "", "", "", "", ""},
     });
     EXPECT_EQ(pricelist::copiedText(onlyCaptions, {1}), CaptionLine);

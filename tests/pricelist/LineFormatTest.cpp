@@ -1,6 +1,7 @@
 #include "ReferenceLineFormat.h"
 
 #include "pricelist/LineFormat.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 using pricelist::PriceRecord;
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 // Fields 0 to 10 as the parser should leave them; missing trailing entries are empty.
 PriceRecord recordOf(std::vector<std::string> fields)
@@ -36,11 +39,6 @@ struct ParseCase
     std::string rawLine;
     PriceRecord expected;
 };
-
-void PrintTo(const ParseCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class ParsePriceLine : public testing::TestWithParam<ParseCase>
 {
@@ -77,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   recordOf({"N", "ARTIKELNUMMER artikelnummer"})},
         ParseCase{"LineFeedsVanish", "a\nb,c\n,", recordOf({"ab", "c"})},
         ParseCase{"EscapeAcrossRemovedLineFeed", "a\\\n,b,", recordOf({"a,b"})}),
-    [](const testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(ParsePriceLineState, EveryFieldStartsEmptyOnEachLine)
 {
@@ -156,11 +154,6 @@ struct OnePassCase
     std::string line;
 };
 
-void PrintTo(const OnePassCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
-
 class OnePassParsing : public testing::TestWithParam<OnePassCase>
 {
 };
@@ -209,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         OnePassCase{"PlainArticleNumberCaptionAfterAnEscape", "a\\,b,xArtikelnummery,c|d,"},
         OnePassCase{"LineFeedJoinsBackslashAndComma", "a\\\n,b,c\n,"},
         OnePassCase{"LineFeedPastTheFirstBlock", padded(70, "\\\n,b,")}),
-    [](const testing::TestParamInfo<OnePassCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(OnePassParsing, ResolvesAnEscapeSplitAcrossBlocks)
 {
@@ -227,11 +220,6 @@ struct SlicedValueCase
     std::string line;
     std::size_t stopAtSlice; // 0: never
 };
-
-void PrintTo(const SlicedValueCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class StoringALongValue : public testing::TestWithParam<SlicedValueCase>
 {
@@ -277,6 +265,6 @@ INSTANTIATE_TEST_SUITE_P(
         SlicedValueCase{"BarsThroughout", "N," + std::string(3 * pricelist::ValueSliceBytes, '|') + ",", 0},
         SlicedValueCase{"ShortValuesNeedNoTurn", "a,b\\,c,", 0},
         SlicedValueCase{"CallerStopsInsideTheValue", "N," + megabytesOf(4, 's') + ",", 2}),
-    [](const testing::TestParamInfo<SlicedValueCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 } // namespace

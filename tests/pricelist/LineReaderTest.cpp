@@ -1,6 +1,7 @@
 #include "pricelist/LineReader.h"
 
 #include "TestFiles.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 using pricelist::ReadStatus;
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 std::vector<std::string> readAll(pricelist::LineSource &source, ReadStatus *finalStatus = nullptr)
 {
@@ -40,11 +43,6 @@ struct TextModeCase
     std::string bytes;
     std::vector<std::string> lines;
 };
-
-void PrintTo(const TextModeCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class TextModeReading : public testing::TestWithParam<TextModeCase>
 {
@@ -75,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         TextModeCase{"NulBytesAreOrdinary", std::string("a\0b,\n", 5), {std::string("a\0b,", 4)}},
         TextModeCase{"LongLineIsOneLine", std::string(100000, 'x') + "\nend", {std::string(100000, 'x'), "end"}}),
-    [](const testing::TestParamInfo<TextModeCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 // Lines are handed out where they lie in the reader's buffer. Where a block read ends inside
 // a line, between CR and LF, or right after a carriage return that is squeezed out, the line
@@ -87,11 +85,6 @@ struct BlockEdgeCase
     std::size_t blockSize;
     std::vector<std::string> lines;
 };
-
-void PrintTo(const BlockEdgeCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class InPlaceReading : public testing::TestWithParam<BlockEdgeCase>
 {
@@ -119,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockEdgeCase{"EndMarkInALaterBlock", "abc\ndef\x1aghi\n", 3, {"abc", "def"}},
                     BlockEdgeCase{"LineTenTimesTheBuffer", std::string(80, 'y') + "\r\nz\n", 4,
                                   {std::string(80, 'y'), "z"}}),
-    [](const testing::TestParamInfo<BlockEdgeCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(LineReader, GrowsItsBufferForALongLineOnly)
 {
@@ -242,11 +235,6 @@ struct ChangedFileCase
     std::size_t cutTo; // bytes left
 };
 
-void PrintTo(const ChangedFileCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
-
 class FileChangedWhileRead : public testing::TestWithParam<ChangedFileCase>
 {
 };
@@ -276,7 +264,7 @@ TEST_P(FileChangedWhileRead, EndsInAReadError)
 INSTANTIATE_TEST_SUITE_P(LineReader, FileChangedWhileRead,
                          testing::Values(ChangedFileCase{"CutToNothing", 0}, ChangedFileCase{"CutAtALineEnd", 15},
                                          ChangedFileCase{"CutInsideALine", 300007}),
-                         [](const testing::TestParamInfo<ChangedFileCase> &info) { return std::string(info.param.name); });
+                         pricelist::test::CaseName());
 
 TEST(OpenPriceListFile, OpensOnlyRegularFiles)
 {

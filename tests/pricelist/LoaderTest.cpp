@@ -3,7 +3,9 @@
 #include "pricelist/Loader.h"
 
 #include "PlainTableHost.h"
+#include "TableRows.h"
 #include "TestFiles.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,8 @@ using pricelist::PriceListLoader;
 using pricelist::PriceRecord;
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 using Row = std::vector<std::string>;
 
@@ -54,7 +58,7 @@ protected:
     PriceRecord record;
 };
 
-const Row BasicCaptions = {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"};
+const Row BasicCaptions(pricelist::test::Captions.begin(), pricelist::test::Captions.end());
 
 TEST_F(Loading, FillsCaptionsAndOneRowPerArticle)
 {
@@ -392,11 +396,6 @@ struct InTurnCase
     std::vector<std::string> messages;
 };
 
-void PrintTo(const InTurnCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
-
 class LoadingInTurnCases : public testing::TestWithParam<InTurnCase>
 {
 };
@@ -432,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2 Daten wurden eingelesen!"}},
         InTurnCase{"GivenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), true, LoadResult::HandedOver,
                    {"2 Daten wurden eingelesen!"}}),
-    [](const testing::TestParamInfo<InTurnCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 // After a list with one huge line, the next small list must not keep running in the memory
 // that line took: the record's fields and the table give back what grew past a modest size.
@@ -520,11 +519,6 @@ struct LongLineCase
     bool wholeLineInOneBlock; // the reader never pauses inside the line
 };
 
-void PrintTo(const LongLineCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
-
 // A reader that takes a whole line in one block never pauses inside it: events must still
 // run while its values are stored and its row is written.
 class LongLineHost : public PlainTableHost
@@ -582,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongLineCase{"EventsRunWhileTheValuesAreStored", 0, LoadResult::Loaded, true},
                     LongLineCase{"ClosingTheWindowStopsWhileAValueIsStored", 6, LoadResult::Abandoned, true},
                     LongLineCase{"ClosingTheWindowStopsWhileTheRowIsWritten", 32, LoadResult::Abandoned, true}),
-    [](const testing::TestParamInfo<LongLineCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 // A list with more rows than the grid can lay out stops at the last row it can show and
 // says so, in the form of a read error; the rows up to there stay.

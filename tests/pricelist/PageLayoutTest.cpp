@@ -1,4 +1,5 @@
 #include "pricelist/PageLayout.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 using pricelist::cappedTextWidth;
 using pricelist::ColumnClaim;
@@ -57,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCountCase{"TwoThousandRows", 2000, 45, 20},
                     PageCountCase{"AMillionRows", 1'000'000, 22'223, 1'000'000 - 22'222 * 45},
                     PageCountCase{"TheMostRowsAGridHolds", 2'147'483'646, 47'721'859, 2'147'483'646 - 47'721'858 * 45}),
-    [](const testing::TestParamInfo<PageCountCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(PageLayout, RowsLieBelowTheCaptionsAndAboveTheFooter)
 {
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintedCase{"SelectedRangesInShownOrderWhicheverWasSelectedFirst", RowOrder(), 10, {{6, 7}, {0, 1}}, {1, 2, 7, 8}},
         PrintedCase{"OverlappingRangesPrintARowOnce", RowOrder(), 10, {{2, 5}, {4, 6}, {7, 7}}, {3, 4, 5, 6, 7, 8}},
         PrintedCase{"SelectionBeyondTheShownRowsIsLeftOut", explicitOrder({4, 3}), 2, {{1, 9}}, {3}}),
-    [](const testing::TestParamInfo<PrintedCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(PageLayout, EachPageHoldsItsOwnRowsOfTheFilteredOrder)
 {
@@ -166,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"NarrowerThanTheScreen", {150, 50}, 20, {15, 5}},
                     WidthCase{"ColumnsOfNoWidthShareEqually", {0, 0}, 11, {6, 5}},
                     WidthCase{"AMillionPixelColumnBesideNarrowOnes", {1'048'575, 150}, 8000, {7999, 1}}),
-    [](const testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 ColumnClaim whole(std::int64_t natural)
 {
@@ -215,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{"ShortColumnsWiderThanThePageShrinkInProportion", {whole(300), whole(300), text(100, 50)}, 400, {172, 171, 57}},
         ShareCase{"AMegabyteCellIsHeldToThePage", {text(1'000'000'000'000, 50), whole(100)}, 1000, {900, 100}},
         ShareCase{"AnEmptyColumnKeepsItsCaption", {text(5000, 120), text(120, 120), whole(100)}, 600, {380, 120, 100}}),
-    [](const testing::TestParamInfo<ShareCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(PageLayout, ColumnsFitWholeWhenTheirNaturalWidthsDo)
 {
@@ -268,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ElideCase{"WideLetterBeforeTheEllipsis", "aWbcde", 45, 1, true},
                     ElideCase{"OnlyTheEllipsisFits", "abcdef", 15, 0, true}, ElideCase{"NotEvenTheEllipsisFits", "abc", 5, 0, false},
                     ElideCase{"EmptyCell", "", 0, 0, false}),
-    [](const testing::TestParamInfo<ElideCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 TEST(PageLayout, ElidingAHugeCellLooksOnlyAtWhatFits)
 {

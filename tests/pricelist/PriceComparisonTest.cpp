@@ -4,6 +4,7 @@
 #include "pricelist/RowSets.h"
 
 #include "TableRows.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 using pricelist::Change;
 using pricelist::ChangeCounts;
@@ -164,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"CaseCountsInTexts", {article("A-1", Euro10, "9,99 \x80 ", "schraube M4")}, {article("A-1", Euro10)},
                  {{"Text", ""}}, {0, 0, 0, 1, 0}},
         RuleCase{"NothingDiffers", {article("A-1", Euro10)}, {article("A-1", Euro10)}, {{"", ""}}, {0, 0, 0, 0, 0}}),
-    [](const testing::TestParamInfo<RuleCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 struct PairingCase
 {
@@ -239,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {named("b", "A-2")},
                     {named("c", "A-3"), named("b", "A-2"), named("a", "A-1")},
                     {2, 1, 3}, {"", "entfallen", "entfallen"}}),
-    [](const testing::TestParamInfo<PairingCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(PriceComparison, IdenticalListsShowNoChange)
 {
@@ -423,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"SixteenDigits", "1000000000000000", "1", std::nullopt, ""},
         PercentCase{"FifteenDigitsOnceLinedUp", "1", "0,00000000000001", 99999999999999000, "+9999999999999900,0 %"},
         PercentCase{"SixteenDigitsOnceLinedUp", "10", "0,00000000000001", std::nullopt, ""}),
-    [](const testing::TestParamInfo<PercentCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(ChangeSort, PercentagesByValueThenTextsThenEmpty)
 {

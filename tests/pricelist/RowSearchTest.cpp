@@ -3,6 +3,7 @@
 #include "TableRows.h"
 
 #include "pricelist/TextFolding.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 using pricelist::PriceTable;
 using pricelist::RowOrder;
@@ -63,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"HyphenFindsSoftHyphen", "fu-b", LongPrefix + "Fu\xad" "ball", true},
         CellCase{"CaronLettersInALongCell", "sz", LongPrefix + "\x8a\x9e", true},
         CellCase{"LigatureWithItsOtherCase", "\x9c", LongPrefix + "\x8c", true}),
-    [](const testing::TestParamInfo<CellCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 // The search that looks at many bytes at once must find exactly what a byte-by-byte
 // comparison of folded text finds, wherever in a cell and with whatever bytes.
@@ -144,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
         OccurrenceCase{"PriceWithItsSuffix", "\x80", "12,50 \x80 ", {{6, 7}}},
         OccurrenceCase{"None", "x", "abc", {}},
         OccurrenceCase{"EmptyNeedleMarksNothing", "", "abc", {}}),
-    [](const testing::TestParamInfo<OccurrenceCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 PriceTable sampleTable()
 {
     return tableOf({
-        {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"},
+        pricelist::test::Captions,
         {"Holzschraube M4", "A-100", "verzinkt", "", "4,95 \x80 ", "5,89 \x80 "},
         {"D\xfc" "bel 6 mm", "A-101", "Nylon", "Auslaufartikel", "0,12 \x80 ", "0,14 \x80 "},
         {"Sechskantmutter", "MV-7", "Edelstahl A2", "", "auf Anfrage", ""},
@@ -193,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"NotAcrossCellsOfAnEmptyOne", "verzinkt\x80", {}},
         RowCase{"NotAcrossRows", "5,89 \x80 " "D", {}},
         RowCase{"EmptyMatchesNothing", "", {}}),
-    [](const testing::TestParamInfo<RowCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(RowSearch, ChecksOnlyTheGivenRowsKeepingTheirOrder)
 {
@@ -259,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"FilteredOrder", {2, 4, 7}, 1, true, 1, false},
         FindCase{"FilteredOrderWithoutAMatch", {1, 3}, 0, true, -1, false},
         FindCase{"OnlyMatchIsTheRowBefore", {1, 2, 3}, 2, true, 1, true}),
-    [](const testing::TestParamInfo<FindCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 // Far from the start, a long order out of file order is looked at another way than near it.
 TEST(RowSearch, FindsFarRowsOfALongSortedOrder)
@@ -330,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"SortedOrder", {7, 1, 4, 2, 3}, 3, 2},
         RankCase{"SortedOrderOnTheFirst", {7, 1, 4, 2, 3}, 0, 0},
         RankCase{"FilteredOrderSkipsUnshownMatches", {4, 7}, 1, 1}),
-    [](const testing::TestParamInfo<RankCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(RowSearch, FindsNothingWithoutTextOrRows)
 {
@@ -406,6 +409,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"EveryLetter", "x", {2}},
                     CountCase{"Nowhere", "q", {}},
                     CountCase{"AfterALongCellOfTheSameRow", "ende", {4}}),
-    [](const testing::TestParamInfo<CountCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "pricelist/RowSets.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 struct OrderCase
 {
@@ -33,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"EmptyOrder", {}, {1, 2}, {}},
         OrderCase{"NothingInCommon", {4, 3}, {1, 2}, {}},
         OrderCase{"EveryRow", {3, 1, 2}, {1, 2, 3}, {3, 1, 2}}),
-    [](const testing::TestParamInfo<OrderCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 struct SetCase
 {
@@ -63,6 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"OneEmpty", {1, 4}, {}, {}, {1, 4}},
         SetCase{"Same", {2, 9}, {2, 9}, {2, 9}, {2, 9}},
         SetCase{"OneInsideTheOther", {1, 2, 3, 4}, {2, 3}, {2, 3}, {1, 2, 3, 4}}),
-    [](const testing::TestParamInfo<SetCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "pricelist/SortKeys.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 struct AmountCase
 {
@@ -55,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"BeyondADouble", std::string(400, '9'), std::numeric_limits<double>::infinity()},
         AmountCase{"NegativeBeyondADouble", "-" + std::string(400, '9') + ",5", -std::numeric_limits<double>::infinity()},
         AmountCase{"CloserToZeroThanADouble", "0," + std::string(400, '0') + "1", 0.0}),
-    [](const testing::TestParamInfo<AmountCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(SortKeys, AmountKeysSortAsTheAmounts)
 {
@@ -102,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         AmountOrderCase{"BeyondADoubleDifferingLast", Nines + "8", Nines + "9"},
         AmountOrderCase{"NegativeBeyondADouble", "-" + Nines + "9", "-" + Nines},
         AmountOrderCase{"NoAmountComesLast", Nines, "auf Anfrage"}),
-    [](const testing::TestParamInfo<AmountOrderCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 struct KeyCase
 {
@@ -139,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LongNumbers", "99999999999999999999", "100000000000000000000"},
         KeyCase{"NulIsText", std::string("a\0", 2), "a\x01" "b"},
         KeyCase{"ShorterFirst", "Schraube", "Schrauben"}),
-    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(SortKeys, PiecesAreTheKeyCutUp)
 {

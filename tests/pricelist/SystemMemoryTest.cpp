@@ -1,6 +1,7 @@
 #include "pricelist/SystemMemory.h"
 
 #include "TestFiles.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 // Values of "Key: number" lists such as /proc/meminfo and of "key number" lists such as a
 // control group's memory.stat; keys count only at a line's start.
@@ -64,11 +67,6 @@ struct ControlGroupCase
     GroupFiles files;
     std::optional<std::uint64_t> room;
 };
-
-void PrintTo(const ControlGroupCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class ControlGroups : public testing::TestWithParam<ControlGroupCase>
 {
@@ -135,6 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
                           {"/memory/group/memory.stat", "total_inactive_file 0\n"}},
                          900},
         ControlGroupCase{"NoGroups", "", {}, std::nullopt}),
-    [](const testing::TestParamInfo<ControlGroupCase> &info) { return std::string(info.param.name); });
+    pricelist::test::CaseName());
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pricelist/TextFolding.h"
 #include "pricelist/Windows1252.h"
+#include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 
 namespace {
+
+using pricelist::test::PrintTo;
 
 struct FoldCase
 {
@@ -35,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"SignsStayAsTheyAre", "\x80 12,50 \xd7\xf7 \x84\x93 \xb5", "\x80 12,50 \xd7\xf7 \x84\x93 \xb5"},
         FoldCase{"ATabMatchesAsTheSpaceItIsShownAs", "a\tb", "a b"},
         FoldCase{"ASoftHyphenMatchesAsTheHyphenItIsShownAs", "Fu\xad" "ball", "fu-ball"}),
-    [](const testing::TestParamInfo<FoldCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(TextFolding, FoldingTwiceChangesNothing)
 {
@@ -73,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"ReplacementCharacterHasNoByte", u"\ufffd", std::nullopt},
         EncodeCase{"LoneSurrogateHasNoByte", std::u16string(1, char16_t(0xd83d)), std::nullopt},
         EncodeCase{"EmojiHasNoByte", u"Schraube \U0001F529", std::nullopt}),
-    [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 class EncodingForFinding : public testing::TestWithParam<EncodeCase> { };
 
@@ -89,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"CapitalSharpSIsSmallSharpS", u"STRA\u1e9eE", std::string("STRA\xdf" "E")},
         EncodeCase{"EveryCapitalSharpS", u"\u1e9e\u1e9e\u00df", std::string("\xdf\xdf\xdf")},
         EncodeCase{"OtherCharactersWithoutAByteStillHaveNone", u"\u1e9e\u0414", std::nullopt}),
-    [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.behaviour); });
+    pricelist::test::CaseName());
 
 TEST(TextFolding, EncodingUndoesTheScreenForEveryCharacterTheCodePageHolds)
 {

@@ -6,6 +6,7 @@
 #include "ComparisonBar.h"
 #include "ComparisonController.h"
 #include "FindBar.h"
+#include "ListBytes.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
 #include "PriceListFileDialog.h"
@@ -29,15 +30,6 @@
 namespace {
 
 const QByteArray Captions = "Bezeichnung,Nummer,Beschreibung,Hinweis,,,,,Preis,Brutto,\n";
-
-// Windows-1252 bytes of UTF-8 text, as the lists hold them.
-QByteArray cp1252(const QByteArray &utf8)
-{
-    QByteArray bytes;
-    for (const QChar c : QString::fromUtf8(utf8))
-        bytes += c == QChar(0x20AC) ? char(0x80) : char(c.unicode());
-    return bytes;
-}
 
 // The newer and older list of one test: every rule of the "Änderung" column once.
 const QByteArray NewerArticles = "Schraube,1,Stahl,,,,,,105\\,30,,\n"  // +5,3 %

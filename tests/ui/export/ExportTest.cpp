@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "ComparisonBar.h"
 #include "ComparisonController.h"
+#include "ListBytes.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
 #include "Unit1.h"
@@ -30,14 +31,6 @@
 namespace {
 
 const QByteArray Captions = "Bezeichnung,Artikelnummer,Beschreibung,Hinweis,,,,,Einkaufspreis,Verkaufspreis,\n";
-
-QByteArray cp1252(const QByteArray &utf8)
-{
-    QByteArray bytes;
-    for (const QChar c : QString::fromUtf8(utf8))
-        bytes += c == QChar(0x20AC) ? char(0x80) : char(c.unicode());
-    return bytes;
-}
 
 // What a spreadsheet sees of an exported file.
 struct ReadBack
