@@ -43,13 +43,6 @@ benchmark::internal::Benchmark *repeated(benchmark::internal::Benchmark *benchma
         ->ComputeStatistics("max", maximum);
 }
 
-double peakResidentMiB()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
-}
-
 int runBenchmarks(int argc, char **argv, ListOptions &options, long long fewestLines,
                   const std::function<void()> &registerBenchmarks)
 {

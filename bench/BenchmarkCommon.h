@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChildRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -25,8 +27,5 @@ int runBenchmarks(int argc, char **argv, ListOptions &options, long long fewestL
 // Milliseconds of wall time, five repetitions, each printed, with min and max beside the
 // mean and median.
 benchmark::internal::Benchmark *repeated(benchmark::internal::Benchmark *benchmark);
-
-// The process's peak resident memory so far.
-double peakResidentMiB();
 
 } // namespace pricelist::bench

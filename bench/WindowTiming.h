@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application.h"
 #include "Unit1.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,25 @@
 #include <vector>
 
 namespace pricelist::bench {
+
+// The program of one run, a process of its own: the application on the offscreen platform and
+// its main window, 1200 by 800 pixels and shown.
+struct RunWindow
+{
+    RunWindow(int &argc, char **argv) : application((qputenv("QT_QPA_PLATFORM", "offscreen"), argc), argv)
+    {
+        setUpApplication(application);
+        Form1 = &form;
+        form.resize(1200, 800);
+        form.show();
+    }
+    ~RunWindow() { Form1 = nullptr; }
+    RunWindow(const RunWindow &) = delete;
+    RunWindow &operator=(const RunWindow &) = delete;
+
+    ViewerApplication application;
+    TForm1 form;
+};
 
 // One step through the main window, from the user's input until the window shows its result.
 struct StepTiming

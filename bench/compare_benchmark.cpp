@@ -32,6 +32,7 @@
 
 #include "Application.h"
 #include "BenchmarkCommon.h"
+#include "ChildRuns.h"
 #include "ComparisonBar.h"
 #include "ComparisonController.h"
 #include "PriceGridModel.h"
@@ -77,14 +78,7 @@ void measure(const std::string &step, const std::function<void()> &input, const 
     report(step + ", longest gap between 1 ms ticks", timing.longestGap);
 }
 
-// The process's resident memory now, in MiB.
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using pricelist::bench::residentMiB;
 
 // The process's anonymous resident memory now (its data, without the program's and
 // libraries' pages), in MiB.
@@ -214,13 +208,8 @@ int runDisjoint(int argc, char **argv, const std::string &newer, const std::stri
 
 int runOnce(int argc, char **argv, const std::string &newer, const std::string &older)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ViewerApplication application(argc, argv);
-    setUpApplication(application);
-    TForm1 form;
-    Form1 = &form;
-    form.resize(1200, 800);
-    form.show();
+    pricelist::bench::RunWindow run(argc, argv);
+    TForm1 &form = run.form;
 
     pricelist::bench::loadClosingTheMessage(form, QString::fromStdString(newer));
     QApplication::processEvents();
@@ -243,7 +232,6 @@ int runOnce(int argc, char **argv, const std::string &newer, const std::string &
     std::printf("SHOWN_CHANGES %d\n", form.gridModel()->rowCount());
     measure("Nur Änderungen off", [&] { onlyChanges->click(); }, sorted);
     std::printf("PEAK %.1f\n", pricelist::bench::peakResidentMiB());
-    Form1 = nullptr;
     return 0;
 }
 
@@ -284,11 +272,9 @@ int main(int argc, char **argv)
     const double megabytes =
         double(std::filesystem::file_size(newer) + std::filesystem::file_size(older)) / (1024.0 * 1024.0);
 
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<double>> figures;
+    pricelist::bench::NamedFigures figures;
     std::vector<double> peaks;
-    std::vector<std::string> memoryOrder;
-    std::map<std::string, std::vector<double>> memory;
+    pricelist::bench::NamedFigures memory;
     std::vector<std::string> notes;
     std::string label;
     int rows = 0, changes = 0;
@@ -296,27 +282,11 @@ int main(int argc, char **argv)
         const std::string command =
             std::string("'") + argv[0] + (disjoint ? "' --run-disjoint '" : "' --run '") + newer + "' '" + older
             + "' 2>/dev/null";
-        FILE *pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return 1;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (text.rfind("STEP ", 0) == 0) {
-                const auto space = text.rfind(' ');
-                const std::string step = text.substr(5, space - 5);
-                if (!figures.count(step))
-                    order.push_back(step);
-                figures[step].push_back(std::atof(text.c_str() + space + 1));
-            } else if (text.rfind("MEMORY ", 0) == 0) {
-                const auto space = text.rfind(' ');
-                const std::string what = text.substr(7, space - 7);
-                if (!memory.count(what))
-                    memoryOrder.push_back(what);
-                memory[what].push_back(std::atof(text.c_str() + space + 1));
-            } else if (text.rfind("NOTE ", 0) == 0) {
+        const int status = pricelist::bench::runChild(command, [&](const std::string &text) {
+            if (pricelist::bench::addKeyedFigure(text, "STEP", figures)
+                || pricelist::bench::addKeyedFigure(text, "MEMORY", memory))
+                return;
+            if (text.rfind("NOTE ", 0) == 0) {
                 notes.push_back(text.substr(5));
             } else if (text.rfind("PEAK ", 0) == 0) {
                 peaks.push_back(std::atof(text.c_str() + 5));
@@ -327,8 +297,8 @@ int main(int argc, char **argv)
             } else if (text.rfind("SHOWN_CHANGES ", 0) == 0) {
                 changes = std::atoi(text.c_str() + 14);
             }
-        }
-        if (pclose(pipe) != 0) {
+        });
+        if (status != 0) {
             std::fprintf(stderr, "a run failed\n");
             std::filesystem::remove_all(folder);
             return 1;
@@ -340,13 +310,13 @@ int main(int argc, char **argv)
     if (disjoint)
         std::printf("the older list with twice the lines, no article shared\n");
     std::printf("%s\n%d rows compared, %d shown with Nur Änderungen\n\n", label.c_str(), rows, changes);
-    for (const std::string &step : order)
-        std::printf("%-58s %s ms\n", step.c_str(), pricelist::bench::minMedianMax(figures[step], "%8.1f").c_str());
+    for (const std::string &step : figures.order)
+        std::printf("%-58s %s ms\n", step.c_str(), pricelist::bench::minMedianMax(figures.values[step], "%8.1f").c_str());
     std::vector<double> ratios;
     for (const double peak : peaks)
         ratios.push_back(peak / megabytes);
-    for (const std::string &what : memoryOrder)
-        std::printf("%-58s %s MiB\n", what.c_str(), pricelist::bench::minMedianMax(memory[what], "%8.1f").c_str());
+    for (const std::string &what : memory.order)
+        std::printf("%-58s %s MiB\n", what.c_str(), pricelist::bench::minMedianMax(memory.values[what], "%8.1f").c_str());
     for (const std::string &note : notes)
         std::printf("%s\n", note.c_str());
     std::printf("%-58s %s MiB\n", "peak resident memory", pricelist::bench::minMedianMax(peaks, "%8.1f").c_str());

@@ -7,6 +7,7 @@
 //   export_benchmark [--runs N] [LINES]      (default: 3 runs of 1000000 lines)
 
 #include "Application.h"
+#include "ChildRuns.h"
 #include "ComparisonController.h"
 #include "PriceGridModel.h"
 #include "PriceListGenerator.h"
@@ -29,25 +30,12 @@
 
 namespace {
 
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
+using pricelist::bench::residentMiB;
 
 int runOnce(int argc, char **argv, const std::string &newer, const std::string &older, const std::string &folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ViewerApplication application(argc, argv);
-    setUpApplication(application);
-    TForm1 form;
-    Form1 = &form;
-    form.resize(1200, 800);
-    form.show();
+    pricelist::bench::RunWindow run(argc, argv);
+    TForm1 &form = run.form;
     pricelist::bench::loadClosingTheMessage(form, QString::fromStdString(newer));
     ComparisonController *comparison = form.comparisonController();
     comparison->compareWith(QString::fromStdString(older));
@@ -87,7 +75,6 @@ int runOnce(int argc, char **argv, const std::string &newer, const std::string &
         std::fflush(stdout);
         std::filesystem::remove(path);
     }
-    Form1 = nullptr;
     return 0;
 }
 
@@ -112,34 +99,22 @@ int main(int argc, char **argv)
     const std::string older = (folder / "alt.txt").string();
     pricelist::bench::writeComparedPriceLists(newer, older, lines);
 
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<double>> figures;
+    pricelist::bench::NamedFigures figures;
     std::map<std::string, double> sizes;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
         const std::string command = std::string("'") + argv[0] + "' --run '" + newer + "' '" + older + "' '"
                                     + folder.string() + "' 2>/dev/null";
-        FILE *pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return 1;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
+        const int status = pricelist::bench::runChild(command, [&](const std::string &text) {
+            if (pricelist::bench::addKeyedFigure(text, "STEP", figures))
+                return;
             const auto space = text.rfind(' ');
-            if (text.rfind("STEP ", 0) == 0) {
-                const std::string step = text.substr(5, space - 5);
-                if (!figures.count(step))
-                    order.push_back(step);
-                figures[step].push_back(std::atof(text.c_str() + space + 1));
-            } else if (text.rfind("SIZE ", 0) == 0) {
+            if (text.rfind("SIZE ", 0) == 0)
                 sizes[text.substr(5, space - 5)] = std::atof(text.c_str() + space + 1);
-            } else if (text.rfind("ROWS ", 0) == 0) {
+            else if (text.rfind("ROWS ", 0) == 0)
                 rows = std::atoi(text.c_str() + 5);
-            }
-        }
-        if (pclose(pipe) != 0) {
+        });
+        if (status != 0) {
             std::fprintf(stderr, "a run failed\n");
             std::filesystem::remove_all(folder);
             return 1;
@@ -151,7 +126,7 @@ int main(int argc, char **argv)
     for (const auto &[name, size] : sizes)
         std::printf("%s file: %.1f MiB\n", name.c_str(), size);
     std::printf("\n");
-    for (const std::string &step : order)
-        std::printf("%-58s %s\n", step.c_str(), pricelist::bench::minMedianMax(figures[step], "%8.1f").c_str());
+    for (const std::string &step : figures.order)
+        std::printf("%-58s %s\n", step.c_str(), pricelist::bench::minMedianMax(figures.values[step], "%8.1f").c_str());
     return 0;
 }

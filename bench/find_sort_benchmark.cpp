@@ -12,6 +12,7 @@
 
 #include "Application.h"
 #include "BenchmarkCommon.h"
+#include "ChildRuns.h"
 #include "FindBar.h"
 #include "RowOrderController.h"
 #include "PriceGridModel.h"
@@ -104,13 +105,8 @@ void makeCurrent(TForm1 &form, int shownRow)
 
 int runOnce(int argc, char **argv, const std::string &path)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ViewerApplication application(argc, argv);
-    setUpApplication(application);
-    TForm1 form;
-    Form1 = &form;
-    form.resize(1200, 800);
-    form.show();
+    pricelist::bench::RunWindow run(argc, argv);
+    TForm1 &form = run.form;
 
     pricelist::bench::loadClosingTheMessage(form, QString::fromStdString(path));
     QApplication::processEvents();
@@ -202,22 +198,8 @@ int runOnce(int argc, char **argv, const std::string &path)
         std::printf("PASTED_MB %.1f\n", double(pasted.size()) / 1e6);
     });
     std::printf("PEAK_END %.1f\n", pricelist::bench::peakResidentMiB());
-    Form1 = nullptr;
     return 0;
 }
-
-struct Figures
-{
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<double>> values;
-
-    void add(const std::string &name, double value)
-    {
-        if (!values.count(name))
-            order.push_back(name);
-        values[name].push_back(value);
-    }
-};
 
 
 } // namespace
@@ -248,32 +230,25 @@ int main(int argc, char **argv)
     std::ofstream(path, std::ios::binary | std::ios::app) << OnlyOnce << LastLine;
     const double megabytes = double(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 
-    Figures figures;
+    pricelist::bench::NamedFigures figures;
     std::vector<double> peaks, endPeaks;
     int rows = 0;
     for (int run = 0; run < runs; ++run) {
         const std::string command =
             std::string("'") + argv[0] + "' --run '" + path + "' " + std::to_string(tickMs) + " 2>/dev/null";
-        FILE *pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return 1;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (text.rfind("STEP ", 0) == 0) {
-                const auto space = text.rfind(' ');
-                figures.add(text.substr(5, space - 5), std::atof(text.c_str() + space + 1));
-            } else if (text.rfind("PEAK_AFTER_SORTS ", 0) == 0) {
+        const int status = pricelist::bench::runChild(command, [&](const std::string &text) {
+            if (pricelist::bench::addKeyedFigure(text, "STEP", figures))
+                return;
+            if (text.rfind("PEAK_AFTER_SORTS ", 0) == 0) {
                 peaks.push_back(std::atof(text.c_str() + 17));
             } else if (text.rfind("PEAK_END ", 0) == 0) {
                 endPeaks.push_back(std::atof(text.c_str() + 9));
             } else if (text.rfind("ROWS ", 0) == 0) {
                 rows = std::atoi(text.c_str() + 5);
             }
-        }
-        pclose(pipe);
+        });
+        if (status < 0)
+            return 1;
     }
     std::filesystem::remove_all(folder);
 

@@ -28,6 +28,7 @@
 #include "BenchmarkCommon.h"
 #include "PlainTableHost.h"
 #include "PriceListGenerator.h"
+#include "TableRows.h"
 
 #include "pricelist/CopyText.h"
 #include "pricelist/Loader.h"
@@ -249,7 +250,7 @@ void BM_SortSameLongText(benchmark::State &state)
     const std::string text = "Preis\xe4nderungen und Liefertermine vorbehalten, Abbildungen \xe4hnlich, "
                              "Lieferung nur solange der Vorrat reicht (Stand 01.07.2024)";
     pricelist::PriceTable table;
-    table.setRow(0, {"Bezeichnung", "Artikelnr.", "Beschreibung", "Hinweis", "Preis", "Preis brutto"});
+    table.setRow(0, pricelist::test::Captions);
     for (int row = 1; row < rows; ++row)
         table.setRow(row, {"", "", "", text, "", ""});
     table.setRowCount(rows);

@@ -13,6 +13,7 @@
 // the wall time also counts the time the load waited for a core.
 
 #include "Application.h"
+#include "ChildRuns.h"
 #include "PlainTableHost.h"
 #include "PriceGridModel.h"
 #include "PriceListGenerator.h"
@@ -63,22 +64,8 @@ struct Measurement
     double residentAfterNextMegabytes = 0; // after a further list was loaded, when one was given
 };
 
-double peakResidentMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
+using pricelist::bench::peakResidentMiB;
+using pricelist::bench::residentMiB;
 
 double processorSeconds()
 {
@@ -118,7 +105,7 @@ int measureCore(const std::string &path)
     Measurement m;
     m.seconds = std::chrono::duration<double>(end - start).count();
     m.cpuSeconds = processorSeconds() - cpuStart;
-    m.peakMegabytes = peakResidentMegabytes();
+    m.peakMegabytes = peakResidentMiB();
     m.articles = outcome.articles;
     decodedSink = decoded;
     printMeasurement(m);
@@ -166,7 +153,7 @@ int measureWindow(int argc, char **argv, const std::string &path, const std::str
     m.cpuSeconds = cpuEnd - cpuStart;
     if (statistics.firstRowsShown != Clock::time_point{})
         m.firstRowsMs = std::chrono::duration<double, std::milli>(statistics.firstRowsShown - start).count();
-    m.peakMegabytes = peakResidentMegabytes();
+    m.peakMegabytes = peakResidentMiB();
     m.longestGapMs = std::chrono::duration<double, std::milli>(statistics.longestGap).count();
     m.pumps = statistics.pumps;
     m.screenUpdates = statistics.screenUpdates;
@@ -175,7 +162,7 @@ int measureWindow(int argc, char **argv, const std::string &path, const std::str
         answeredDialog = false;
         chosenPath = next;
         form.LoadPreislisteExecute(nullptr);
-        m.residentAfterNextMegabytes = residentMegabytes();
+        m.residentAfterNextMegabytes = residentMiB();
     }
     printMeasurement(m);
     Form1 = nullptr;
@@ -187,17 +174,14 @@ Measurement runChild(const char *self, const char *mode, const std::string &path
     const std::string command =
         std::string("'") + self + "' " + mode + " '" + path + "'" + (next.empty() ? "" : " '" + next + "'") + " 2>/dev/null";
     Measurement m;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return m;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lf %lf %lf", &m.seconds, &m.peakMegabytes, &m.longestGapMs,
-                        &m.pumps, &m.screenUpdates, &m.articles, &m.cpuSeconds, &m.firstRowsMs,
-                        &m.residentAfterNextMegabytes)
-            == 9)
-            break;
-    pclose(pipe);
+    bool found = false;
+    pricelist::bench::runChild(command, [&](const std::string &line) {
+        found = found
+               || std::sscanf(line.c_str(), "%lf %lf %lf %lld %lld %lld %lf %lf %lf", &m.seconds, &m.peakMegabytes,
+                              &m.longestGapMs, &m.pumps, &m.screenUpdates, &m.articles, &m.cpuSeconds, &m.firstRowsMs,
+                              &m.residentAfterNextMegabytes)
+                      == 9;
+    });
     return m;
 }
 

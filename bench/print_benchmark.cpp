@@ -9,6 +9,7 @@
 // memory figures are the measurement's own.
 
 #include "Application.h"
+#include "ChildRuns.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
 #include "PriceListGenerator.h"
@@ -43,13 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long size = 0, resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using pricelist::bench::residentMiB;
 
 double processorSeconds()
 {
@@ -226,31 +221,18 @@ int measurePrint(const std::string &path, const std::string &pdf)
     return 0;
 }
 
-struct Figures
-{
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<double>> values;
-};
+using Figures = pricelist::bench::NamedFigures;
 
 void runMeasurement(const char *self, const std::string &mode, const std::string &path, const std::string &extra,
                     Figures &figures)
 {
     const std::string command = std::string("'") + self + "' " + mode + " '" + path + "' '" + extra + "' 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
+    pricelist::bench::runChild(command, [&](const std::string &text) {
         if (text.rfind("FIGURE ", 0) != 0)
-            continue;
+            return;
         const auto equals = text.find('=');
-        const std::string name = text.substr(7, equals - 7);
-        if (!figures.values.count(name))
-            figures.order.push_back(name);
-        figures.values[name].push_back(std::atof(text.c_str() + equals + 1));
-    }
-    pclose(pipe);
+        figures.add(text.substr(7, equals - 7), std::atof(text.c_str() + equals + 1));
+    });
 }
 
 void printSpread(const Figures &figures)
