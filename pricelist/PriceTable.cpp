@@ -97,6 +97,10 @@ bool writeRowAt(char *header, const RowTexts &values, const RowTexts &tails,
 
 } // namespace
 
+PriceTable::PriceTable() : m_placeDirectory(new std::atomic<RowPlace *>[MaxPlacePages]())
+{
+}
+
 std::string_view PriceTable::cell(int column, int row) const
 {
     if (column < 0 || column >= ColumnCount)
@@ -122,9 +126,12 @@ PriceTable::RowPlace PriceTable::placeOf(int row) const
     if (row < 0)
         return 0;
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
-    if (page >= m_placePages.size())
+    if (!m_placeDirectory || page >= MaxPlacePages)
         return 0;
-    return reinterpret_cast<const RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage];
+    RowPlace *const places = m_placeDirectory[page].load(std::memory_order_acquire);
+    if (!places)
+        return 0;
+    return std::atomic_ref<RowPlace>(places[static_cast<std::size_t>(row) % PlacesPerPage]).load(std::memory_order_acquire);
 }
 
 char *PriceTable::allocate(std::size_t bytes)
@@ -169,10 +176,14 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
         throw std::length_error("Eine Zeile der Preisliste ist zu lang.");
 
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
+    if (!m_placeDirectory)
+        m_placeDirectory.reset(new std::atomic<RowPlace *>[MaxPlacePages]()); // a table moved from
     while (m_placePages.size() <= page) {
         m_placePages.reserve(m_placePages.size() + 1);
         m_placePages.emplace_back(BlockSize); // mapped anew, so all zero: no row written
         m_bytesReserved += BlockSize;
+        m_placeDirectory[m_placePages.size() - 1].store(reinterpret_cast<RowPlace *>(m_placePages.back().get()),
+                                                        std::memory_order_release);
     }
     // The texts may be views into this table's own rows (setCell): they are copied before the
     // row is pointed at its new bytes, and the old bytes stay where they are.
@@ -185,8 +196,9 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
                               : writeRowAt<std::uint16_t>(header, values, tails, betweenSlices);
     if (!written)
         return false;
-    reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage] =
-        reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0);
+    RowPlace &place = reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage];
+    std::atomic_ref<RowPlace>(place).store(reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0),
+                                           std::memory_order_release);
     return true;
 }
 
@@ -202,6 +214,10 @@ void PriceTable::setCell(int column, int row, std::string_view text)
 
 void PriceTable::clearCells()
 {
+    if (m_placeDirectory) {
+        for (std::size_t page = 0; page < m_placePages.size(); ++page)
+            m_placeDirectory[page].store(nullptr, std::memory_order_relaxed);
+    }
     std::vector<Block>().swap(m_placePages); // gives the memory back, not just the contents
     std::vector<Block>().swap(m_blocks);
     m_free = nullptr;

@@ -3,8 +3,10 @@
 #include "pricelist/GridColumns.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,10 +22,15 @@ using RowTexts = std::array<std::string_view, ColumnCount>;
 // six cell ends followed by its texts, and a row is found through one pointer. Nothing is
 // allocated per row. A rewritten row leaves its old bytes behind until the cells are cleared.
 // Cells may be written beyond the row count; they are kept and show once the count reaches them.
+//
+// One thread may write rows while others read rows written before: a row is found through
+// pages of places that never move, and its place is stored only once its texts are in, so a
+// reader that learnt of a row from the writer (a count handed over with release and acquire)
+// sees it whole. Clearing, the row count and setCell belong to one thread with no writer at work.
 class PriceTable
 {
 public:
-    PriceTable() = default;
+    PriceTable();
     PriceTable(PriceTable &&) = default;
     PriceTable &operator=(PriceTable &&) = default;
 
@@ -89,8 +96,12 @@ private:
     // The rows' places, in pages that are never moved or copied as the table grows; 0 for a
     // row never written.
     static constexpr std::size_t PlacesPerPage = BlockSize / sizeof(RowPlace);
+    // Enough pages for every row an int can number: the directory is never reallocated under
+    // a reader, as a growing vector of pages would be.
+    static constexpr std::size_t MaxPlacePages = std::size_t(std::numeric_limits<int>::max()) / PlacesPerPage + 1;
     RowPlace placeOf(int row) const;
-    std::vector<Block> m_placePages;
+    std::vector<Block> m_placePages; // owned here, in the order of the directory
+    std::unique_ptr<std::atomic<RowPlace *>[]> m_placeDirectory;
     int m_rowCount = 0;
 };
 
