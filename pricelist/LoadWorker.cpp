@@ -13,7 +13,8 @@ LoadWorker::LoadWorker(LineSource &file, PriceTable &table, PriceRecord &record,
     : m_file(file), m_table(table), m_record(record), m_maxRowCount(maxRowCount), m_measure(std::move(measure)),
       m_linesAhead(std::max(linesAhead, 1LL)),
       m_rowAfterLine(m_linesAhead == Unlimited ? 0 : static_cast<std::size_t>(m_linesAhead), -1),
-      m_linesAllowed(m_linesAhead), m_thread([this](std::stop_token stop) { run(std::move(stop)); })
+      m_linesAllowed(m_linesAhead), m_thread([this](std::stop_token stop) { run(std::move(stop)); }),
+      m_measurer([this](std::stop_token stop) { measureRows(std::move(stop)); })
 {
 }
 
@@ -24,10 +25,14 @@ LoadWorker::~LoadWorker()
 
 void LoadWorker::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_thread.request_stop(); // also wakes a worker that waits to read on
-    m_thread.join();
+    // Both are asked first, so that they stop side by side; a stop also wakes a thread that
+    // waits to read on or for rows.
+    for (std::jthread *thread : {&m_thread, &m_measurer})
+        if (thread->joinable())
+            thread->request_stop();
+    for (std::jthread *thread : {&m_thread, &m_measurer})
+        if (thread->joinable())
+            thread->join();
 }
 
 LoadWorker::Progress LoadWorker::progress() const
@@ -89,7 +94,7 @@ void LoadWorker::lineDone(long long linesRead, int lastRow)
     }
 }
 
-void LoadWorker::measured(const ColumnWidths &widest)
+void LoadWorker::publishWidths(const ColumnWidths &widest)
 {
     for (std::size_t column = 0; column < widest.size(); ++column) {
         if (widest[column] > m_widest[column].load(std::memory_order_relaxed))
@@ -106,6 +111,35 @@ void LoadWorker::run(std::stop_token stop)
         m_failure = std::current_exception();
     }
     m_end = end;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_read.store(true, std::memory_order_release);
+    }
+    m_written.notify_all();
+}
+
+void LoadWorker::measureRows(std::stop_token stop)
+{
+    ColumnWidths widest{};
+    int measured = -1; // the last row measured
+    for (;;) {
+        const bool read = m_read.load(std::memory_order_acquire);
+        const int lastRow = m_lastRow.load(std::memory_order_acquire);
+        while (measured < lastRow && !stop.stop_requested()) {
+            m_measure(m_table.row(++measured), widest);
+            // Now and then on the way, so that columns widen while a long stretch is measured.
+            if (measured % 4096 == 0)
+                publishWidths(widest);
+        }
+        publishWidths(widest);
+        if (stop.stop_requested() || (read && measured == lastRow))
+            break;
+        // Rows are looked for every millisecond rather than announced one by one; the end of
+        // the reading is announced.
+        std::unique_lock lock(m_mutex);
+        m_written.wait_for(lock, stop, std::chrono::milliseconds(1),
+                           [&] { return m_read.load(std::memory_order_relaxed); });
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_finished.store(true, std::memory_order_release);
@@ -125,8 +159,6 @@ LoadWorker::End LoadWorker::read(const std::stop_token &stop)
 
     std::string_view line;
     LineValues lineValues;
-    RowBuilder rowBuilder;
-    ColumnWidths widest{};
     int lastDataRow = CaptionRow;
     int lastRow = -1;
     long long linesRead = 0;
@@ -163,13 +195,13 @@ LoadWorker::End LoadWorker::read(const std::stop_token &stop)
             if (!isCaptionLine && lastDataRow + 1 >= m_maxRowCount)
                 return End::TooManyRows;
             const int row = isCaptionLine ? CaptionRow : lastDataRow + 1;
+            // A price's euro sign is joined on as the row is stored: no cell is put together
+            // twice.
+            RowTexts values, tails;
+            RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
             if (!longLine) {
-                const RowTexts texts = rowBuilder.build(fields, isCaptionLine);
-                m_table.setRow(row, texts);
-                m_measure(texts, widest);
+                m_table.setRow(row, values, tails, {});
             } else {
-                RowTexts values, tails;
-                RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
                 const bool written = m_table.setRow(row, values, tails, [&](std::string_view copied) {
                     releasePages(copied.data(), copied.size());
                     return goOn();
@@ -177,12 +209,10 @@ LoadWorker::End LoadWorker::read(const std::stop_token &stop)
                 m_record.dropLargeValues();
                 if (!written)
                     return End::Stopped;
-                m_measure(m_table.row(row), widest);
             }
             if (!isCaptionLine)
                 lastDataRow = row;
             lastRow = row;
-            measured(widest);
             m_lastRow.store(row, std::memory_order_release);
         }
 

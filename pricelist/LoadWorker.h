@@ -26,8 +26,9 @@ using ColumnWidths = std::array<int, ColumnCount>;
 using RowMeasure = std::function<void(const RowTexts &cells, ColumnWidths &widest)>;
 
 // Reads a list on a thread of its own: splits every line and writes the rows of those with a
-// first value into a table, by the same rules as the loader on the window's thread, and
-// measures them. The window's thread only looks at how far it got (progress()) and shows that
+// first value into a table, by the same rules as the loader on the window's thread; a second
+// thread measures the rows as they are written, so that the two share the work out over two
+// cores. The window's thread only looks at how far it got (progress()) and shows that
 // many rows; the table's rows never move once written, so it can show them while more are
 // written behind them.
 //
@@ -87,9 +88,10 @@ public:
 private:
     void run(std::stop_token stop);
     End read(const std::stop_token &stop);
+    void measureRows(std::stop_token stop);
     bool mayRead(const std::stop_token &stop, long long line);
     void lineDone(long long linesRead, int lastRow);
-    void measured(const ColumnWidths &widest);
+    void publishWidths(const ColumnWidths &widest);
 
     LineSource &m_file;
     PriceTable &m_table;
@@ -102,18 +104,22 @@ private:
     std::atomic<int> m_lastRow{-1};
     std::array<std::atomic<int>, ColumnCount> m_widest{};
     std::vector<int> m_rowAfterLine; // a ring of linesAhead entries, when that is bounded
-    std::atomic<bool> m_finished{false};
-    End m_end = End::Running; // written before m_finished is set
+    std::atomic<bool> m_read{false};     // the reading thread has ended
+    std::atomic<bool> m_finished{false}; // and every row it wrote is measured
+    End m_end = End::Running; // written before m_read is set
     std::exception_ptr m_failure;
 
     std::mutex m_mutex;
     std::condition_variable_any m_mayRead; // the worker waits here for takeLines()
     std::condition_variable m_progressed;  // the window waits here in waitFor()
+    std::condition_variable_any m_written; // the measuring thread waits here for rows
     long long m_linesAllowed;              // under m_mutex
     long long m_linesAllowedSeen = 0;      // the worker's copy
     std::atomic<long long> m_wakeAt{Unlimited}; // the window waits for this many lines
 
-    std::jthread m_thread; // last: started once everything above is there
+    // Last: started once everything above is there, and stopped before it goes.
+    std::jthread m_thread;
+    std::jthread m_measurer;
 };
 
 } // namespace pricelist

@@ -221,6 +221,13 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
 void PriceListLoader::show(LoaderHost &host, WorkerFilledGrid &grid, const LoadWorker &worker, bool linePerTurn,
                            Shown &shown)
 {
+    // Widths first: they are measured behind the rows, and must be whole at the end.
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int needed = worker.widthNeeded(column);
+        int &known = shown.widths[static_cast<std::size_t>(column)];
+        if (needed > known)
+            grid.columnNeeds(column, known = needed);
+    }
     const LoadWorker::Progress progress = worker.progress();
     if (progress.linesRead <= shown.linesRead)
         return;
@@ -233,13 +240,6 @@ void PriceListLoader::show(LoaderHost &host, WorkerFilledGrid &grid, const LoadW
         if (lastRow > CaptionRow && lastRow + 1 > StartRowCount)
             host.setRowCount(lastRow + 1);
         shown.lastRow = lastRow;
-    }
-    // The worker measures a row before it counts its line.
-    for (int column = 0; column < ColumnCount; ++column) {
-        const int needed = worker.widthNeeded(column);
-        int &known = shown.widths[static_cast<std::size_t>(column)];
-        if (needed > known)
-            grid.columnNeeds(column, known = needed);
     }
     host.setProgress(linesRead - 1);
     shown.linesRead = linesRead;
@@ -284,8 +284,10 @@ LoadOutcome PriceListLoader::fillOnWorker(LoaderHost &host, WorkerFilledGrid &gr
         else if (worker.progress().linesRead <= shown.linesRead)
             worker.waitFor(shown.linesRead + LinesAheadOfATurn / 4, std::chrono::milliseconds(1));
         // As on the window's thread, events get a turn after the last line too.
-        if (worker.finished() && worker.progress().linesRead == shown.linesRead)
+        if (worker.finished() && worker.progress().linesRead == shown.linesRead) {
+            show(host, grid, worker, linePerTurn, shown); // the widths of the last rows
             break;
+        }
         show(host, grid, worker, linePerTurn, shown);
         worker.takeLines(shown.linesRead);
         host.processEvents();
