@@ -18,6 +18,15 @@ LoadWorker::LoadWorker(LineSource &file, PriceTable &table, PriceRecord &record,
 {
 }
 
+bool LoadWorker::supplyBlocks()
+{
+    m_table.setBlockSupply([this]() -> std::optional<PriceTable::Block> {
+        const std::lock_guard taking(m_mutex);
+        return std::exchange(m_readyBlock, std::nullopt);
+    });
+    return true;
+}
+
 LoadWorker::~LoadWorker()
 {
     stop();
@@ -33,6 +42,7 @@ void LoadWorker::stop()
     for (std::jthread *thread : {&m_thread, &m_measurer})
         if (thread->joinable())
             thread->join();
+    m_table.setBlockSupply({});
 }
 
 LoadWorker::Progress LoadWorker::progress() const
@@ -134,6 +144,19 @@ void LoadWorker::measureRows(std::stop_token stop)
         publishWidths(widest);
         if (stop.stop_requested() || (read && measured == lastRow))
             break;
+        // The pages of the table's next block are provided here, where there is time for it,
+        // rather than when the writer first writes into them.
+        bool blockReady = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            blockReady = m_readyBlock.has_value();
+        }
+        if (!blockReady) {
+            PriceTable::Block block(PriceTable::BlockSize);
+            block.touch();
+            const std::lock_guard lock(m_mutex);
+            m_readyBlock.emplace(std::move(block));
+        }
         // Rows are looked for every millisecond rather than announced one by one; the end of
         // the reading is announced.
         std::unique_lock lock(m_mutex);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -27,8 +28,8 @@ using RowMeasure = std::function<void(const RowTexts &cells, ColumnWidths &wides
 
 // Reads a list on a thread of its own: splits every line and writes the rows of those with a
 // first value into a table, by the same rules as the loader on the window's thread; a second
-// thread measures the rows as they are written, so that the two share the work out over two
-// cores. The window's thread only looks at how far it got (progress()) and shows that
+// thread measures the rows as they are written and has the table's next block of memory
+// provided ahead of the writing, so that the two share the work out over two cores. The window's thread only looks at how far it got (progress()) and shows that
 // many rows; the table's rows never move once written, so it can show them while more are
 // written behind them.
 //
@@ -113,9 +114,14 @@ private:
     std::condition_variable_any m_mayRead; // the worker waits here for takeLines()
     std::condition_variable m_progressed;  // the window waits here in waitFor()
     std::condition_variable_any m_written; // the measuring thread waits here for rows
+    std::optional<PriceTable::Block> m_readyBlock; // under m_mutex: the table's next block
     long long m_linesAllowed;              // under m_mutex
     long long m_linesAllowedSeen = 0;      // the worker's copy
     std::atomic<long long> m_wakeAt{Unlimited}; // the window waits for this many lines
+
+    // The table takes its blocks from m_readyBlock from before the threads start.
+    bool supplyBlocks();
+    const bool m_supplyingBlocks = supplyBlocks();
 
     // Last: started once everything above is there, and stopped before it goes.
     std::jthread m_thread;

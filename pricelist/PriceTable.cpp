@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace pricelist {
 
@@ -35,6 +36,14 @@ PriceTable::Block::~Block()
 {
     if (m_data)
         ::munmap(m_data, m_size);
+}
+
+void PriceTable::Block::touch()
+{
+    // A read would map the shared zero page; only a write has the page provided.
+    static const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < m_size; at += pageSize)
+        reinterpret_cast<volatile char *>(m_data)[at] = 0;
 }
 
 namespace {
@@ -148,7 +157,10 @@ char *PriceTable::allocate(std::size_t bytes)
             return m_blocks.back().get();
         }
         m_blocks.reserve(m_blocks.size() + 1);
-        m_blocks.emplace_back(BlockSize);
+        if (std::optional<Block> supplied = m_blockSupply ? m_blockSupply() : std::nullopt)
+            m_blocks.push_back(std::move(*supplied));
+        else
+            m_blocks.emplace_back(BlockSize);
         m_bytesReserved += BlockSize;
         m_free = m_blocks.back().get();
         m_freeBytes = BlockSize;

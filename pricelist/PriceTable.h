@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,7 +63,6 @@ public:
     // Rows are gathered in blocks of this size; a larger row gets a block of its own.
     static constexpr std::size_t BlockSize = 2 << 20;
 
-private:
     // Memory mapped from the system for this table alone, so that clearing the cells gives
     // it back at once, whatever the allocator would keep.
     class Block
@@ -74,12 +74,21 @@ private:
         ~Block();
         char *get() const { return m_data; }
         std::size_t size() const { return m_size; }
+        // Has the system provide every page now, on the calling thread, rather than at the
+        // first write into each.
+        void touch();
 
     private:
         char *m_data;
         std::size_t m_size;
     };
+    // Where the writer takes its next block of BlockSize from, when set: a thread with time
+    // to spare can have the pages provided ahead of the writer, whose time the system's
+    // clearing of fresh pages would otherwise take. Nothing means a block is mapped here.
+    using BlockSupply = std::function<std::optional<Block>()>;
+    void setBlockSupply(BlockSupply supply) { m_blockSupply = std::move(supply); }
 
+private:
     // Where a row lies: the address of its header, whose lowest bit tells the header's kind.
     // Nearly every row is shorter than 64 KiB and keeps its six ends in 16 bits each; a
     // longer one keeps them in 32 bits.
@@ -90,6 +99,7 @@ private:
     char *allocate(std::size_t bytes);
 
     std::vector<Block> m_blocks;
+    BlockSupply m_blockSupply;
     char *m_free = nullptr;        // the unused end of the last block
     std::size_t m_freeBytes = 0;
     std::size_t m_bytesReserved = 0;
