@@ -359,6 +359,46 @@ void writeComparedPriceLists(const std::string &newerPath, const std::string &ol
         fail("cannot write", olderPath);
 }
 
+void writeNumberedPriceList(const std::string &path, long long lines, unsigned long long firstNumber)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        fail("cannot create", path);
+    const WordLists words;
+    SplitMix64 random(ListSeed ^ firstNumber);
+    Article article;
+    unsigned long long number = firstNumber;
+    std::string chunk;
+    constexpr std::size_t ChunkSize = 1 << 20;
+    chunk.reserve(ChunkSize + 1024);
+    const auto flush = [&] {
+        if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size())
+            fail("cannot write", path);
+        chunk.clear();
+    };
+    if (lines > 0)
+        chunk.append(CaptionLine);
+    for (long long line = 1; line < lines; ++line) {
+        const long long slot = line % LinesPerRun;
+        if (slot == BlankLineSlot) {
+            chunk.append("\r\n");
+        } else if (slot == CommentLineSlot) {
+            chunk.append(words.comment).append("\r\n");
+        } else {
+            drawArticle(article, random, words);
+            char text[24];
+            std::snprintf(text, sizeof text, "MV-%07llu", number++);
+            article.number = text;
+            appendArticle(chunk, article);
+        }
+        if (chunk.size() >= ChunkSize)
+            flush();
+    }
+    flush();
+    if (std::fclose(file.release()) != 0)
+        fail("cannot write", path);
+}
+
 long long articleCount(long long lines)
 {
     if (lines <= 1)

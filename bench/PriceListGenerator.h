@@ -21,6 +21,10 @@ inline constexpr unsigned NewPerMille = 10;
 inline constexpr unsigned ChangedPricePerMille = 100;
 void writeComparedPriceLists(const std::string &newerPath, const std::string &olderPath, long long lines);
 
+// A list like the newer one of writeComparedPriceLists, but its article numbers counted from
+// `firstNumber` on: two lists whose ranges do not overlap share no article.
+void writeNumberedPriceList(const std::string &path, long long lines, unsigned long long firstNumber);
+
 // The number of articles (data rows) the loader finds in a list of `lines` lines.
 long long articleCount(long long lines);
 

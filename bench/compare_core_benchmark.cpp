@@ -8,6 +8,7 @@
 //   PreviousPriceSort       the first sort by "Vorher"
 //   OnlyChanges             "Nur Änderungen zeigen": the changed rows, in file order and out
 //                           of a sorted order (Bezeichnung)
+//   LendRemovedRows         the gone articles lent by the older table, shown and given back
 //   AppendRemovedRows       the gone articles' cells written behind the newer list's rows
 //   Compare/olderReversed   Compare against the older list's rows in reverse order, so that no
 //                           row is where the last pairing suggests (runs last: the reversed
@@ -170,6 +171,20 @@ void BM_AppendRemovedRows(benchmark::State &state)
     reportMemory(state);
 }
 
+void BM_LendRemovedRows(benchmark::State &state)
+{
+    pricelist::PriceTable &newer = loadedLists().newer->table;
+    // Lent without being owned: the older table outlives the benchmark.
+    const std::shared_ptr<const pricelist::PriceTable> older(std::shared_ptr<void>(), &loadedLists().older->table);
+    for (auto _ : state) {
+        std::optional<pricelist::PriceTable::LentRows> lent =
+            pricelist::PriceTable::lendRows(older, comparison().removedRows(), comparison().newerRowCount());
+        newer.showLentRows(std::move(*lent));
+        newer.returnLentRows();
+    }
+    reportMemory(state);
+}
+
 void BM_CompareOlderReversed(benchmark::State &state)
 {
     const LoadedLists &lists = loadedLists();
@@ -201,6 +216,7 @@ void registerBenchmarks()
     configure(benchmark::RegisterBenchmark("OnlyChanges/fileOrder", BM_OnlyChanges, false));
     configure(benchmark::RegisterBenchmark("OnlyChanges/sorted", BM_OnlyChanges, true));
     configure(benchmark::RegisterBenchmark("AppendRemovedRows", BM_AppendRemovedRows)->Iterations(1));
+    configure(benchmark::RegisterBenchmark("LendRemovedRows", BM_LendRemovedRows));
     configure(benchmark::RegisterBenchmark("Compare/olderReversed", BM_CompareOlderReversed));
 }
 

@@ -114,6 +114,17 @@ struct Window
 int measurePreview(const std::string &path)
 {
     Window window(path);
+    {
+        // Making the pages measures their columns on the printer's font, from a sample of the
+        // rows and the longest texts: part of what opening the preview or the dialog costs.
+        PriceGridModel *model = window.form.gridModel();
+        QPrinter &printer = window.form.printController()->printer();
+        const auto made = Clock::now();
+        const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()),
+                                        window.form.StringGrid1->font(), &printer, QStringLiteral("liste.txt"),
+                                        QDate::currentDate(), printer.pageLayout());
+        figure("columns_measured_ms", millisecondsSince(made));
+    }
     const double before = residentMiB();
     const auto start = Clock::now();
     double openMs = 0, pageMs = 0, after = 0;
@@ -150,17 +161,14 @@ int measureQtPreview(const std::string &path)
     Window window(path);
     PriceGridView *grid = window.form.StringGrid1;
     PriceGridModel *model = window.form.gridModel();
-    std::vector<int> widths;
-    for (int column = 0; column < model->columnCount(); ++column)
-        widths.push_back(grid->horizontalHeader()->sectionSize(column));
     QPrinter &printer = window.form.printController()->printer();
     const double before = residentMiB();
     const auto start = Clock::now();
     QPrintPreviewDialog dialog(&printer, &window.form);
     int pages = 0;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter *target) {
-        const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()), widths,
-                                        grid->font(), QStringLiteral("liste.txt"), QDate::currentDate(),
+        const PricePagePainter document(model->table(), pricelist::PrintedRows(model->rowOrder(), model->rowCount()),
+                                        grid->font(), target, QStringLiteral("liste.txt"), QDate::currentDate(),
                                         target->pageLayout());
         pages = document.pageCount();
         QPainter painter(target);

@@ -53,4 +53,43 @@ BackgroundSort::Result BackgroundSort::run(const PriceTable &table, int column, 
     return result;
 }
 
+BackgroundOrder::BackgroundOrder(Compose compose)
+{
+    m_thread = std::jthread([this, compose = std::move(compose)](std::stop_token stop) {
+        std::optional<RowOrder> order = run(compose, stop);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_result = std::move(order);
+        }
+        m_done.store(true, std::memory_order_release);
+    });
+}
+
+BackgroundOrder::~BackgroundOrder()
+{
+    m_thread.request_stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::optional<RowOrder> BackgroundOrder::take()
+{
+    const std::lock_guard lock(m_mutex);
+    std::optional<RowOrder> order = std::move(m_result);
+    m_result.reset();
+    return order;
+}
+
+std::optional<RowOrder> BackgroundOrder::run(const Compose &compose, const std::stop_token &stop)
+{
+    std::optional<std::vector<int>> rows = compose(stop);
+    if (!rows || stop.stop_requested())
+        return std::nullopt;
+    RowOrder order;
+    order.setRows(std::move(*rows));
+    if (stop.stop_requested())
+        return std::nullopt;
+    return order;
+}
+
 } // namespace pricelist

@@ -4,11 +4,13 @@
 #include "pricelist/RowOrder.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace pricelist {
 
@@ -51,6 +53,36 @@ private:
     SortDirection m_direction;
     std::mutex m_mutex;
     std::optional<Result> m_result;
+    std::atomic<bool> m_done{false};
+    std::jthread m_thread; // last: it is stopped and joined before the rest goes
+};
+
+// The rows to show, composed on a thread of its own from orders and filters made before (a
+// comparison's column in the wanted direction, a filter over a sorted order): passes over
+// millions of rows, and the RowOrder's inverse map, that would hold the window for tens of
+// milliseconds. `compose` gets the stop request and must own or keep alive what it reads; it
+// returns nullopt once stopped.
+class BackgroundOrder
+{
+public:
+    using Compose = std::function<std::optional<std::vector<int>>(const std::stop_token &)>;
+
+    explicit BackgroundOrder(Compose compose);
+    // Stops and waits for the thread: a pass over the rows at most.
+    ~BackgroundOrder();
+    BackgroundOrder(const BackgroundOrder &) = delete;
+    BackgroundOrder &operator=(const BackgroundOrder &) = delete;
+
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    // The order, once done(); nullopt if it was stopped.
+    std::optional<RowOrder> take();
+
+    // The same on the calling thread.
+    static std::optional<RowOrder> run(const Compose &compose, const std::stop_token &stop = {});
+
+private:
+    std::mutex m_mutex;
+    std::optional<RowOrder> m_result;
     std::atomic<bool> m_done{false};
     std::jthread m_thread; // last: it is stopped and joined before the rest goes
 };

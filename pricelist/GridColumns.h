@@ -16,6 +16,9 @@ inline constexpr std::array<std::size_t, ColumnCount> FieldOfColumn = {0, 1, 2, 
 // carries the euro suffix, and prices sort by amount.
 inline constexpr int FirstPriceColumn = 4;
 inline constexpr bool isPriceColumn(int column) { return column >= FirstPriceColumn; }
+// The columns of free text (Bezeichnung, Beschreibung, Hinweis), of any length; the others hold
+// short values, the article number and the prices, which a printed page never cuts.
+inline constexpr bool isFreeTextColumn(int column) { return column == 0 || column == 2 || column == 3; }
 // " € " in Windows-1252.
 inline constexpr std::string_view EuroSuffix = " \x80 ";
 // Grid row 0 holds the captions, the first line of the file.

@@ -108,6 +108,120 @@ std::vector<int> scaledColumnWidths(const std::vector<int> &screenWidths, int pr
     return widths;
 }
 
+namespace {
+
+// The shared columns' widths at `level`: each between its minimum and its natural width.
+std::int64_t widthAtLevel(const std::vector<ColumnClaim> &claims, std::int64_t level)
+{
+    std::int64_t sum = 0;
+    for (const ColumnClaim &claim : claims)
+        if (claim.shared)
+            sum += std::clamp(level, claim.minimum, std::max(claim.minimum, claim.natural));
+    return sum;
+}
+
+} // namespace
+
+bool columnsFitWhole(const std::vector<ColumnClaim> &claims, int printableWidth)
+{
+    std::int64_t sum = 0;
+    for (const ColumnClaim &claim : claims)
+        sum += std::max<std::int64_t>(claim.natural, 0);
+    return sum <= printableWidth;
+}
+
+std::vector<int> shareColumnWidths(const std::vector<ColumnClaim> &claims, int printableWidth)
+{
+    const std::size_t columns = claims.size();
+    std::vector<int> widths(columns, 0);
+    if (columns == 0 || printableWidth <= 0)
+        return widths;
+    // Widths are clamped to the page first: no column needs more than all of it, and the sums
+    // below then stay far from overflowing.
+    std::vector<ColumnClaim> clamped = claims;
+    for (ColumnClaim &claim : clamped) {
+        claim.natural = std::clamp<std::int64_t>(claim.natural, 0, printableWidth);
+        claim.minimum = std::clamp<std::int64_t>(claim.minimum, 0, claim.natural);
+    }
+    const auto naturals = [&] {
+        std::vector<int> natural;
+        for (const ColumnClaim &claim : clamped)
+            natural.push_back(int(claim.natural));
+        return natural;
+    };
+
+    std::int64_t fixed = 0, sharedNatural = 0, sharedMinimum = 0;
+    for (const ColumnClaim &claim : clamped) {
+        (claim.shared ? sharedNatural : fixed) += claim.natural;
+        if (claim.shared)
+            sharedMinimum += claim.minimum;
+    }
+    if (fixed > printableWidth)
+        return scaledColumnWidths(naturals(), printableWidth);
+
+    const std::int64_t room = printableWidth - fixed;
+    if (room >= sharedNatural) {
+        // Everything fits; the rest of the line goes to every column by its width.
+        const std::vector<int> natural = naturals();
+        const std::vector<int> extra = scaledColumnWidths(natural, int(room - sharedNatural));
+        for (std::size_t i = 0; i < columns; ++i)
+            widths[i] = natural[i] + (room > sharedNatural ? extra[i] : 0);
+        return widths;
+    }
+
+    for (std::size_t i = 0; i < columns; ++i)
+        if (!clamped[i].shared)
+            widths[i] = int(clamped[i].natural);
+    if (room < sharedMinimum) {
+        // Not even the captions fit: the shared columns split the room by their minimums.
+        std::vector<int> minimums;
+        std::vector<std::size_t> shared;
+        for (std::size_t i = 0; i < columns; ++i)
+            if (clamped[i].shared) {
+                minimums.push_back(int(clamped[i].minimum));
+                shared.push_back(i);
+            }
+        const std::vector<int> split = scaledColumnWidths(minimums, int(room));
+        for (std::size_t k = 0; k < shared.size(); ++k)
+            widths[shared[k]] = split[k];
+        return widths;
+    }
+
+    // The highest common level whose widths fit; the units short of the room then go one each
+    // to the columns that could still grow, from the left.
+    std::int64_t low = 0, high = printableWidth;
+    while (low < high) {
+        const std::int64_t middle = (low + high + 1) / 2;
+        if (widthAtLevel(clamped, middle) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    std::int64_t left = room - widthAtLevel(clamped, low);
+    for (std::size_t i = 0; i < columns; ++i) {
+        if (!clamped[i].shared)
+            continue;
+        std::int64_t width = std::clamp(low, clamped[i].minimum, clamped[i].natural);
+        if (left > 0 && width == low && width < clamped[i].natural) {
+            ++width;
+            --left;
+        }
+        widths[i] = int(width);
+    }
+    return widths;
+}
+
+std::int64_t cappedTextWidth(std::string_view text, const std::array<std::int64_t, 256> &advances, std::int64_t cap)
+{
+    std::int64_t width = 0;
+    for (const char byte : text) {
+        width += advances[static_cast<unsigned char>(byte)];
+        if (width > cap)
+            break;
+    }
+    return width;
+}
+
 ElidedText elideText(std::string_view text, const std::array<std::int64_t, 256> &advances, std::int64_t room,
                      std::int64_t ellipsisWidth)
 {

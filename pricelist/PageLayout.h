@@ -93,6 +93,32 @@ std::vector<int> gridRowsOnPage(const PageLayout &layout, const PrintedRows &row
 // are all 0 wide share the width equally.
 std::vector<int> scaledColumnWidths(const std::vector<int> &screenWidths, int printableWidth);
 
+// What a column asks of the paper's width, in the page's units, insets included.
+struct ColumnClaim
+{
+    std::int64_t natural = 0; // the width of its widest printed text, its caption included
+    std::int64_t minimum = 0; // the narrowest a shared column may get while room lasts (its caption)
+    bool shared = false;      // a text column: it takes its part of what the others leave
+};
+
+// The columns' widths on paper, filling `printableWidth` exactly. A column that does not share
+// gets its natural width: its values are short and known to fit, so none is ever cut. The
+// shared columns split what is left: all of them their natural width if that fits, otherwise
+// each up to a common level, never below its minimum nor above its natural width, so that a
+// short text column keeps its texts whole and only the longest are cut. Room left over once
+// every column has its natural width is spread over all columns in proportion to it. Only when
+// even the minimums do not fit do the shared columns shrink below them, and only when the
+// unshared columns alone are too wide does every column shrink in proportion.
+std::vector<int> shareColumnWidths(const std::vector<ColumnClaim> &claims, int printableWidth);
+
+// Whether every column gets its natural width across `printableWidth`.
+bool columnsFitWhole(const std::vector<ColumnClaim> &claims, int printableWidth);
+
+// The width of a text in the units of `advances` (each byte's advance), counted no further than
+// just past `cap`: a cell of megabytes costs no more than one that fills the page.
+std::int64_t cappedTextWidth(std::string_view windows1252, const std::array<std::int64_t, 256> &advances,
+                             std::int64_t cap);
+
 // How much of a cell's text is drawn where `room` is the width for it: all of it when it
 // fits, else as many leading bytes as fit together with an ellipsis `ellipsisWidth` wide (none
 // if even the ellipsis does not fit). Widths are in the units of `advances`, each byte's

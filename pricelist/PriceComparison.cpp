@@ -2,11 +2,13 @@
 
 #include "pricelist/GridColumns.h"
 #include "pricelist/LargePages.h"
+#include "pricelist/ParallelSort.h"
 #include "pricelist/SortKeys.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 namespace pricelist {
 
@@ -177,10 +179,12 @@ bool sameKey(const Key &a, const Key &b)
 
 // The hash of every row's key, 0 for a row that is no article: one pass over the table in
 // its order, so that the lookups that follow need not read the rows again.
-std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
+std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount, const std::stop_token &stop)
 {
     std::vector<std::uint64_t> hashes = zeroedVector<std::uint64_t>(static_cast<std::size_t>(rowCount));
     for (int row = 1; row < rowCount; ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return {};
         const RowTexts cells = table.row(row);
         if (isArticle(cells))
             hashes[static_cast<std::size_t>(row)] = std::max<std::uint64_t>(hashOf(keyOf(cells)), 1);
@@ -199,7 +203,7 @@ std::vector<std::uint64_t> keyHashes(const PriceTable &table, int rowCount)
 class OlderIndex
 {
 public:
-    OlderIndex(const PriceTable &older, std::vector<std::uint64_t> olderHashes)
+    OlderIndex(const PriceTable &older, std::vector<std::uint64_t> olderHashes, const std::stop_token &stop)
         : m_older(older), m_hashes(std::move(olderHashes))
     {
         const std::vector<std::uint64_t> &hashes = m_hashes;
@@ -212,6 +216,8 @@ public:
         m_next = zeroedVector<std::uint32_t>(rows);
         m_pending = zeroedVector<std::uint32_t>(rows);
         for (std::size_t row = 1; row < hashes.size(); ++row) {
+            if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+                return;
             if (row + Lookahead < hashes.size())
                 prefetch(hashes[row + Lookahead]);
             if (hashes[row] != 0)
@@ -412,10 +418,10 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
     const int olderRows = std::max(older.rowCount(), 1);
     result.m_newerRowCount = newerRows;
 
-    const std::vector<std::uint64_t> newerHashes = keyHashes(newer, newerRows);
+    const std::vector<std::uint64_t> newerHashes = keyHashes(newer, newerRows, stop);
     if (stop.stop_requested())
         return std::nullopt;
-    OlderIndex index(older, keyHashes(older, olderRows));
+    OlderIndex index(older, keyHashes(older, olderRows, stop), stop);
     if (stop.stop_requested())
         return std::nullopt;
 
@@ -488,6 +494,8 @@ std::optional<PriceComparison> PriceComparison::compare(const PriceTable &newer,
     texts = RowTexts{};
     texts[ChangeField] = RemovedText;
     for (int row = 1; row < olderRows; ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return std::nullopt;
         if (!paired[static_cast<std::size_t>(row)] && isArticle(older, row)) {
             added.setRow(result.rowCount(), texts);
             result.m_removed.push_back(row);
@@ -525,10 +533,12 @@ std::string_view PriceComparison::addedCell(int column, int gridRow) const
     return {};
 }
 
-std::vector<int> PriceComparison::changedRows() const
+std::vector<int> PriceComparison::changedRows(const std::stop_token &stop) const
 {
     std::vector<int> rows;
     for (std::size_t row = 1; row < m_changes.size(); ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return {};
         if (m_changes[row] != Change::None)
             rows.push_back(static_cast<int>(row));
     }
@@ -549,51 +559,111 @@ void appendRemovedRows(PriceTable &grid, const PriceTable &older, const PriceCom
     grid.setRowCount(comparison.rowCount());
 }
 
-ChangeSort::ChangeSort(const PriceComparison &comparison) : m_rowCount(comparison.rowCount())
+namespace {
+
+// A percent's place in "Änderung": by value, ties in grid row order.
+struct PercentEntry
 {
-    std::vector<PriceComparison::Percent> percents = comparison.percents();
-    std::stable_sort(percents.begin(), percents.end(),
-                     [](const PriceComparison::Percent &a, const PriceComparison::Percent &b) { return a.tenths < b.tenths; });
-    m_percentRows.reserve(percents.size());
-    m_startsTieGroup.resize(percents.size());
-    for (std::size_t i = 0; i < percents.size(); ++i) {
-        m_percentRows.push_back(percents[i].gridRow);
-        m_startsTieGroup[i] = i == 0 || percents[i - 1].tenths != percents[i].tenths;
+    std::int64_t tenths;
+    int row;
+    friend bool operator<(const PercentEntry &a, const PercentEntry &b)
+    {
+        return a.tenths != b.tenths ? a.tenths < b.tenths : a.row < b.row;
+    }
+};
+
+} // namespace
+
+ChangeSort::ChangeSort(const PriceComparison &comparison, const std::stop_token &stop, unsigned threads)
+    : m_rowCount(comparison.rowCount())
+{
+    const std::vector<PriceComparison::Percent> &percents = comparison.percents();
+    std::vector<PercentEntry> byValue;
+    byValue.reserve(percents.size());
+    for (const PriceComparison::Percent &percent : percents)
+        byValue.push_back(PercentEntry{percent.tenths, percent.gridRow});
+    if (!sortStoppable(byValue.data(), byValue.size(), stop, threads))
+        return;
+    m_percentRows.reserve(byValue.size());
+    m_startsTieGroup.resize(byValue.size());
+    for (std::size_t i = 0; i < byValue.size(); ++i) {
+        m_percentRows.push_back(byValue[i].row);
+        m_startsTieGroup[i] = i == 0 || byValue[i - 1].tenths != byValue[i].tenths;
     }
 
-    // The other texts are few and short: their keys go into one buffer, nothing per row.
-    struct TextEntry
-    {
-        std::uint32_t keyBegin;
-        std::uint32_t keyEnd;
-        int row;
-    };
-    std::vector<TextEntry> entries;
-    std::string keys;
-    std::vector<int> empty;
+    // The other texts are few: "neu", "entfallen", "Preis", "Text" and a few hundred "VK …".
+    // Each distinct text is ranked once by its key, and the rows are then put in rank order in
+    // one pass, grid row order kept within a rank. A million rows of "neu" or "entfallen"
+    // compared one with another took a second that nothing could stop.
+    std::vector<std::string_view> texts;        // the distinct texts, in order of appearance
+    std::vector<std::uint32_t> textOfRow;       // per grid row: 1 + the text's index, 0 for none
+    textOfRow.assign(static_cast<std::size_t>(std::max(m_rowCount, 0)), 0);
+    std::unordered_map<std::string_view, std::uint32_t> indexOfText;
+    std::size_t emptyCount = 0;
+    std::size_t textCount = 0;
+    std::string_view lastText;
+    std::uint32_t lastIndex = 0;
     for (int row = 1; row < m_rowCount; ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return;
         const Change change = comparison.change(row);
         if (change == Change::None) {
-            empty.push_back(row);
+            ++emptyCount;
             continue;
         }
         if (change == Change::PriceUp || change == Change::PriceDown)
             continue;
-        const auto begin = static_cast<std::uint32_t>(keys.size());
-        keys.append(textSortKey(comparison.changeText(row)));
-        entries.push_back(TextEntry{begin, static_cast<std::uint32_t>(keys.size()), row});
+        const std::string_view text = comparison.changeText(row);
+        // Long runs of one text (the gone articles) need no lookup each.
+        if (lastIndex == 0 || text != lastText) {
+            const auto [at, isNew] = indexOfText.try_emplace(text, static_cast<std::uint32_t>(texts.size() + 1));
+            if (isNew)
+                texts.push_back(text);
+            lastText = text;
+            lastIndex = at->second;
+        }
+        textOfRow[static_cast<std::size_t>(row)] = lastIndex;
+        ++textCount;
     }
-    const auto keyOf = [&keys](const TextEntry &entry) {
-        return std::string_view(keys).substr(entry.keyBegin, entry.keyEnd - entry.keyBegin);
-    };
-    std::sort(entries.begin(), entries.end(), [&](const TextEntry &a, const TextEntry &b) {
-        const int order = keyOf(a).compare(keyOf(b));
-        return order != 0 ? order < 0 : a.row < b.row;
-    });
-    m_rest.reserve(entries.size() + empty.size());
-    for (const TextEntry &entry : entries)
-        m_rest.push_back(entry.row);
-    m_rest.insert(m_rest.end(), empty.begin(), empty.end());
+
+    // Texts of the same key share a rank, so that their rows stay in grid row order together.
+    std::vector<std::pair<std::string, std::uint32_t>> keys; // key, 1 + text index
+    keys.reserve(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        keys.emplace_back(textSortKey(texts[i]), static_cast<std::uint32_t>(i + 1));
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::uint32_t> rankOfText(texts.size() + 1, 0);
+    std::vector<std::size_t> rankStart; // where each rank's rows begin in m_rest
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i == 0 || keys[i].first != keys[i - 1].first)
+            rankStart.push_back(0);
+        rankOfText[keys[i].second] = static_cast<std::uint32_t>(rankStart.size());
+    }
+    std::vector<std::size_t> rankCount(rankStart.size() + 1, 0);
+    for (int row = 1; row < m_rowCount; ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return;
+        if (const std::uint32_t text = textOfRow[static_cast<std::size_t>(row)])
+            ++rankCount[rankOfText[text]];
+    }
+    std::size_t at = 0;
+    for (std::size_t rank = 1; rank < rankCount.size(); ++rank) {
+        rankStart[rank - 1] = at;
+        at += rankCount[rank];
+    }
+    m_rest.assign(textCount + emptyCount, 0);
+    std::size_t emptyAt = textCount;
+    for (int row = 1; row < m_rowCount; ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested()) {
+            std::vector<int>().swap(m_rest);
+            return;
+        }
+        if (const std::uint32_t text = textOfRow[static_cast<std::size_t>(row)])
+            m_rest[rankStart[rankOfText[text] - 1]++] = row;
+        else if (comparison.change(row) == Change::None)
+            m_rest[emptyAt++] = row;
+    }
+    m_complete = true;
 }
 
 std::vector<int> ChangeSort::rows(SortDirection direction) const
@@ -624,9 +694,9 @@ std::vector<int> ChangeSort::rows(SortDirection direction) const
     return rows;
 }
 
-ColumnSort previousPriceSort(const PriceComparison &comparison)
+ColumnSort previousPriceSort(const PriceComparison &comparison, const std::stop_token &stop, unsigned threads)
 {
-    return ColumnSort(comparison.addedColumns(), PriceComparison::PreviousPriceField);
+    return ColumnSort(comparison.addedColumns(), PriceComparison::PreviousPriceField, stop, threads);
 }
 
 } // namespace pricelist

@@ -5,7 +5,8 @@
 //   - percentChangeTenths and appendPercentText, the percent of a price's change and its text;
 //   - comparisonSummary, the comparison bar's label;
 //   - ChangeSort and previousPriceSort, the orders of the two added columns;
-//   - appendRemovedRows, the six cells of the gone articles behind the newer list's rows.
+//   - appendRemovedRows, the six cells of the gone articles copied behind the newer list's rows
+//     (the window lends them instead, see below).
 //
 // The compared grid. Grid row 0 holds the captions; rows 1 to newerRowCount() - 1 are the
 // newer list's rows as they are; then come the articles that only the older list has, in the
@@ -33,8 +34,9 @@
 // Texts are Windows-1252 bytes, as the grid's cells are.
 //
 // How a window shows it: the older list is read into a table of its own; compare() runs on a
-// worker with a stop token; back on the window's thread appendRemovedRows() puts the gone
-// articles into the grid's table, and the model's columns 0-5 read that table while 6 and 7
+// worker with a stop token, which also lends the gone articles' rows of the older table
+// (PriceTable::lendRows); back on the window's thread the grid's table shows them in one step
+// (PriceTable::showLentRows), and the model's columns 0-5 read that table while 6 and 7
 // read addedCell() and the colours mark(). The orders: ColumnSort of the grid's table for
 // columns 0-5, previousPriceSort and ChangeSort for 6 and 7. The filters (RowSets.h): a find
 // matches rowsInEither(matchingRows(grid, m), matchingRows(addedColumns(), m)); "Nur Änderungen
@@ -136,7 +138,8 @@ public:
     const ChangeCounts &counts() const { return m_counts; }
 
     // Grid rows whose "Änderung" is not empty, ascending: the rows of "Nur Änderungen zeigen".
-    std::vector<int> changedRows() const;
+    // Empty once `stop` is requested.
+    std::vector<int> changedRows(const std::stop_token &stop = {}) const;
     // Rows with a percent of the Einkaufspreis and that percent in tenths, by grid row.
     struct Percent
     {
@@ -175,14 +178,18 @@ void appendRemovedRows(PriceTable &grid, const PriceTable &older, const PriceCom
 // direction, then the other texts in German order (the same in both directions), then the
 // empty cells; ties keep grid row order. The percentages are the rows the label counts as
 // dearer and cheaper; "VK +2,9 %" is one of the other texts, between "Text" and "VK -1,0 %".
-// Sorted once, so that the other direction costs a pass.
+// Sorted once, so that the other direction costs a pass. Shares the percentages' sort out over
+// `threads` threads, and looks at `stop` every few milliseconds: once it is requested the sort
+// gives up and is not complete().
 class ChangeSort
 {
 public:
-    explicit ChangeSort(const PriceComparison &comparison);
+    explicit ChangeSort(const PriceComparison &comparison, const std::stop_token &stop = {}, unsigned threads = 1);
+    bool complete() const { return m_complete; }
     std::vector<int> rows(SortDirection direction) const;
 
 private:
+    bool m_complete = false;
     std::vector<int> m_percentRows;      // by percent, ascending
     std::vector<bool> m_startsTieGroup;  // per entry of m_percentRows
     std::vector<int> m_rest;             // the other texts in German order, then the empty cells
@@ -190,6 +197,7 @@ private:
 };
 
 // The compared grid's rows in the order of "Vorher", which sorts as a price column does.
-ColumnSort previousPriceSort(const PriceComparison &comparison);
+// Stopped as ColumnSort is.
+ColumnSort previousPriceSort(const PriceComparison &comparison, const std::stop_token &stop = {}, unsigned threads = 1);
 
 } // namespace pricelist

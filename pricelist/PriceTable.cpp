@@ -143,6 +143,24 @@ PriceTable::RowPlace PriceTable::placeOf(int row) const
     return std::atomic_ref<RowPlace>(places[static_cast<std::size_t>(row) % PlacesPerPage]).load(std::memory_order_acquire);
 }
 
+void PriceTable::addPlacePage(Block page)
+{
+    if (!m_placeDirectory)
+        m_placeDirectory.reset(new std::atomic<RowPlace *>[MaxPlacePages]()); // a table moved from
+    m_bytesReserved += page.size();
+    m_placePages.reserve(m_placePages.size() + 1);
+    m_placePages.push_back(std::move(page));
+    m_placeDirectory[m_placePages.size() - 1].store(reinterpret_cast<RowPlace *>(m_placePages.back().get()),
+                                                    std::memory_order_release);
+}
+
+void PriceTable::dropLastPlacePage()
+{
+    m_placeDirectory[m_placePages.size() - 1].store(nullptr, std::memory_order_relaxed);
+    m_bytesReserved -= m_placePages.back().size();
+    m_placePages.pop_back();
+}
+
 char *PriceTable::allocate(std::size_t bytes)
 {
     // Rows start at even addresses: the lowest bit of a row's place is free for WideHeader.
@@ -188,15 +206,8 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
         throw std::length_error("Eine Zeile der Preisliste ist zu lang.");
 
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
-    if (!m_placeDirectory)
-        m_placeDirectory.reset(new std::atomic<RowPlace *>[MaxPlacePages]()); // a table moved from
-    while (m_placePages.size() <= page) {
-        m_placePages.reserve(m_placePages.size() + 1);
-        m_placePages.emplace_back(BlockSize); // mapped anew, so all zero: no row written
-        m_bytesReserved += BlockSize;
-        m_placeDirectory[m_placePages.size() - 1].store(reinterpret_cast<RowPlace *>(m_placePages.back().get()),
-                                                        std::memory_order_release);
-    }
+    while (m_placePages.size() <= page)
+        addPlacePage(Block(BlockSize)); // mapped anew, so all zero: no row written
     // The texts may be views into this table's own rows (setCell): they are copied before the
     // row is pointed at its new bytes, and the old bytes stay where they are.
     const bool wide = total > std::numeric_limits<std::uint16_t>::max();
@@ -211,7 +222,24 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
     RowPlace &place = reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage];
     std::atomic_ref<RowPlace>(place).store(reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0),
                                            std::memory_order_release);
+    if (row != CaptionRow)
+        for (std::size_t column = 0; column < values.size(); ++column)
+            noteLength(int(column), row, values[column].size() + tails[column].size());
     return true;
+}
+
+void PriceTable::noteLength(int column, int row, std::size_t bytes)
+{
+    LongestCells &longest = m_longest[static_cast<std::size_t>(column)];
+    // Nearly every cell is shorter than the shortest kept: one comparison, as the load wants.
+    if (bytes <= longest.back().bytes)
+        return;
+    auto place = std::find_if(longest.begin(), longest.end(), [row](const LongCell &cell) { return cell.row == row; });
+    if (place == longest.end())
+        place = longest.end() - 1;
+    *place = LongCell{bytes, row};
+    std::stable_sort(longest.begin(), longest.end(),
+                     [](const LongCell &a, const LongCell &b) { return a.bytes > b.bytes; });
 }
 
 void PriceTable::setCell(int column, int row, std::string_view text)
@@ -226,6 +254,9 @@ void PriceTable::setCell(int column, int row, std::string_view text)
 
 void PriceTable::clearCells()
 {
+    m_lentSource.reset();
+    m_lentFirstRow = 0;
+    m_lentPagesFrom = 0;
     if (m_placeDirectory) {
         for (std::size_t page = 0; page < m_placePages.size(); ++page)
             m_placeDirectory[page].store(nullptr, std::memory_order_relaxed);
@@ -235,6 +266,81 @@ void PriceTable::clearCells()
     m_free = nullptr;
     m_freeBytes = 0;
     m_bytesReserved = 0;
+    m_longest = {};
+}
+
+std::optional<PriceTable::LentRows> PriceTable::lendRows(std::shared_ptr<const PriceTable> source,
+                                                          const std::vector<int> &sourceRows, int firstRow,
+                                                          const std::stop_token &stop)
+{
+    constexpr std::size_t RowsBetweenStopChecks = 16384;
+    LentRows lent;
+    lent.m_firstRow = std::max(firstRow, 0);
+    lent.m_rowCount = static_cast<int>(sourceRows.size());
+    const std::size_t first = static_cast<std::size_t>(lent.m_firstRow);
+    const std::size_t firstPage = first / PlacesPerPage;
+    const std::size_t end = first + sourceRows.size();
+    const std::size_t pages = end == first ? 0 : (end - 1) / PlacesPerPage + 1 - firstPage;
+    lent.m_placePages.reserve(pages);
+    for (std::size_t page = 0; page < pages; ++page)
+        lent.m_placePages.emplace_back(BlockSize);
+    for (std::size_t k = 0; k < sourceRows.size(); ++k) {
+        if (k % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return std::nullopt;
+        const std::size_t row = first + k;
+        reinterpret_cast<RowPlace *>(lent.m_placePages[row / PlacesPerPage - firstPage].get())[row % PlacesPerPage] =
+            source->placeOf(sourceRows[k]);
+    }
+    lent.m_source = std::move(source);
+    return lent;
+}
+
+void PriceTable::showLentRows(LentRows rows)
+{
+    returnLentRows();
+    if (!rows.m_source)
+        return;
+    const std::size_t first = static_cast<std::size_t>(rows.m_firstRow);
+    const std::size_t firstPage = first / PlacesPerPage;
+    const std::size_t inFirstPage = first % PlacesPerPage;
+    // This table's own rows from the first lent one on are hidden for good, as rows written
+    // over are; so are the pages that hold only such rows.
+    const std::size_t keptPages = firstPage + (inFirstPage != 0 ? 1 : 0);
+    while (m_placePages.size() > keptPages)
+        dropLastPlacePage();
+    while (m_placePages.size() < keptPages)
+        addPlacePage(Block(BlockSize));
+    std::size_t lentPage = 0;
+    if (inFirstPage != 0 && !rows.m_placePages.empty()) {
+        // The page where the lent rows begin holds rows of this table too: its places are copied.
+        auto *own = reinterpret_cast<RowPlace *>(m_placePages[firstPage].get());
+        const auto *lent = reinterpret_cast<const RowPlace *>(rows.m_placePages.front().get());
+        std::copy(lent + inFirstPage, lent + PlacesPerPage, own + inFirstPage);
+        lentPage = 1;
+    }
+    m_lentPagesFrom = m_placePages.size();
+    for (; lentPage < rows.m_placePages.size(); ++lentPage)
+        addPlacePage(std::move(rows.m_placePages[lentPage]));
+    m_lentFirstRow = rows.m_firstRow;
+    m_lentSource = std::move(rows.m_source);
+    m_rowCount = rows.m_firstRow + rows.m_rowCount;
+}
+
+void PriceTable::returnLentRows()
+{
+    if (!m_lentSource)
+        return;
+    while (m_placePages.size() > m_lentPagesFrom)
+        dropLastPlacePage();
+    const std::size_t first = static_cast<std::size_t>(m_lentFirstRow);
+    if (const std::size_t inFirstPage = first % PlacesPerPage; inFirstPage != 0 && first / PlacesPerPage < m_placePages.size()) {
+        auto *own = reinterpret_cast<RowPlace *>(m_placePages[first / PlacesPerPage].get());
+        std::fill(own + inFirstPage, own + PlacesPerPage, RowPlace{0});
+    }
+    m_rowCount = m_lentFirstRow;
+    m_lentSource.reset();
+    m_lentFirstRow = 0;
+    m_lentPagesFrom = 0;
 }
 
 } // namespace pricelist

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +28,31 @@ using RowTexts = std::array<std::string_view, ColumnCount>;
 // One thread may write rows while others read rows written before: a row is found through
 // pages of places that never move, and its place is stored only once its texts are in, so a
 // reader that learnt of a row from the writer (a count handed over with release and acquire)
-// sees it whole. Clearing, the row count and setCell belong to one thread with no writer at work.
+// sees it whole. Clearing, the row count, setCell and lent rows belong to one thread with no
+// writer at work.
 class PriceTable
 {
 public:
+    // Memory mapped from the system for this table alone, so that clearing the cells gives
+    // it back at once, whatever the allocator would keep.
+    class Block
+    {
+    public:
+        explicit Block(std::size_t size);
+        Block(Block &&other) noexcept : m_data(std::exchange(other.m_data, nullptr)), m_size(other.m_size) { }
+        Block &operator=(Block &&) = delete;
+        ~Block();
+        char *get() const { return m_data; }
+        std::size_t size() const { return m_size; }
+        // Has the system provide every page now, on the calling thread, rather than at the
+        // first write into each.
+        void touch();
+
+    private:
+        char *m_data;
+        std::size_t m_size;
+    };
+
     PriceTable();
     PriceTable(PriceTable &&) = default;
     PriceTable &operator=(PriceTable &&) = default;
@@ -54,8 +76,54 @@ public:
     int rowCount() const { return m_rowCount; }
     void setRowCount(int rowCount) { m_rowCount = rowCount; }
 
-    // Empties every cell and gives their memory back; the row count stays.
+    // Empties every cell and gives their memory back; the row count stays. Lent rows go too.
     void clearCells();
+
+    // The rows holding a column's longest texts by bytes, longest first (row -1 where fewer
+    // rows were written), the caption row aside. The printed pages measure these beside a
+    // sample of their rows rather than every row of a long list. Kept as rows are written: a
+    // row rewritten shorter keeps its place, and a row beyond the row count may be among them.
+    static constexpr std::size_t LongestKept = 4;
+    struct LongCell
+    {
+        std::size_t bytes = 0;
+        int row = -1;
+    };
+    using LongestCells = std::array<LongCell, LongestKept>;
+    const LongestCells &longestCells(int column) const { return m_longest[static_cast<std::size_t>(column)]; }
+
+    // Rows of another table shown as this table's last rows without copying their bytes: the
+    // gone articles of a comparison, which the older list's table holds anyway. Made on any
+    // thread (it only reads the other table), shown in one quick step on the table's own.
+    class LentRows
+    {
+    public:
+        LentRows() = default;
+        int firstRow() const { return m_firstRow; }
+        int rowCount() const { return m_rowCount; }
+
+    private:
+        friend class PriceTable;
+        std::shared_ptr<const PriceTable> m_source; // kept alive while its rows are shown
+        int m_firstRow = 0;
+        int m_rowCount = 0;
+        // The rows' places, as this table keeps its own: page i covers the rows from
+        // (firstRow / PlacesPerPage + i) * PlacesPerPage on.
+        std::vector<Block> m_placePages;
+    };
+    // Rows `sourceRows` of `source`, to be shown as rows firstRow, firstRow + 1, ... of a table.
+    // `source` must not change while it is lent. nullopt once `stop` is requested, which is
+    // looked at every few thousand rows.
+    static std::optional<LentRows> lendRows(std::shared_ptr<const PriceTable> source, const std::vector<int> &sourceRows,
+                                            int firstRow, const std::stop_token &stop = {});
+    // Shows them in place of whatever this table holds from their first row on, and sets the
+    // row count to their end; rows lent before are given back first. Costs at most a page of
+    // places copied, whatever the number of rows.
+    void showLentRows(LentRows rows);
+    // Gives the lent rows back: the row count goes back to the first of them, and what showing
+    // them took is given back, as is the other table unless someone else holds it.
+    void returnLentRows();
+    bool hasLentRows() const { return m_lentSource != nullptr; }
 
     // Bytes taken from the system for the cells, for the tests of the table's growth.
     std::size_t bytesReserved() const { return m_bytesReserved; }
@@ -63,25 +131,6 @@ public:
     // Rows are gathered in blocks of this size; a larger row gets a block of its own.
     static constexpr std::size_t BlockSize = 2 << 20;
 
-    // Memory mapped from the system for this table alone, so that clearing the cells gives
-    // it back at once, whatever the allocator would keep.
-    class Block
-    {
-    public:
-        explicit Block(std::size_t size);
-        Block(Block &&other) noexcept : m_data(std::exchange(other.m_data, nullptr)), m_size(other.m_size) { }
-        Block &operator=(Block &&) = delete;
-        ~Block();
-        char *get() const { return m_data; }
-        std::size_t size() const { return m_size; }
-        // Has the system provide every page now, on the calling thread, rather than at the
-        // first write into each.
-        void touch();
-
-    private:
-        char *m_data;
-        std::size_t m_size;
-    };
     // Where the writer takes its next block of BlockSize from, when set: a thread with time
     // to spare can have the pages provided ahead of the writer, whose time the system's
     // clearing of fresh pages would otherwise take. Nothing means a block is mapped here.
@@ -113,6 +162,17 @@ private:
     std::vector<Block> m_placePages; // owned here, in the order of the directory
     std::unique_ptr<std::atomic<RowPlace *>[]> m_placeDirectory;
     int m_rowCount = 0;
+    void noteLength(int column, int row, std::size_t bytes);
+    std::array<LongestCells, ColumnCount> m_longest{};
+    // Every change to m_placePages goes through these two, which keep the directory in step.
+    void addPlacePage(Block page);
+    void dropLastPlacePage();
+
+    // Lent rows: from m_lentFirstRow on, in place pages from m_lentPagesFrom on and in the
+    // page before that where they begin inside it.
+    std::shared_ptr<const PriceTable> m_lentSource;
+    int m_lentFirstRow = 0;
+    std::size_t m_lentPagesFrom = 0;
 };
 
 } // namespace pricelist

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <malloc.h>
+
 namespace {
 
 // The desktop's style with two of the program's habits: menu items are reached by the first
@@ -36,6 +38,12 @@ public:
 
 void setUpApplication(QApplication &application)
 {
+    // Buffers of a mebibyte and more (a sort's rows, a comparison's columns) are mapped from the
+    // system and given back to it when they are freed. The C library would otherwise raise that
+    // bar to the largest buffer freed so far and keep later ones in its heap, where what a
+    // comparison of millions of rows had freed stayed with the process after it was closed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
     // The program keeps nothing between runs. Qt's file dialog would otherwise remember its
     // folders, history and column widths in the user's settings, and open the next time in
     // the folder it was last in.

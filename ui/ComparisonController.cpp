@@ -9,6 +9,7 @@
 #include "PriceListFileDialog.h"
 #include "RowOrderController.h"
 #include "SelectionCommands.h"
+#include "TextWidths.h"
 
 #include "pricelist/Messages.h"
 #include "pricelist/RowSearch.h"
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,7 +81,8 @@ void ComparisonController::start(const QString &absolutePath)
     m_olderName = QFileInfo(absolutePath).fileName();
     const int newerRows = m_lists ? m_lists->comparison.newerRowCount() : m_model->table().rowCount();
     m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
-                                                                  GridLoaderHost::chosenFile(absolutePath));
+                                                                  GridLoaderHost::chosenFile(absolutePath),
+                                                                  TextWidths(m_grid->font()).scaledAdvances());
     m_bar->setComparisonShown(false);
     m_bar->showText(QString());
     m_bar->show();
@@ -101,7 +105,7 @@ void ComparisonController::lookAtReading()
         return;
     }
     pricelist::BackgroundComparison::Outcome outcome = m_reading->take();
-    m_reading.reset();
+    retireReading(); // its thread is ending
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     take(std::move(outcome));
@@ -112,7 +116,7 @@ void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome
 {
     if (outcome.lists) {
         m_shownName = m_olderName;
-        showInGrid(std::move(outcome.lists));
+        showInGrid(std::move(outcome.lists), std::move(outcome.removedRows));
         showSummary();
         m_bar->setComparisonShown(true);
         m_bar->show();
@@ -139,7 +143,7 @@ void ComparisonController::cancelReading()
 {
     if (!m_reading)
         return;
-    m_reading.reset(); // stops it within a line and waits for its thread
+    retireReading();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     if (m_lists) {
@@ -157,17 +161,20 @@ void ComparisonController::close()
         cancelReading();
         return;
     }
-    showInGrid(nullptr);
+    showInGrid(nullptr, {});
     m_bar->hide();
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
-void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists)
+void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists,
+                                      pricelist::PriceTable::LentRows removedRows)
 {
     if (!lists && !m_lists)
         return;
-    // A copy at work reads the rows that are about to change: its text is made first.
+    // A copy at work reads the rows that are about to change: its text is made first; so does
+    // a reading stopped a moment ago.
     m_selection->finishCopy();
+    waitForRetiredReadings();
     const int newerRows = (lists ? lists : m_lists)->comparison.newerRowCount();
     int article = m_grid->currentGridRow();
     if (article >= newerRows)
@@ -175,31 +182,97 @@ void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedL
     m_bar->setOnlyChanges(false);
     m_order->rowsChanging();
 
+    std::shared_ptr<const pricelist::ComparedLists> previous = m_lists;
     m_lists = std::move(lists);
     if (m_lists) {
-        pricelist::appendRemovedRows(m_model->table(), m_lists->older, m_lists->comparison);
+        // An earlier comparison's gone articles are given back as these are shown.
+        m_model->table().showLentRows(std::move(removedRows));
         m_model->setComparison(m_lists);
         fitAddedColumns();
     } else {
         // The columns go first: the view asks for no cell of a row the table no longer has.
         m_model->setComparison(nullptr);
+        m_model->table().returnLentRows();
         m_model->table().setRowCount(newerRows);
         m_model->publish();
+        m_grid->renewRowHeader();
     }
 
     m_find->rowsChanged();
     m_order->rowsChanged(article);
+    release(std::move(previous));
+}
+
+void ComparisonController::release(std::shared_ptr<const pricelist::ComparedLists> lists)
+{
+    if (!lists)
+        return;
+    {
+        const std::lock_guard lock(m_releaseMutex);
+        m_toRelease.push_back(std::move(lists));
+    }
+    m_releaseWake.notify_one();
+    if (!m_releasing.joinable())
+        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+}
+
+void ComparisonController::retireReading()
+{
+    if (!m_reading)
+        return;
+    m_reading->requestStop();
+    // One that is done reads nothing any more: nothing waits for it.
+    const bool mayRead = !m_reading->done();
+    {
+        const std::lock_guard lock(m_releaseMutex);
+        m_readingsToEnd.push_back(RetiredReading{std::move(m_reading), mayRead});
+        if (mayRead)
+            ++m_retiredReadings;
+    }
+    m_releaseWake.notify_one();
+    if (!m_releasing.joinable())
+        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+}
+
+void ComparisonController::waitForRetiredReadings()
+{
+    std::unique_lock lock(m_releaseMutex);
+    m_readingsEnded.wait(lock, [this] { return m_retiredReadings == 0; });
+}
+
+void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
+{
+    std::unique_lock lock(m_releaseMutex);
+    // Asked to stop (the window goes), it still ends and frees what it was given, then ends.
+    while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty() || !m_readingsToEnd.empty(); })) {
+        std::vector<RetiredReading> readings;
+        readings.swap(m_readingsToEnd);
+        std::vector<std::shared_ptr<const pricelist::ComparedLists>> lists;
+        lists.swap(m_toRelease);
+        const auto ended = static_cast<int>(
+            std::count_if(readings.begin(), readings.end(), [](const RetiredReading &retired) { return retired.mayRead; }));
+        lock.unlock();
+        readings.clear(); // waits for their threads
+        lock.lock();
+        m_retiredReadings -= ended;
+        if (ended > 0)
+            m_readingsEnded.notify_all();
+        lock.unlock();
+        lists.clear();
+        lock.lock();
+    }
 }
 
 void ComparisonController::loadStarted()
 {
-    // The load is about to clear the table that the comparison reads and shows.
-    m_reading.reset();
+    // The load is about to clear the table that the comparison reads and shows; one still
+    // reading it keeps it, and the load takes a new one.
+    retireReading();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     if (m_lists) {
         m_model->setComparison(nullptr);
-        m_lists.reset();
+        release(std::move(m_lists));
     }
     m_bar->setOnlyChanges(false);
     m_bar->hide();
@@ -208,7 +281,7 @@ void ComparisonController::loadStarted()
 
 void ComparisonController::stopWork()
 {
-    m_reading.reset();
+    retireReading();
     m_readingWatch.stop();
 }
 
@@ -243,15 +316,20 @@ void ComparisonController::showSummary()
 
 void ComparisonController::fitAddedColumns()
 {
-    // "Vorher" holds what the Einkaufspreis column holds; "Änderung" at most "VK -100,0 %" or so.
+    // Room for what "Vorher" and "Änderung" usually hold, and more where a text needs it: as
+    // the list's own columns do, they show every text whole (measured on the comparison's
+    // thread, as the loader measures the list's).
     const QFontMetrics metrics(m_grid->font());
     const int margins = 2 * grid::CellTextInset + 2;
     QHeaderView *captions = m_grid->horizontalHeader();
-    const auto fit = [&](int column, const QString &widest) {
+    const auto fit = [&](int column, const QString &usual, std::int64_t widestScaled) {
         const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
-        captions->resizeSection(column, std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(widest))
-                                            + margins);
+        const long long widest = (widestScaled + TextWidths::Scale - 1) / TextWidths::Scale + 2 * grid::CellTextInset;
+        const long long width =
+            std::max<long long>(std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(usual)) + margins,
+                                widest);
+        captions->resizeSection(column, int(std::min<long long>(width, grid::MaxColumnWidth)));
     };
-    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "));
-    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"));
+    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "), m_lists->widestPreviousPrice);
+    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"), m_lists->widestChange);
 }

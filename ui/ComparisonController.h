@@ -6,7 +6,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class ComparisonBar;
 class FindController;
@@ -63,11 +67,23 @@ private:
     void take(pricelist::BackgroundComparison::Outcome outcome);
     // Shows the compared grid of `lists` in place of the list alone or an earlier comparison;
     // nullptr goes back to the list alone. The current article stays current where it is shown.
-    void showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists);
+    // `removedRows` are the gone articles of `lists`, lent by its older table.
+    void showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists, pricelist::PriceTable::LentRows removedRows);
     void onlyChangesToggled(bool on);
     void stepToChange(bool forward);
     void showSummary();
     void fitAddedColumns();
+    // Gives what a comparison no longer shown holds back on another thread: unmapping the
+    // older list's hundreds of megabytes held the window for tens of milliseconds. The window
+    // hands it over and never waits; the thread frees one comparison after another.
+    void release(std::shared_ptr<const pricelist::ComparedLists> lists);
+    // Stops the reading and comparing at work and hands it to the same thread, which waits for
+    // it to end: under load a thread may take a while to be given a core and see the request.
+    void retireReading();
+    // Until a reading handed over has ended it may still read the grid's table, which must
+    // not change meanwhile: milliseconds after its stop request, long past when this is called.
+    void waitForRetiredReadings();
+    void releaseAsHandedOver(const std::stop_token &stop);
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
@@ -85,4 +101,17 @@ private:
     QString m_shownName; // ... of the comparison shown
     std::shared_ptr<const pricelist::ComparedLists> m_lists;
     QString m_lastMessage;
+
+    std::mutex m_releaseMutex;
+    std::condition_variable_any m_releaseWake;   // something was handed over
+    std::condition_variable_any m_readingsEnded; // the readings handed over have ended
+    std::vector<std::shared_ptr<const pricelist::ComparedLists>> m_toRelease;
+    struct RetiredReading
+    {
+        std::unique_ptr<pricelist::BackgroundComparison> reading;
+        bool mayRead; // stopped before it was done: it may still read the grid's table
+    };
+    std::vector<RetiredReading> m_readingsToEnd;
+    int m_retiredReadings = 0; // handed over, not done when stopped, and not yet ended
+    std::jthread m_releasing; // after what it uses: it finishes and is joined before they go
 };

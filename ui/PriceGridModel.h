@@ -26,6 +26,10 @@ class PriceGridModel : public QAbstractTableModel
 public:
     explicit PriceGridModel(QObject *parent = nullptr);
 
+    // The grid holds an article. Every article has a name, as a line without one is passed
+    // over; an empty grid has only its one empty row.
+    bool holdsArticles() const { return m_table->rowCount() > 1 && !m_table->cell(0, 1).empty(); }
+
     pricelist::PriceTable &table() { return *m_table; }
     const pricelist::PriceTable &table() const { return *m_table; }
     // The table for work that may outlive this list (a copy whose text is made on another
@@ -64,7 +68,7 @@ public:
     void showFileOrder();
 
     // The compared grid: the table holds the gone articles behind the list's rows already
-    // (appendRemovedRows), and "Vorher" and "Änderung" come after the six columns. nullptr
+    // (lent by the older list's table), and "Vorher" and "Änderung" come after the six columns. nullptr
     // goes back to the six columns; the caller sets the table's rows back and publishes.
     void setComparison(std::shared_ptr<const pricelist::ComparedLists> lists);
     const pricelist::PriceComparison *comparison() const { return m_lists ? &m_lists->comparison : nullptr; }

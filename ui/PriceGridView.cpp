@@ -65,11 +65,7 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    QHeaderView *rows = verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(RowHeight);
+    setUpRowHeader(verticalHeader());
 
     QHeaderView *captions = horizontalHeader();
     captions->setSectionResizeMode(QHeaderView::Interactive);
@@ -81,6 +77,21 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
     captions->setHighlightSections(false);
     captions->setStretchLastSection(false);
     captions->setFixedHeight(RowHeight);
+}
+
+void PriceGridView::setUpRowHeader(QHeaderView *rows)
+{
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(RowHeight);
+}
+
+void PriceGridView::renewRowHeader()
+{
+    auto *rows = new QHeaderView(Qt::Vertical, this);
+    setUpRowHeader(rows);
+    setVerticalHeader(rows); // the old one goes
 }
 
 void PriceGridView::setPriceModel(PriceGridModel *model)

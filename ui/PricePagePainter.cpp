@@ -28,6 +28,13 @@ const QColor BorderColour(160, 160, 160);
 const QColor PlainTextColour(0, 0, 0);
 // The ellipsis that ends a cut text: "…" is byte 0x85 in Windows-1252.
 constexpr unsigned char EllipsisByte = 0x85;
+// The columns are measured from at most this many of the printed rows, spread evenly over
+// them, and from the longest texts of the table by bytes. Measuring every row of a million
+// would hold the window's thread for a good part of a second whenever a print or the preview
+// starts; measuring page by page would give each page columns of its own. A sample spread
+// over the list and its longest texts give the columns of nearly every list exactly, and the
+// page count, which depends on no width, stays exact whatever the sample misses.
+constexpr int MeasuredRows = 8000;
 
 // The grid's font at the same size on paper. A pixel size, unlike a point size, means the same
 // on every device, so the preview on the screen and the printer lay out alike.
@@ -42,11 +49,11 @@ QFont printFont(const QFont &gridFont)
 } // namespace
 
 PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows,
-                                   const std::vector<int> &screenColumnWidths, const QFont &gridFont, QString fileName,
-                                   QDate date, const QPageLayout &pageLayout,
+                                   const QFont &gridFont, const QPaintDevice *device, QString fileName, QDate date,
+                                   const QPageLayout &pageLayout,
                                    std::shared_ptr<const pricelist::ComparedLists> compared)
     : m_table(table), m_compared(std::move(compared)), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
-      m_date(date.toString(QStringLiteral("dd.MM.yyyy"))), m_font(printFont(gridFont)), m_widths(m_font),
+      m_date(date.toString(QStringLiteral("dd.MM.yyyy"))), m_font(printFont(gridFont)), m_widths(m_font, device),
       m_inset(grid::CellTextInset * Units / ScreenDpi),
       m_paper(pageLayout.fullRectPixels(Units)), m_printable(pageLayout.paintRectPixels(Units)),
       m_layout(pricelist::PageGeometry{}, 0)
@@ -57,7 +64,9 @@ PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist
     m_rowHeight = std::max(RowHeight, int(std::ceil(m_textHeight)) + 2 * m_inset);
     m_layout = pricelist::PageLayout(
         pricelist::PageGeometry{m_printable.height(), m_rowHeight, m_rowHeight, m_rowHeight, m_rowHeight}, m_rows.count());
-    m_columnWidths = pricelist::scaledColumnWidths(screenColumnWidths, m_printable.width());
+    const std::vector<pricelist::ColumnClaim> claims = measureColumns();
+    m_columnWidths = pricelist::shareColumnWidths(claims, m_printable.width());
+    m_textsFitWhole = pricelist::columnsFitWhole(claims, m_printable.width());
     const QPalette palette = QApplication::palette();
     m_captionFace = palette.color(QPalette::Active, QPalette::Button);
     m_captionText = palette.color(QPalette::Active, QPalette::ButtonText);
@@ -73,6 +82,57 @@ std::string_view PricePagePainter::cell(int column, int gridRow) const
     if (gridRow >= comparison.newerRowCount())
         return m_compared->older.cell(column, comparison.olderRow(gridRow));
     return m_table.cell(column, gridRow);
+}
+
+std::vector<pricelist::ColumnClaim> PricePagePainter::measureColumns() const
+{
+    const int columns = m_compared ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
+    const std::array<std::int64_t, 256> &advances = m_widths.scaledAdvances();
+    // No column is wider than the page: a text need not be measured past it.
+    const std::int64_t cap = std::int64_t(std::max(m_printable.width(), 0)) * TextWidths::Scale;
+    std::vector<std::int64_t> widest(std::size_t(columns), 0);
+    const auto measure = [&](int column, std::string_view text) {
+        std::int64_t &width = widest[std::size_t(column)];
+        width = std::max(width, pricelist::cappedTextWidth(text, advances, cap));
+    };
+    for (int column = 0; column < columns; ++column)
+        measure(column, cell(column, pricelist::CaptionRow));
+    const std::vector<std::int64_t> captions = widest;
+
+    const int count = m_rows.count();
+    const int step = std::max(1, (count + MeasuredRows - 1) / MeasuredRows);
+    for (int printed = 0; printed < count; printed += step) {
+        const int gridRow = m_rows.gridRow(printed);
+        for (int column = 0; column < columns; ++column)
+            measure(column, cell(column, gridRow));
+    }
+    if (step > 1) {
+        // Texts of rows that may not be printed make a column wider than needed at worst.
+        const auto measureLongest = [&](const pricelist::PriceTable &table, int tableColumn, int column) {
+            for (const pricelist::PriceTable::LongCell &longest : table.longestCells(tableColumn))
+                if (longest.row > 0 && longest.row < table.rowCount())
+                    measure(column, table.cell(tableColumn, longest.row));
+        };
+        for (int column = 0; column < pricelist::ColumnCount; ++column) {
+            measureLongest(m_table, column, column);
+            if (m_compared)
+                measureLongest(m_compared->older, column, column);
+        }
+        if (m_compared) {
+            const pricelist::PriceTable &added = m_compared->comparison.addedColumns();
+            measureLongest(added, pricelist::PriceComparison::PreviousPriceField, pricelist::PreviousPriceColumn);
+            measureLongest(added, pricelist::PriceComparison::ChangeField, pricelist::ChangeColumn);
+        }
+    }
+
+    std::vector<pricelist::ColumnClaim> claims;
+    const auto units = [&](std::int64_t scaled) {
+        return (scaled + TextWidths::Scale - 1) / TextWidths::Scale + 2 * std::int64_t(m_inset);
+    };
+    for (int column = 0; column < columns; ++column)
+        claims.push_back({units(widest[std::size_t(column)]), units(captions[std::size_t(column)]),
+                          pricelist::isFreeTextColumn(column)});
+    return claims;
 }
 
 QString PricePagePainter::footerText(int page) const

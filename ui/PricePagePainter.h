@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 // Draws the printed pages of the price list, one at a time, for the printer and the preview
@@ -29,13 +30,14 @@ class PricePagePainter
 public:
     static constexpr int UnitsPerInch = 1200;
 
-    // `table` must keep its cells while pages are drawn; `screenColumnWidths` are the grid's
-    // columns as they are on the screen, `gridFont` the grid's font. With `compared`, the
-    // pages show the compared grid: its gone articles (taken from the older list, so that a
-    // newer comparison in the grid meanwhile changes no page) and its two added columns.
-    PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows,
-                     const std::vector<int> &screenColumnWidths, const QFont &gridFont, QString fileName, QDate date,
-                     const QPageLayout &pageLayout, std::shared_ptr<const pricelist::ComparedLists> compared = nullptr);
+    // `table` must keep its cells while pages are drawn; `gridFont` is the grid's font, laid
+    // out as `device` (the printer) lays it out, so that the columns are as wide as the texts
+    // will be on its paper. With `compared`, the pages show the compared grid: its gone
+    // articles (taken from the older list, so that a newer comparison in the grid meanwhile
+    // changes no page) and its two added columns.
+    PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows, const QFont &gridFont,
+                     const QPaintDevice *device, QString fileName, QDate date, const QPageLayout &pageLayout,
+                     std::shared_ptr<const pricelist::ComparedLists> compared = nullptr);
 
     int pageCount() const { return m_layout.pageCount(); }
     const pricelist::PageLayout &layout() const { return m_layout; }
@@ -43,6 +45,8 @@ public:
     QSize paperSize() const { return m_paper.size(); }
     QRect printableRect() const { return m_printable; }
     const std::vector<int> &columnWidths() const { return m_columnWidths; }
+    // Whether every column has the width of its widest text: false when a text is cut.
+    bool textsFitWhole() const { return m_textsFitWhole; }
 
     // Draws page `page` (0-based) with the painter's origin at the printable area's top-left
     // corner and one unit to the painter's unit.
@@ -54,6 +58,7 @@ public:
 private:
     void paintCellText(QPainter &painter, std::string_view windows1252, int left, int width, int top) const;
     std::string_view cell(int column, int gridRow) const;
+    std::vector<pricelist::ColumnClaim> measureColumns() const;
 
     const pricelist::PriceTable &m_table;
     std::shared_ptr<const pricelist::ComparedLists> m_compared;
@@ -70,6 +75,7 @@ private:
     QRect m_printable;
     pricelist::PageLayout m_layout;
     std::vector<int> m_columnWidths;
+    bool m_textsFitWhole = true;
     QColor m_captionFace;
     QColor m_captionText;
 };

@@ -1,22 +1,29 @@
 #include "PrintController.h"
 
 #include "ErrorDisplay.h"
+#include "NameOnlyFileIcons.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
 #include "PricePagePainter.h"
+#include "PrintFile.h"
 #include "PrintPreview.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -54,6 +61,48 @@ QString startFailure(const QPrinter &printer)
     if ((file.exists() && !file.isWritable()) || (!file.exists() && !folder.isWritable()))
         return QStringLiteral("Keine Berechtigung, die Datei %1 zu schreiben.").arg(shown);
     return QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shown);
+}
+
+// Qt's dialog turns down a file it cannot open in words of its own that name no reason: a
+// folder that does not exist is "schreibgeschützt" there. Such a file is taken, and the print
+// says why it cannot be written. Every other file goes through Qt's checks as before (and its
+// question whether to replace a file that exists).
+void takeFilesThatCannotBeWritten(QPrintDialog &dialog)
+{
+    auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    const QList<QDialogButtonBox *> boxes = dialog.findChildren<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!field || boxes.size() != 1)
+        return;
+    QDialogButtonBox *buttons = boxes.first();
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, field] {
+        if (field->isEnabled() && PrintFile::problemWith(field->text()) != 0)
+            dialog.accept();
+        else if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
+            dialog.accept();
+    });
+}
+
+// The dialog's "..." button beside the output file field opens Qt's file dialog with Qt's own
+// icons, which read files to tell their types: the same dialog, by name only.
+void browseByNameOnly(QPrintDialog &dialog, QLineEdit *field)
+{
+    auto *browse = dialog.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+    auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+    if (!field || !browse || !printers)
+        return;
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&dialog, field, printers] {
+        QFileDialog files(&dialog, QCoreApplication::translate("QPrintDialog", "Print To File ..."), field->text());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setOption(QFileDialog::DontConfirmOverwrite);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.setIconProvider(nameOnlyFileIconProvider());
+        if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+            return;
+        field->setText(files.selectedFiles().constFirst());
+        printers->setCurrentIndex(printers->count() - 1); // the PDF one, as Qt's button does
+    });
 }
 
 } // namespace
@@ -95,11 +144,7 @@ void PrintController::loadFinished()
 
 void PrintController::updateAvailability()
 {
-    // Every article has a name: a line without one is passed over. An empty grid has only
-    // its one empty row.
-    const pricelist::PriceTable &table = m_model->table();
-    const bool hasArticle = table.rowCount() > 1 && !table.cell(0, 1).empty();
-    const bool available = hasArticle && !m_loading && !m_busy;
+    const bool available = m_model->holdsArticles() && !m_loading && !m_busy;
     if (available == m_available)
         return;
     m_available = available;
@@ -121,11 +166,21 @@ std::unique_ptr<PricePagePainter> PrintController::document(bool selectionOnly)
             selected.push_back({range.top(), range.bottom()});
         rows = pricelist::PrintedRows(m_model->rowOrder(), shownRows, std::move(selected));
     }
-    std::vector<int> widths;
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        widths.push_back(m_grid->horizontalHeader()->sectionSize(column));
-    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), widths, m_grid->font(), m_fileName,
-                                              QDate::currentDate(), printer().pageLayout(), m_model->comparedLists());
+    QPrinter &printer = this->printer();
+    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), m_grid->font(), &printer, m_fileName,
+                                              QDate::currentDate(), printer.pageLayout(), m_model->comparedLists());
+}
+
+void PrintController::chooseOrientation()
+{
+    // Paper across when the texts do not fit upright. Whatever the user turns the paper to in
+    // the dialog holds for the next print whose texts fit upright; a list that needs the room
+    // starts across again.
+    QPrinter &printer = this->printer();
+    printer.setPageOrientation(QPageLayout::Portrait);
+    const bool fitsUpright = document(false)->textsFitWhole();
+    m_offeredOrientation = fitsUpright ? m_chosenOrientation : QPageLayout::Landscape;
+    printer.setPageOrientation(m_offeredOrientation);
 }
 
 void PrintController::print()
@@ -142,6 +197,11 @@ bool PrintController::runPrintDialog(QWidget *parent)
     printer.setPrintRange(QPrinter::AllPages);
     printer.setPageRanges({});
     QPrintDialog dialog(&printer, parent);
+    // Its output file field completes names as the user types, on this thread.
+    auto *outputField = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    completePathsByNameOnly(outputField);
+    browseByNameOnly(dialog, outputField);
+    takeFilesThatCannotBeWritten(dialog);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile |
                                                        QAbstractPrintDialog::PrintPageRange |
                                                        QAbstractPrintDialog::PrintCollateCopies |
@@ -149,12 +209,15 @@ bool PrintController::runPrintDialog(QWidget *parent)
     if (hasSelection())
         options |= QAbstractPrintDialog::PrintSelection;
     dialog.setOptions(options);
+    chooseOrientation();
     dialog.setMinMax(1, document(false)->pageCount());
 
     m_busy = true;
     updateAvailability();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     m_busy = false;
+    if (accepted && printer.pageLayout().orientation() != m_offeredOrientation)
+        m_chosenOrientation = printer.pageLayout().orientation();
     if (accepted)
         printPages(parent);
     updateAvailability();
@@ -173,8 +236,11 @@ void PrintController::printPages(QWidget *parent)
             order.push_back(page);
     if (printer.pageOrder() == QPrinter::LastPageFirst)
         std::reverse(order.begin(), order.end());
+    // A file goes through a writer of its own, made for this print alone: the printer's own
+    // PDF output, once a write of it failed, wrote nothing more, print after print.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     // A printer that cannot make copies itself gets every page as often as asked.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
+    const int copies = printer.supportsMultipleCopies() && !toFile ? 1 : std::max(printer.copyCount(), 1);
     std::vector<int> sequence;
     sequence.reserve(order.size() * std::size_t(copies));
     for (int copy = 0; copy < copies; ++copy)
@@ -182,17 +248,35 @@ void PrintController::printPages(QWidget *parent)
     if (sequence.empty())
         return;
 
+    std::unique_ptr<PrintFile> file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPagedPaintDevice *device = &printer;
+    if (toFile) {
+        file = std::make_unique<PrintFile>(printer.outputFileName());
+        if (!file->open()) {
+            showErrorDisplay(parent, failed(file->failure()));
+            return;
+        }
+        writer = std::make_unique<QPdfWriter>(file.get());
+        writer->setResolution(printer.resolution());
+        writer->setPageLayout(printer.pageLayout());
+        writer->setTitle(printer.docName());
+        writer->setCreator(printer.creator());
+        writer->setPdfVersion(printer.pdfVersion());
+        device = writer.get();
+    }
+
     m_busy = true;
     m_cellsGone = false;
     updateAvailability();
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(device)) {
         m_busy = false;
         showErrorDisplay(parent, failed(startFailure(printer)));
         return;
     }
-    painter.scale(qreal(printer.logicalDpiX()) / PricePagePainter::UnitsPerInch,
-                  qreal(printer.logicalDpiY()) / PricePagePainter::UnitsPerInch);
+    painter.scale(qreal(device->logicalDpiX()) / PricePagePainter::UnitsPerInch,
+                  qreal(device->logicalDpiY()) / PricePagePainter::UnitsPerInch);
 
     const int total = int(sequence.size());
     QProgressDialog progress(parent);
@@ -210,7 +294,8 @@ void PrintController::printPages(QWidget *parent)
     auto shownAt = Clock::time_point{};
     int done = 0;
     for (; done < total; ++done) {
-        if (done > 0 && !printer.newPage()) {
+        // A file that could not take a page need not be given the rest.
+        if ((done > 0 && !device->newPage()) || (file && file->error() != 0)) {
             failedPage = true;
             break;
         }
@@ -240,8 +325,13 @@ void PrintController::printPages(QWidget *parent)
 
     // A file cut off part way is no print of the list; a printer, once it has pages, prints
     // them.
-    if (cancelled && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        QFile::remove(printer.outputFileName());
+    if (file) {
+        if (cancelled)
+            file->discard();
+        else if (failedPage || !file->commit())
+            showErrorDisplay(parent, failed(file->failure()));
+        return;
+    }
     if (failedPage || printer.printerState() == QPrinter::Error)
         showErrorDisplay(parent, failed(startFailure(printer)));
 }
@@ -252,9 +342,33 @@ void PrintController::preview()
         return;
     m_busy = true;
     updateAvailability();
+    chooseOrientation();
     PrintPreviewDialog dialog(document(false), m_window);
     // The preview draws from the grid's cells: it goes before they do.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, &dialog, &QDialog::reject);
+    // It shows the pages of the grid as it is, and what it shows is printed: a comparison that
+    // lands, rows that come or go, a new order, all give it new pages, once the grid has
+    // settled (a comparison tells of its columns, rows and cells one after the other).
+    bool refreshPending = false;
+    const auto refresh = [this, &dialog, &refreshPending] {
+        if (refreshPending)
+            return;
+        refreshPending = true;
+        QTimer::singleShot(0, &dialog, [this, &dialog, &refreshPending] {
+            refreshPending = false;
+            // A printer takes no new paper while it prints the preview's pages.
+            if (printer().printerState() != QPrinter::Active)
+                chooseOrientation();
+            dialog.setPages(document(false));
+        });
+    };
+    connect(m_model, &QAbstractItemModel::columnsInserted, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::rowsInserted, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::layoutChanged, &dialog, refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, &dialog, refresh);
+    connect(m_model, &PriceGridModel::rowsReordered, &dialog, refresh);
     connect(&dialog, &PrintPreviewDialog::printRequested, this, [this, &dialog] {
         if (runPrintDialog(&dialog))
             dialog.accept();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPageLayout>
 #include <QString>
 
 #include <chrono>
@@ -58,6 +59,8 @@ private:
     // selected ones.
     std::unique_ptr<PricePagePainter> document(bool selectionOnly);
     bool hasSelection() const;
+    // Turns the printer's paper as the pages of what the grid shows need it.
+    void chooseOrientation();
     // The print dialog over `parent`; then prints. True if the dialog was confirmed.
     bool runPrintDialog(QWidget *parent);
     // Prints what the printer's settings ask for.
@@ -69,6 +72,8 @@ private:
     QWidget *m_window;
     std::unique_ptr<QPrinter> m_printer;
     QString m_fileName;
+    QPageLayout::Orientation m_chosenOrientation = QPageLayout::Portrait; // the user's, in the dialog
+    QPageLayout::Orientation m_offeredOrientation = QPageLayout::Portrait;
     bool m_loading = false;
     bool m_busy = false;      // a dialog or a print of ours runs
     bool m_cellsGone = false; // the grid was emptied while pages were printed

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -29,9 +30,7 @@ PrintPreviewDialog::PrintPreviewDialog(std::unique_ptr<PricePagePainter> pages, 
         ZoomBox->addItem(QStringLiteral("%1 %").arg(percent));
     ZoomBox->setCurrentIndex(WidthEntry);
 
-    const int count = m_pages->pageCount();
-    PageSpinBox->setRange(1, count);
-    PageCountLabel->setText(QStringLiteral("von %1").arg(count));
+    showPageCount();
 
     connect(PageView1, &PrintPageView::pageChanged, this, &PrintPreviewDialog::showPage);
     connect(PageView1, &PrintPageView::zoomChanged, this, &PrintPreviewDialog::showZoom);
@@ -57,6 +56,24 @@ PrintPreviewDialog::PrintPreviewDialog(std::unique_ptr<PricePagePainter> pages, 
 }
 
 PrintPreviewDialog::~PrintPreviewDialog() = default;
+
+void PrintPreviewDialog::setPages(std::unique_ptr<PricePagePainter> pages)
+{
+    // The view lets go of the old pages before they go.
+    const int page = PageView1->page();
+    const std::unique_ptr<PricePagePainter> old = std::exchange(m_pages, std::move(pages));
+    showPageCount();
+    PageView1->setPages(m_pages.get());
+    PageView1->setPage(page);
+}
+
+void PrintPreviewDialog::showPageCount()
+{
+    const int count = m_pages->pageCount();
+    const QSignalBlocker blocker(PageSpinBox);
+    PageSpinBox->setRange(1, count);
+    PageCountLabel->setText(QStringLiteral("von %1").arg(count));
+}
 
 void PrintPreviewDialog::showPage(int page)
 {

@@ -20,12 +20,15 @@ public:
     ~PrintPreviewDialog() override;
 
     const PricePagePainter &pages() const { return *m_pages; }
+    // Shows these pages instead, at the same page where there is one: the grid changed.
+    void setPages(std::unique_ptr<PricePagePainter> pages);
 
 signals:
     // The user wants the pages printed: the owner shows the print dialog.
     void printRequested();
 
 private:
+    void showPageCount();
     void showPage(int page);
     void showZoom(qreal zoom);
     void zoomChosen(int index);

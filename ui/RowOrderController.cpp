@@ -18,6 +18,8 @@ RowOrderController::RowOrderController(PriceGridView *grid, QObject *parent)
 {
     m_sortWatch.setInterval(5);
     connect(&m_sortWatch, &QTimer::timeout, this, &RowOrderController::lookAtSort);
+    m_composeWatch.setInterval(5);
+    connect(&m_composeWatch, &QTimer::timeout, this, &RowOrderController::lookAtComposing);
     connect(this, &RowOrderController::workingChanged, this, [this] { m_busyPointer.show(working()); });
 
     QHeaderView *captions = m_grid->horizontalHeader();
@@ -49,44 +51,102 @@ void RowOrderController::setFilter(const std::vector<int> *&filter, const std::v
         applyOrder();
 }
 
-std::vector<int> RowOrderController::filteredRows() const
+pricelist::BackgroundOrder::Compose RowOrderController::composer(std::optional<pricelist::RowOrder> ready) const
 {
-    if (m_matchFilter && m_changeFilter)
-        return pricelist::rowsInBoth(*m_matchFilter, *m_changeFilter);
-    return m_matchFilter ? *m_matchFilter : *m_changeFilter;
-}
+    const int column = m_shownColumn;
+    const SortDirection direction = m_shownDirection;
+    // Everything is held by value or shared: the thread may outlive what the controller holds
+    // now. The find's matches change as it counts, so they are copied; the changed rows belong
+    // to the comparison, which is kept.
+    std::shared_ptr<const pricelist::ComparedLists> lists = m_model->comparedLists();
+    std::shared_ptr<const pricelist::ColumnSort> sort;
+    if (direction != SortDirection::FileOrder && !ready && column >= 0 && column < pricelist::ColumnCount)
+        sort = m_sorts[std::size_t(column)];
+    std::shared_ptr<const pricelist::RowOrder> readyOrder;
+    if (ready)
+        readyOrder = std::make_shared<const pricelist::RowOrder>(std::move(*ready));
+    std::shared_ptr<const std::vector<int>> match;
+    if (m_matchFilter)
+        match = std::make_shared<const std::vector<int>>(*m_matchFilter);
+    const std::vector<int> *change = lists ? m_changeFilter : nullptr;
 
-std::vector<int> RowOrderController::sortedRows() const
-{
-    if (m_shownColumn == pricelist::ChangeColumn)
-        return m_model->comparedLists()->changeSort.rows(m_shownDirection);
-    if (m_shownColumn == pricelist::PreviousPriceColumn)
-        return m_model->comparedLists()->previousPriceSort.rows(m_shownDirection);
-    return m_sorts[std::size_t(m_shownColumn)]->rows(m_shownDirection);
+    return [column, direction, lists, sort, readyOrder, match,
+            change](const std::stop_token &stop) -> std::optional<std::vector<int>> {
+        const bool filtering = match || change;
+        std::vector<int> rows;
+        if (match && change)
+            rows = pricelist::rowsInBoth(*match, *change);
+        else if (filtering)
+            rows = match ? *match : *change;
+        if (stop.stop_requested())
+            return std::nullopt;
+        if (direction == SortDirection::FileOrder)
+            return rows;
+        std::vector<int> sorted;
+        const std::vector<int> *order = &sorted;
+        if (readyOrder)
+            order = &readyOrder->rows();
+        else if (column == pricelist::ChangeColumn)
+            sorted = lists->changeSort.rows(direction);
+        else if (column == pricelist::PreviousPriceColumn)
+            sorted = lists->previousPriceSort.rows(direction);
+        else
+            sorted = sort->rows(direction);
+        if (stop.stop_requested())
+            return std::nullopt;
+        if (!filtering)
+            return readyOrder ? *order : std::move(sorted);
+        return pricelist::orderedRowsAmong(*order, rows);
+    };
 }
 
 void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, int article)
 {
+    // What was being composed is of no use any more.
+    stopComposing();
+    const bool sorted = m_shownDirection != SortDirection::FileOrder;
+    if (!filtering() && (!sorted || ready)) {
+        if (article < 0)
+            article = m_grid->currentGridRow();
+        // The view would keep a persistent index for every selected row through the change;
+        // only the current row is selected again afterwards anyway.
+        m_grid->selectionModel()->clearSelection();
+        if (sorted)
+            m_model->showOrder(std::move(*ready));
+        else
+            m_model->showFileOrder();
+        keepArticle(article);
+        return;
+    }
+    pricelist::BackgroundOrder::Compose compose = composer(std::move(ready));
+    // A comparison's orders and its changed rows span every row of both lists, millions with
+    // the gone articles; the list's own sorts and the find's matches come as they always have,
+    // with the find bar's count telling of the rows shown at once.
+    const bool comparisonsRows = m_changeFilter || (sorted && m_shownColumn >= pricelist::ColumnCount);
+    if (!comparisonsRows || m_model->table().rowCount() <= SortAtOnceRows + 1) {
+        if (article < 0)
+            article = m_grid->currentGridRow();
+        showComposed(std::move(*pricelist::BackgroundOrder::run(compose)), article);
+        return;
+    }
+    m_composedArticle = article;
+    m_composing = std::make_unique<pricelist::BackgroundOrder>(std::move(compose));
+    m_composeWatch.start();
+    emit workingChanged();
+}
+
+void RowOrderController::showComposed(pricelist::RowOrder order, int article)
+{
     if (article < 0)
         article = m_grid->currentGridRow();
-    // The view would keep a persistent index for every selected row through the change;
-    // only the current row is selected again afterwards anyway.
     m_grid->selectionModel()->clearSelection();
+    m_model->showOrder(std::move(order));
+    keepArticle(article);
+}
 
+void RowOrderController::keepArticle(int article)
+{
     const bool sorted = m_shownDirection != SortDirection::FileOrder;
-    if (filtering()) {
-        std::vector<int> rows = filteredRows();
-        if (sorted)
-            rows = pricelist::orderedRowsAmong(ready ? ready->rows() : sortedRows(), rows);
-        m_model->showRows(std::move(rows));
-    } else if (!sorted) {
-        m_model->showFileOrder();
-    } else if (ready) {
-        m_model->showOrder(std::move(*ready));
-    } else {
-        m_model->showRows(sortedRows());
-    }
-
     int shown = article < 0 ? -1 : m_model->shownRow(article);
     if (shown < 0 && filtering() && !sorted) {
         // The current article is no longer shown: the next one that is takes its place.
@@ -97,6 +157,27 @@ void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, in
     }
     m_grid->makeRowCurrent(std::max(shown, 0));
     emit orderChanged();
+}
+
+void RowOrderController::lookAtComposing()
+{
+    if (!m_composing || !m_composing->done())
+        return;
+    std::optional<pricelist::RowOrder> order = m_composing->take();
+    m_composing.reset();
+    m_composeWatch.stop();
+    emit workingChanged();
+    if (order)
+        showComposed(std::move(*order), m_composedArticle);
+}
+
+void RowOrderController::stopComposing()
+{
+    if (!m_composing)
+        return;
+    m_composing.reset(); // stops it within a pass over the rows and waits for its thread
+    m_composeWatch.stop();
+    emit workingChanged();
 }
 
 void RowOrderController::sortByColumn(int column)
@@ -189,6 +270,7 @@ void RowOrderController::stopSorting()
 void RowOrderController::stopWork()
 {
     stopSorting();
+    stopComposing();
 }
 
 void RowOrderController::showSortIndicator()
@@ -202,6 +284,7 @@ void RowOrderController::showSortIndicator()
 void RowOrderController::rowsChanging()
 {
     stopSorting();
+    stopComposing();
     for (auto &sort : m_sorts)
         sort.reset();
     // Until the new rows are sorted the grid shows them in file order, under the clicked mark.
@@ -230,6 +313,7 @@ void RowOrderController::loadStarted()
     m_loading = true;
     // The sort reads the table that the load is about to clear: it ends first.
     stopSorting();
+    stopComposing();
     for (auto &sort : m_sorts)
         sort.reset();
     m_sortColumn = m_shownColumn = -1;

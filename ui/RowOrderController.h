@@ -55,8 +55,8 @@ public:
 
     // Ends the sort at work at once: the window is closing.
     void stopWork();
-    // A sort is still at work on another thread.
-    bool working() const { return m_sorting != nullptr; }
+    // A sort, or the rows to show, still at work on another thread.
+    bool working() const { return m_sorting != nullptr || m_composing != nullptr; }
 
     // Lists up to this many rows are sorted at the click, in one step: a thread would only
     // add its start to a few milliseconds.
@@ -70,18 +70,23 @@ signals:
 
 private:
     // Puts the shown sort and the filters into the model, keeping the current article if it
-    // stays; `ready` is the shown sort's order when it was made ready elsewhere.
+    // stays; `ready` is the shown sort's order when it was made ready elsewhere. Where they
+    // have to be composed first, a long list's rows are composed on another thread and shown
+    // when they are ready.
     void applyOrder(std::optional<pricelist::RowOrder> ready = std::nullopt, int article = -1);
+    // What the shown rows are made of, held for another thread.
+    pricelist::BackgroundOrder::Compose composer(std::optional<pricelist::RowOrder> ready) const;
+    void showComposed(pricelist::RowOrder order, int article);
+    // Makes `article` current where it is shown (-1: the current one), or the next shown one.
+    void keepArticle(int article);
+    void lookAtComposing();
+    void stopComposing();
     // Brings the rows to the clicked sort: at once, or by starting or keeping a sort at work.
     void sortAsClicked();
     void takeSort(pricelist::BackgroundSort::Result result);
     void stopSorting();
     void lookAtSort();
     void setFilter(const std::vector<int> *&filter, const std::vector<int> *rows);
-    // The shown sort's rows, every grid row once.
-    std::vector<int> sortedRows() const;
-    // The rows both filters leave, ascending.
-    std::vector<int> filteredRows() const;
     void showSortIndicator();
 
     PriceGridView *m_grid;
@@ -98,6 +103,9 @@ private:
     std::array<std::shared_ptr<const pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts;
     std::unique_ptr<pricelist::BackgroundSort> m_sorting;
     QTimer m_sortWatch;
+    std::unique_ptr<pricelist::BackgroundOrder> m_composing;
+    int m_composedArticle = -1; // the article to keep current once the composed rows are shown
+    QTimer m_composeWatch;
     BusyPointer m_busyPointer;
 
     const std::vector<int> *m_matchFilter = nullptr;

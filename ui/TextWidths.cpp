@@ -9,7 +9,16 @@
 
 TextWidths::TextWidths(const QFont &font)
 {
-    const QFontMetricsF metrics(font);
+    measure(QFontMetricsF(font));
+}
+
+TextWidths::TextWidths(const QFont &font, const QPaintDevice *device)
+{
+    measure(QFontMetricsF(font, device));
+}
+
+void TextWidths::measure(const QFontMetricsF &metrics)
+{
     for (int byte = 0; byte < 256; ++byte) {
         const QChar character(pricelist::screenCharacter(static_cast<unsigned char>(byte)));
         m_scaledAdvances[static_cast<std::size_t>(byte)] =

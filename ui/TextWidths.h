@@ -2,6 +2,9 @@
 
 #include <QFont>
 
+class QFontMetricsF;
+class QPaintDevice;
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,8 @@ class TextWidths
 public:
     TextWidths() = default; // every byte zero wide, until measured in a font
     explicit TextWidths(const QFont &font);
+    // In the font as `device` lays it out: a printer's, not the screen's.
+    TextWidths(const QFont &font, const QPaintDevice *device);
 
     long long width(std::string_view windows1252) const;
     // No text of `byteCount` bytes is wider than this: each byte at the widest advance.
@@ -30,6 +35,8 @@ public:
     const std::array<std::int64_t, 256> &scaledAdvances() const { return m_scaledAdvances; }
 
 private:
+    void measure(const QFontMetricsF &metrics);
+
     std::array<std::int64_t, 256> m_scaledAdvances{};
     std::int64_t m_widestScaledAdvance = 0;
 };

@@ -35,7 +35,8 @@ public:
     // The rows given, which may be one more than those written: an empty grid's empty row.
     std::size_t rowCount() const { return m_rowCount; }
     std::size_t rowsWritten() const { return m_progress.rowsWritten.load(std::memory_order_relaxed); }
-    bool finishing() const { return m_progress.finishing.load(std::memory_order_relaxed); }
+    // The rows are read: the table is no longer looked at, the file is being put together.
+    bool finishing() const { return m_progress.finishing.load(std::memory_order_acquire); }
 
 private:
     std::size_t m_rowCount;

@@ -70,9 +70,12 @@ int ReplacingFile::commit()
         if (m_descriptor < 0)
             error = errno;
     }
-    // A disk that fills up may say so only when the data is written out; and a replaced file
-    // must not be lost to a crash right after the rename, before its successor is on the disk.
-    if (error == 0 && ::fsync(m_descriptor) != 0)
+    // A file that is replaced must not be lost to a crash right after the rename, before its
+    // successor is on the disk; a new file has nothing to lose, and is not made to wait for the
+    // disk (a busy one can take seconds).
+    struct stat target{};
+    const bool replacing = ::stat(m_path.c_str(), &target) == 0;
+    if (error == 0 && replacing && ::fsync(m_descriptor) != 0)
         error = errno;
     if (m_descriptor >= 0 && ::close(m_descriptor) != 0 && error == 0)
         error = errno;

@@ -23,8 +23,8 @@ public:
     // Closes the descriptor, for a writer that opens the temporary file by its name.
     void closeDescriptor();
 
-    // Writes the file through to the disk and gives it its name, replacing a file of that
-    // name: 0, or the errno why not (the temporary file is gone then too).
+    // Gives the file its name, replacing a file of that name (written through to the disk
+    // first then): 0, or the errno why not (the temporary file is gone then too).
     int commit();
     void discard();
 

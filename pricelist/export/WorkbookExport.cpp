@@ -50,9 +50,11 @@ public:
             if (kind == Kind::Amount) {
                 // Written with the workbook's own separators; the spreadsheet shows its locale's.
                 std::string code = "#,##0";
-                if (decimals > 0)
-                    code += "." + std::string(std::size_t(decimals), '0');
-                code += " \"\xE2\x82\xAC\"";
+                if (decimals > 0) {
+                    code.push_back('.');
+                    code.append(std::size_t(decimals), '0');
+                }
+                code.append(" \"\xE2\x82\xAC\"");
                 format_set_num_format(format, code.c_str());
             } else if (kind == Kind::Percent) {
                 format_set_num_format(format, "+0.0 %;-0.0 %;0.0 %");
@@ -251,7 +253,7 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
         return error;
     }
     progress.rowsWritten.store(rows.rowCount(), std::memory_order_relaxed);
-    progress.finishing.store(true, std::memory_order_relaxed);
+    progress.finishing.store(true, std::memory_order_release);
     errno = 0;
     return errorOf(workbook_close(workbook));
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <stop_token>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -123,4 +126,109 @@ TEST(BackgroundComparison, LetsGoOfTheTableWhenGone)
         BackgroundComparison comparison(newer, newer->rowCount(), chosen(older));
     }
     EXPECT_EQ(newer.use_count(), 1);
+}
+
+namespace {
+
+// Two lists that share no article, as large as a step of the comparison needs to look at its
+// stop request on the way: every row "neu" or "entfallen".
+struct DisjointLists
+{
+    DisjointLists()
+    {
+        const auto fill = [](PriceTable &table, int articles, const char *prefix) {
+            table.setRow(0, {"Bezeichnung", "Nummer", "Beschreibung", "Hinweis", "Preis", "Brutto"});
+            for (int row = 1; row <= articles; ++row) {
+                const std::string number = prefix + std::to_string(row);
+                const std::string price = std::to_string(row % 997) + ",00 \x80 ";
+                table.setRow(row, {"Artikel", number, "", "", price, ""});
+            }
+            table.setRowCount(articles + 1);
+        };
+        fill(newer, 20000, "N-");
+        fill(*older, 40000, "A-");
+    }
+
+    PriceTable newer;
+    std::shared_ptr<PriceTable> older = std::make_shared<PriceTable>();
+};
+
+struct StepCase
+{
+    const char *name;
+    // Runs the step on a comparison of DisjointLists with `stop`; true when it gave up.
+    std::function<bool(DisjointLists &, const pricelist::PriceComparison &, const std::stop_token &)> gaveUp;
+};
+
+void PrintTo(const StepCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class StoppingLate : public testing::TestWithParam<StepCase>
+{
+};
+
+} // namespace
+
+// Escape late in a comparison of millions of rows waits for the step at work: each of them
+// looks at the stop request as it goes, and gives up once it is made.
+TEST_P(StoppingLate, EveryStepGivesUpOnceAsked)
+{
+    DisjointLists lists;
+    const std::optional<pricelist::PriceComparison> comparison = pricelist::PriceComparison::compare(lists.newer, *lists.older);
+    ASSERT_TRUE(comparison);
+    std::stop_source going;
+    EXPECT_FALSE(GetParam().gaveUp(lists, *comparison, going.get_token())) << "without a stop request";
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(GetParam().gaveUp(lists, *comparison, stopped.get_token())) << "asked to stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BackgroundComparison, StoppingLate,
+    testing::Values(
+        StepCase{"Pairing", [](DisjointLists &lists, const pricelist::PriceComparison &, const std::stop_token &stop) {
+                     return !pricelist::PriceComparison::compare(lists.newer, *lists.older, stop);
+                 }},
+        StepCase{"ChangeSort", [](DisjointLists &, const pricelist::PriceComparison &comparison, const std::stop_token &stop) {
+                     return !pricelist::ChangeSort(comparison, stop, 2).complete();
+                 }},
+        StepCase{"PreviousPriceSort", [](DisjointLists &, const pricelist::PriceComparison &comparison, const std::stop_token &stop) {
+                     return !pricelist::previousPriceSort(comparison, stop, 2).complete();
+                 }},
+        StepCase{"ChangedRows", [](DisjointLists &, const pricelist::PriceComparison &comparison, const std::stop_token &stop) {
+                     return comparison.changedRows(stop).empty();
+                 }},
+        StepCase{"ComparedLists", [](DisjointLists &lists, const pricelist::PriceComparison &, const std::stop_token &stop) {
+                     std::optional<pricelist::PriceComparison> comparison =
+                         pricelist::PriceComparison::compare(lists.newer, *lists.older);
+                     PriceTable older = std::move(*lists.older);
+                     return !pricelist::ComparedLists(std::move(older), std::move(*comparison), stop, 2).complete();
+                 }},
+        StepCase{"LendingTheGoneArticles", [](DisjointLists &lists, const pricelist::PriceComparison &comparison, const std::stop_token &stop) {
+                     return !PriceTable::lendRows(lists.older, comparison.removedRows(), comparison.newerRowCount(), stop);
+                 }}),
+    [](const testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
+
+// What the window takes in one step: the gone articles lent by the older list's table, ready
+// to be shown behind the newer rows, and how wide the added columns' texts are.
+TEST(BackgroundComparison, HandsOverTheGoneArticlesAndTheAddedTextsWidths)
+{
+    testfiles::ScratchDir dir;
+    const std::string older = dir.file("alt.txt", Captions + "Schraube,1,,,,,,,1\\,00,,\r\nWeg,3,,,,,,,,,\r\n");
+    auto newer = std::make_shared<PriceTable>(newerList());
+    pricelist::TextAdvances advances{};
+    advances.fill(64);
+    BackgroundComparison::Outcome outcome = BackgroundComparison::run(*newer, 3, chosen(older), nullptr, {}, advances);
+    ASSERT_TRUE(outcome.lists);
+    EXPECT_EQ(outcome.removedRows.firstRow(), 3);
+    EXPECT_EQ(outcome.removedRows.rowCount(), 1);
+    newer->showLentRows(std::move(outcome.removedRows));
+    EXPECT_EQ(newer->rowCount(), 4);
+    EXPECT_EQ(newer->cell(0, 3), "Weg");
+    EXPECT_EQ(newer->cell(0, 3).data(), outcome.lists->older.cell(0, outcome.lists->comparison.removedRows().at(0)).data());
+    // "entfallen" and "Vorher" are the widest: a pixel a byte.
+    EXPECT_EQ(outcome.lists->widestChange, 9 * 64);
+    EXPECT_EQ(outcome.lists->widestPreviousPrice, 7 * 64); // "1,00 € " against the caption's 6
 }

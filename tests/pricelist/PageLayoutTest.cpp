@@ -8,7 +8,11 @@
 
 namespace {
 
+using pricelist::cappedTextWidth;
+using pricelist::ColumnClaim;
+using pricelist::columnsFitWhole;
 using pricelist::elideText;
+using pricelist::shareColumnWidths;
 using pricelist::gridRowsOnPage;
 using pricelist::PageGeometry;
 using pricelist::PageLayout;
@@ -164,6 +168,69 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"AMillionPixelColumnBesideNarrowOnes", {1'048'575, 150}, 8000, {7999, 1}}),
     [](const testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
 
+ColumnClaim whole(std::int64_t natural)
+{
+    return {natural, natural, false};
+}
+
+ColumnClaim text(std::int64_t natural, std::int64_t caption)
+{
+    return {natural, caption, true};
+}
+
+struct ShareCase
+{
+    const char *name;
+    std::vector<ColumnClaim> claims;
+    int printable;
+    std::vector<int> paper;
+};
+
+class SharedWidths : public testing::TestWithParam<ShareCase>
+{
+};
+
+TEST_P(SharedWidths, ShortColumnsWholeTextColumnsShareTheRest)
+{
+    const ShareCase &c = GetParam();
+    const std::vector<int> widths = shareColumnWidths(c.claims, c.printable);
+    EXPECT_EQ(widths, c.paper);
+    EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.printable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PageLayout, SharedWidths,
+    testing::Values(
+        ShareCase{"ExactlyTheNaturalWidths", {text(100, 50), whole(60), text(200, 50)}, 360, {100, 60, 200}},
+        ShareCase{"RoomLeftOverGoesToEveryColumnByItsWidth", {text(100, 50), whole(100), text(200, 50)}, 800, {200, 200, 400}},
+        // The grid's six columns: a long Bezeichnung, a short Beschreibung and an empty
+        // Hinweis beside the number and two prices. Only the long one gives way.
+        ShareCase{"OnlyTheLongTextIsCut",
+                  {text(1000, 40), whole(80), text(90, 40), text(50, 50), whole(60), whole(60)},
+                  500,
+                  {160, 80, 90, 50, 60, 60}},
+        ShareCase{"TwoLongTextsShareEquallyTheOddUnitToTheLeft", {text(1000, 10), text(1000, 10)}, 301, {151, 150}},
+        ShareCase{"ACaptionWiderThanTheLevelIsKept", {text(1000, 10), text(1000, 200)}, 300, {100, 200}},
+        ShareCase{"CaptionsThatDoNotFitShareByTheirWidths", {text(1000, 100), text(1000, 300), whole(100)}, 300, {50, 150, 100}},
+        ShareCase{"ShortColumnsWiderThanThePageShrinkInProportion", {whole(300), whole(300), text(100, 50)}, 400, {172, 171, 57}},
+        ShareCase{"AMegabyteCellIsHeldToThePage", {text(1'000'000'000'000, 50), whole(100)}, 1000, {900, 100}},
+        ShareCase{"AnEmptyColumnKeepsItsCaption", {text(5000, 120), text(120, 120), whole(100)}, 600, {380, 120, 100}}),
+    [](const testing::TestParamInfo<ShareCase> &info) { return std::string(info.param.name); });
+
+TEST(PageLayout, ColumnsFitWholeWhenTheirNaturalWidthsDo)
+{
+    const std::vector<ColumnClaim> claims = {text(300, 50), whole(100), text(100, 100)};
+    EXPECT_TRUE(columnsFitWhole(claims, 500));
+    EXPECT_FALSE(columnsFitWhole(claims, 499));
+    EXPECT_TRUE(columnsFitWhole({}, 0));
+}
+
+TEST(PageLayout, NoWidthToShareGivesNoWidths)
+{
+    EXPECT_EQ(shareColumnWidths({text(100, 10), whole(10)}, 0), (std::vector<int>{0, 0}));
+    EXPECT_TRUE(shareColumnWidths({}, 100).empty());
+}
+
 // Every byte 10 units wide, the ellipsis 10 too.
 std::array<std::int64_t, 256> evenAdvances()
 {
@@ -209,6 +276,14 @@ TEST(PageLayout, ElidingAHugeCellLooksOnlyAtWhatFits)
     const pricelist::ElidedText elided = elideText(huge, evenAdvances(), 1000, 10);
     EXPECT_EQ(elided.length, 99u);
     EXPECT_TRUE(elided.ellipsis);
+}
+
+TEST(PageLayout, MeasuringAHugeCellStopsPastTheCap)
+{
+    EXPECT_EQ(cappedTextWidth("abcW", evenAdvances(), 1000), 60);
+    EXPECT_EQ(cappedTextWidth("", evenAdvances(), 0), 0);
+    const std::string huge(8 << 20, 'x');
+    EXPECT_EQ(cappedTextWidth(huge, evenAdvances(), 1000), 1010);
 }
 
 } // namespace

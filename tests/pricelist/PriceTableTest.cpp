@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -229,4 +230,131 @@ INSTANTIATE_TEST_SUITE_P(PriceTable, WritingALongRow,
                                          SlicedRowCase{"StoppedAtTheLastSlice", 6}),
                          [](const testing::TestParamInfo<SlicedRowCase> &info) { return std::string(info.param.name); });
 
+// The rows of column 2's longest texts, longest first.
+std::vector<int> longestRows(const pricelist::PriceTable &table)
+{
+    std::vector<int> rows;
+    for (const pricelist::PriceTable::LongCell &cell : table.longestCells(2))
+        rows.push_back(cell.row);
+    return rows;
+}
+
+TEST(PriceTable, KnowsTheRowsOfEachColumnsLongestTexts)
+{
+    pricelist::PriceTable table;
+    table.setRowCount(10);
+    table.setCell(2, 0, std::string(500, 'c')); // the captions are measured anyway
+    table.setCell(2, 1, "kurz");
+    EXPECT_EQ(longestRows(table), (std::vector<int>{1, -1, -1, -1}));
+    table.setCell(2, 2, "etwas laenger");
+    table.setCell(2, 3, "etwas laenger"); // a tie keeps the row written first ahead
+    table.setCell(2, 4, "x");
+    table.setCell(2, 5, std::string(300, 'b'));
+    EXPECT_EQ(longestRows(table), (std::vector<int>{5, 2, 3, 1}));
+    table.setCell(2, 6, "mittel lang");
+    EXPECT_EQ(longestRows(table), (std::vector<int>{5, 2, 3, 6})) << "the shortest kept gives way";
+    table.setCell(2, 2, std::string(400, 'a'));
+    EXPECT_EQ(longestRows(table), (std::vector<int>{2, 5, 3, 6})) << "a rewritten row is kept once";
+    EXPECT_EQ(table.longestCells(2)[0].bytes, 400u);
+    EXPECT_EQ(table.longestCells(0)[0].row, -1) << "no text written to column 0 but empty ones";
+    table.clearCells();
+    EXPECT_EQ(longestRows(table), (std::vector<int>{-1, -1, -1, -1}));
+}
+
 } // namespace
+
+// Rows lent by another table (a comparison's gone articles, lent by the older list's table)
+// read as this table's own from their first row on, cost no copy of their bytes, and leave
+// nothing behind when they are given back, however often that happens.
+struct LentRowsCase
+{
+    const char *name;
+    int ownRows;  // rows of the table itself, the caption row included: where the lent ones begin
+    int lentRows;
+};
+
+void PrintTo(const LentRowsCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class LendingRows : public testing::TestWithParam<LentRowsCase>
+{
+};
+
+TEST_P(LendingRows, ReadAsOwnRowsAndLeaveNothingBehind)
+{
+    const LentRowsCase &c = GetParam();
+    constexpr int Rounds = 4;
+    const auto ownText = [](int row) { return "eigen " + std::to_string(row); };
+    const auto lentText = [](int row) { return "geliehen " + std::to_string(row) + std::string(40, 'x'); };
+
+    pricelist::PriceTable table;
+    for (int row = 0; row < c.ownRows; ++row) {
+        const std::string text = ownText(row);
+        table.setRow(row, {text, "", "", "", "", ""});
+    }
+    table.setRowCount(c.ownRows);
+    const std::size_t ownBytes = table.bytesReserved();
+
+    auto source = std::make_shared<pricelist::PriceTable>();
+    std::vector<int> sourceRows;
+    for (int row = 1; row <= c.lentRows; ++row) {
+        const std::string text = lentText(row);
+        source->setRow(row, {text, "", "", "", "", "p"});
+        sourceRows.push_back(c.lentRows + 1 - row); // in reverse: any rows, in any order
+    }
+    source->setRowCount(c.lentRows + 1);
+    const std::weak_ptr<pricelist::PriceTable> sourceAlive = source;
+
+    std::size_t bytesWhileShown = 0;
+    for (int round = 1; round <= Rounds; ++round) {
+        std::optional<pricelist::PriceTable::LentRows> lent = pricelist::PriceTable::lendRows(source, sourceRows, c.ownRows);
+        ASSERT_TRUE(lent.has_value());
+        table.showLentRows(std::move(*lent));
+        ASSERT_EQ(table.rowCount(), c.ownRows + c.lentRows);
+        for (const int row : {0, c.ownRows - 1})
+            ASSERT_EQ(table.cell(0, row), ownText(row)) << "own row " << row;
+        for (int k = 0; k < c.lentRows; k += std::max(1, c.lentRows / 1000)) {
+            const int sourceRow = sourceRows[std::size_t(k)];
+            ASSERT_EQ(table.cell(0, c.ownRows + k), lentText(sourceRow)) << "lent row " << k;
+            // The very bytes of the other table: nothing was copied.
+            ASSERT_EQ(table.row(c.ownRows + k)[5].data(), source->cell(5, sourceRow).data()) << "lent row " << k;
+        }
+        EXPECT_EQ(table.cell(0, c.ownRows + c.lentRows), "");
+        if (round == 1)
+            bytesWhileShown = table.bytesReserved();
+        EXPECT_EQ(table.bytesReserved(), bytesWhileShown) << "shown again, round " << round;
+        // Far less than the rows' bytes: only where they are.
+        EXPECT_LT(table.bytesReserved() - ownBytes, std::size_t(c.lentRows) * 16 + 2 * pricelist::PriceTable::BlockSize);
+
+        if (round % 2 == 0) {
+            // Every other round the rows are given back before they are lent again.
+            table.returnLentRows();
+            EXPECT_EQ(table.rowCount(), c.ownRows);
+            EXPECT_EQ(table.bytesReserved(), ownBytes);
+            EXPECT_EQ(table.cell(0, c.ownRows), "");
+            EXPECT_EQ(table.cell(0, c.ownRows - 1), ownText(c.ownRows - 1));
+        }
+    }
+    source.reset();
+    EXPECT_TRUE(sourceAlive.expired()); // no longer lent: its memory is given back
+    table.clearCells();
+    EXPECT_EQ(table.bytesReserved(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PriceTable, LendingRows,
+    testing::Values(LentRowsCase{"BehindAFewRows", 3, 5}, LentRowsCase{"NoneLent", 3, 0},
+                    LentRowsCase{"FromAPageBoundaryOn", 262144, 10},
+                    LentRowsCase{"OverSeveralPagesFromMidPage", 1000, 600000}),
+    [](const testing::TestParamInfo<LentRowsCase> &info) { return std::string(info.param.name); });
+
+TEST(PriceTable, LendingGivesUpOnceAskedToStop)
+{
+    auto source = std::make_shared<pricelist::PriceTable>();
+    source->setRow(1, {"a", "", "", "", "", ""});
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(pricelist::PriceTable::lendRows(source, std::vector<int>(100000, 1), 5, stop.get_token()).has_value());
+}

@@ -1,3 +1,4 @@
+#include "pricelist/BackgroundSort.h"
 #include "pricelist/ParallelSort.h"
 #include "pricelist/RowOrder.h"
 
@@ -5,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,44 @@ TEST(RowOrder, FileOrderFollowsTheTableWithoutStoringRows)
     EXPECT_EQ(order.gridRow(38), 39);
     EXPECT_TRUE(order.rows().empty());
     EXPECT_EQ(order.shownRowCount(PriceTable()), 0);
+}
+
+// The rows a comparison shows are composed on another thread, their inverse map with them,
+// and taken in one step; a newer click or the window closing stops the thread where it is.
+TEST(BackgroundOrder, ComposesTheRowsAndTheirMapOnItsThread)
+{
+    auto rows = std::make_shared<const std::vector<int>>(std::vector<int>{5, 2, 9});
+    pricelist::BackgroundOrder composing([rows](const std::stop_token &) { return std::optional(*rows); });
+    while (!composing.done())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::optional<RowOrder> order = composing.take();
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->rows(), (std::vector<int>{5, 2, 9}));
+    EXPECT_EQ(order->shownRow(9), 2);
+    EXPECT_EQ(order->shownRow(3), -1);
+}
+
+TEST(BackgroundOrder, StopsWhenItIsNoLongerWanted)
+{
+    std::atomic<bool> started{false};
+    std::optional<RowOrder> taken;
+    {
+        pricelist::BackgroundOrder composing([&started](const std::stop_token &stop) -> std::optional<std::vector<int>> {
+            started = true;
+            while (!stop.stop_requested())
+                std::this_thread::yield();
+            return std::nullopt;
+        });
+        while (!started)
+            std::this_thread::yield();
+        EXPECT_FALSE(composing.done());
+    } // gone: asked to stop, and waited for
+    EXPECT_FALSE(pricelist::BackgroundOrder::run([](const std::stop_token &) { return std::optional(std::vector<int>{1}); },
+                                                 [] {
+                                                     std::stop_source stop;
+                                                     stop.request_stop();
+                                                     return stop.get_token();
+                                                 }()));
 }
 
 TEST(RowOrder, ExplicitOrderMapsBothWays)

@@ -96,6 +96,13 @@ private slots:
     void cancellingWhileReadingLeavesTheGrid_data();
     void cancellingWhileReadingLeavesTheGrid();
     void modelStaysConsistentThroughAComparison();
+    void goneArticlesAreTheOlderListsOwnRows();
+    void leavingAndComparingAgainGiveTheMemoryBack_data();
+    void leavingAndComparingAgainGiveTheMemoryBack();
+    void addedColumnsShowTheirLongestTextsWhole_data();
+    void addedColumnsShowTheirLongestTextsWhole();
+    void longComparedGridIsOrderedOnAnotherThread_data();
+    void longComparedGridIsOrderedOnAnotherThread();
 
 private:
     QString write(const QByteArray &articles, const QString &name);
@@ -633,6 +640,156 @@ void ComparisonTest::modelStaysConsistentThroughAComparison()
     QVERIFY(compare(OlderArticles, QStringLiteral("nochmal.txt")));
     barButton("CloseButton")->click();
     QCOMPARE(m_grid->model()->columnCount(), 6);
+}
+
+// The gone articles are shown from the older list's table as it was read on the comparison's
+// thread: the window copies none of them, which took a quarter of a second for a million.
+void ComparisonTest::goneArticlesAreTheOlderListsOwnRows()
+{
+    QVERIFY(load(NewerArticles));
+    QVERIFY(compare(OlderArticles));
+    const pricelist::ComparedLists *lists = m_comparison->lists();
+    const pricelist::PriceTable &grid = m_form->gridModel()->table();
+    const int goneRow = lists->comparison.newerRowCount();
+    QCOMPARE(grid.rowCount(), goneRow + 1);
+    const int olderRow = lists->comparison.removedRows().at(0);
+    for (int column = 0; column < pricelist::ColumnCount; ++column)
+        QCOMPARE(static_cast<const void *>(grid.cell(column, goneRow).data()),
+                 static_cast<const void *>(lists->older.cell(column, olderRow).data()));
+    QCOMPARE(cell(m_grid->model()->rowCount() - 1, 0), QStringLiteral("Alter Artikel"));
+}
+
+void ComparisonTest::leavingAndComparingAgainGiveTheMemoryBack_data()
+{
+    QTest::addColumn<bool>("leaveEachTime");
+    QTest::newRow("closed after each comparison") << true;
+    QTest::newRow("compared again without closing") << false;
+}
+
+// Each comparison used to add its gone articles' bytes to the grid's table for good: four
+// comparisons of a million gone articles held four copies of them.
+void ComparisonTest::leavingAndComparingAgainGiveTheMemoryBack()
+{
+    QFETCH(bool, leaveEachTime);
+    QVERIFY(load(NewerArticles));
+    // Enough gone articles that their bytes fill several of the table's blocks.
+    QByteArray older;
+    for (int i = 0; i < 40000; ++i)
+        older += "Entfallener Artikel mit langer Bezeichnung " + QByteArray::number(i) + ",G-" + QByteArray::number(i)
+                 + ",Beschreibung,Hinweis,,,,,1\\,00,2\\,00,\n";
+    const pricelist::PriceTable &table = m_form->gridModel()->table();
+    const std::size_t before = table.bytesReserved();
+    std::size_t whileComparing = 0;
+    for (int round = 1; round <= 4; ++round) {
+        QVERIFY(compare(older, QStringLiteral("alt%1.txt").arg(round)));
+        QCOMPARE(m_grid->model()->rowCount(), 11 + 40000);
+        QCOMPARE(cell(m_grid->model()->rowCount() - 1, 1), QStringLiteral("G-39999"));
+        if (round == 1)
+            whileComparing = table.bytesReserved();
+        QVERIFY2(table.bytesReserved() <= whileComparing,
+                 qPrintable(QStringLiteral("round %1: %2 bytes, %3 after the first").arg(round).arg(table.bytesReserved()).arg(whileComparing)));
+        if (leaveEachTime) {
+            const std::weak_ptr<const pricelist::ComparedLists> lists = m_form->gridModel()->comparedLists();
+            barButton("CloseButton")->click();
+            QTRY_VERIFY(lists.expired()); // the older list is given back too, on another thread
+            QVERIFY2(table.bytesReserved() <= before + before / 10,
+                     qPrintable(QStringLiteral("round %1: %2 bytes, %3 before").arg(round).arg(table.bytesReserved()).arg(before)));
+            QCOMPARE(m_grid->model()->rowCount(), 11);
+        }
+    }
+}
+
+void ComparisonTest::addedColumnsShowTheirLongestTextsWhole_data()
+{
+    QTest::addColumn<QByteArray>("newer");
+    QTest::addColumn<QByteArray>("older");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a rise of a trillion percent")
+        << QByteArray("Anker,1,,,,,,,99999999999\\,99,,\n") << QByteArray("Anker,1,,,,,,,0\\,01,,\n")
+        << pricelist::ChangeColumn << QStringLiteral("+999999999999800,0 %");
+    QTest::newRow("an older price of many decimal places")
+        << QByteArray("Anker,1,,,,,,,1\\,00,,\n") << QByteArray("Anker,1,,,,,,,0\\,000000000000001,,\n")
+        << pricelist::PreviousPriceColumn << QStringLiteral("0,000000000000001 €");
+}
+
+// The list's own columns widen to show every text whole; the added ones took a width meant for
+// "VK -100,0 %" and "9.999.999,99 €" and cut what was longer at the cell's edge.
+void ComparisonTest::addedColumnsShowTheirLongestTextsWhole()
+{
+    QFETCH(QByteArray, newer);
+    QFETCH(QByteArray, older);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QVERIFY(load(newer));
+    QVERIFY(compare(older));
+    QCOMPARE(cell(0, column).trimmed(), text);
+
+    m_grid->clearSelection();
+    m_grid->setCurrentIndex({});
+    const QModelIndex index = m_grid->model()->index(0, column);
+    m_grid->scrollTo(index);
+    QTest::qWait(20);
+    const QRect rect = m_grid->visualRect(index);
+    QVERIFY(m_grid->viewport()->rect().contains(rect));
+    const QImage image = m_grid->viewport()->grab().toImage();
+    // The letters' ink, whatever their colour, against the white cell; the cell's borders left out.
+    int inkLeft = -1, inkRight = -1;
+    for (int x = rect.left(); x < rect.right(); ++x)
+        for (int y = rect.top() + 1; y < rect.bottom(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::min({pixel.red(), pixel.green(), pixel.blue()}) < 160) {
+                inkLeft = inkLeft < 0 ? x : inkLeft;
+                inkRight = x;
+            }
+        }
+    QVERIFY(inkLeft >= 0);
+    const int drawn = inkRight - inkLeft + 1;
+    const int whole = QFontMetrics(m_grid->font()).boundingRect(text).width();
+    QVERIFY2(drawn >= whole - 3, qPrintable(QStringLiteral("%1 pixels of ink, the text is %2 wide, the cell %3")
+                                                 .arg(drawn).arg(whole).arg(rect.width())));
+    QVERIFY2(inkRight < rect.right() - 1, "the text reaches the cell's edge");
+}
+
+void ComparisonTest::longComparedGridIsOrderedOnAnotherThread_data()
+{
+    QTest::addColumn<int>("caption"); // -1: "Nur Änderungen zeigen"
+    QTest::addColumn<QStringList>("firstArticles");
+    QTest::newRow("sort by Änderung") << pricelist::ChangeColumn << QStringList{"Artikel 5", "Artikel 7", "Weg"};
+    QTest::newRow("sort by Vorher") << pricelist::PreviousPriceColumn << QStringList{"Artikel 7", "Artikel 5", "Artikel 1"};
+    QTest::newRow("Nur Änderungen zeigen") << -1 << QStringList{"Artikel 5", "Artikel 7", "Weg"};
+}
+
+// The rows of a compared grid of millions were put in order on the window's thread, a tenth of
+// a second with the gone articles of a long list; a long grid's now come from another thread,
+// in one step, while the window goes on.
+void ComparisonTest::longComparedGridIsOrderedOnAnotherThread()
+{
+    QFETCH(int, caption);
+    QFETCH(QStringList, firstArticles);
+    constexpr int Articles = RowOrderController::SortAtOnceRows + 10000;
+    QByteArray newer, older;
+    for (int i = 1; i <= Articles; ++i) {
+        const QByteArray start = "Artikel " + QByteArray::number(i) + ",N-" + QByteArray::number(i) + ",,,,,,,";
+        newer += start + "10\\,00,,\n";
+        older += start + (i == 5 ? "20\\,00" : i == 7 ? "5\\,00" : "10\\,00") + ",,\n";
+    }
+    older += "Weg,W-1,,,,,,,1\\,00,,\n";
+    m_form->setLoadPacing(LoadPacing{});
+    QVERIFY(load(newer));
+    QVERIFY(compare(older));
+    QCOMPARE(m_grid->model()->rowCount(), Articles + 1);
+
+    if (caption < 0)
+        onlyChangesBox()->click();
+    else
+        clickCaption(caption);
+    QVERIFY(m_form->working());
+    QCOMPARE(cell(0, 0), QStringLiteral("Artikel 1")); // the rows follow when they are ready
+    QTRY_VERIFY(!m_form->working());
+    for (int row = 0; row < firstArticles.size(); ++row)
+        QCOMPARE(cell(row, 0), firstArticles[row]);
+    QCOMPARE(m_grid->model()->rowCount(), caption < 0 ? 3 : Articles + 1);
 }
 
 int main(int argc, char *argv[])

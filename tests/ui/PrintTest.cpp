@@ -4,6 +4,8 @@
 #include "ComparisonController.h"
 #include "FindBar.h"
 #include "FindController.h"
+#include "FreezeWatchdog.h"
+#include "NameOnlyFileIcons.h"
 #include "RowOrderController.h"
 #include "ModalAnswerer.h"
 #include "PriceGridModel.h"
@@ -14,11 +16,14 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +31,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <optional>
 
 #include <memory>
 
@@ -107,6 +117,32 @@ void answerNested(QWidget *below, const std::function<void()> &open, const std::
     open();
 }
 
+// Lets this process write no more than `bytes` into a file, as a full disk would refuse the
+// rest: writes beyond fail with EFBIG. Works for any user and on any file system.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class PrintTest : public QObject
@@ -130,9 +166,21 @@ private slots:
     void preview_prints_what_it_shows();
     void a_file_that_cannot_be_written_is_reported();
     void preview_pages_through_the_same_pages();
+    void typing_a_path_in_proc_as_output_file_reads_no_file();
+    void the_output_files_browse_button_lists_by_name_only();
+    void no_value_is_cut_that_fits_on_the_page_data();
+    void no_value_is_cut_that_fits_on_the_page();
+    void a_long_lists_longest_number_is_not_cut_wherever_it_stands();
+    void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file_data();
+    void a_print_that_fails_or_is_cancelled_leaves_the_earlier_file();
+    void a_file_that_cannot_be_written_gets_its_reason_data();
+    void a_file_that_cannot_be_written_gets_its_reason();
+    void an_open_preview_follows_a_comparison_that_lands();
 
 private:
     bool load(int articles, const QString &name = QStringLiteral("preisliste.txt"));
+    // Loads `bytes` as a list, and compares it with `older` unless that is empty.
+    bool loadList(const QByteArray &bytes, const QByteArray &older = {});
     // Prints through Ctrl+P's dialog into `pdf`; `inDialog` may change the dialog's choices.
     bool printThroughDialog(const QString &pdf, const std::function<void(QPrintDialog *)> &inDialog = {});
     QString pdfPath(const QString &name) const { return m_dir->filePath(name); }
@@ -172,6 +220,25 @@ bool PrintTest::load(int count, const QString &name)
     file.write(Captions + numberedArticles(count));
     file.close();
     return loadThroughWindow(*m_form, file.fileName()).answered;
+}
+
+bool PrintTest::loadList(const QByteArray &bytes, const QByteArray &older)
+{
+    QFile file(m_dir->filePath(QStringLiteral("liste.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    if (!loadThroughWindow(*m_form, file.fileName()).answered)
+        return false;
+    if (older.isEmpty())
+        return true;
+    QFile olderFile(m_dir->filePath(QStringLiteral("alt.txt")));
+    if (!olderFile.open(QIODevice::WriteOnly) || olderFile.write(older) != older.size())
+        return false;
+    olderFile.close();
+    ComparisonController *comparison = m_form->comparisonController();
+    comparison->compareWith(olderFile.fileName());
+    return QTest::qWaitFor([&] { return !comparison->reading(); }, 10000) && comparison->comparing();
 }
 
 bool PrintTest::printThroughDialog(const QString &pdf, const std::function<void(QPrintDialog *)> &inDialog)
@@ -274,10 +341,8 @@ void PrintTest::pages_of_a_list()
     const QStringList texts = pdfPages(pdf);
     QCOMPARE(texts.size(), pages);
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    // The loader fits the columns to their texts on the screen; scaled to the paper, the
-    // narrow "Artikelnr." column may cut its caption short.
     const QRegularExpression captionLine(
-        QStringLiteral("Bezeichnung\\s+Artik\\S*\\s+Beschreibung\\s+Hinweis\\s+Preis\\s+Preis brutto"));
+        QStringLiteral("Bezeichnung\\s+Artikelnr\\.\\s+Beschreibung\\s+Hinweis\\s+Preis\\s+Preis brutto"));
     for (int page = 0; page < pages; ++page) {
         const QString &text = texts[page];
         QVERIFY2(text.contains(QStringLiteral("werkstatt-liste.txt")), qPrintable(QString("page %1").arg(page + 1)));
@@ -325,7 +390,7 @@ void PrintTest::a_compared_grid_prints_its_eight_columns_and_gone_articles()
     comparison->compareWith(older.fileName());
     QTRY_VERIFY(!comparison->reading());
     QVERIFY(comparison->comparing());
-    // Room for every text on the paper, whose width the columns share as on the screen.
+    // The screen's widths count for nothing on paper, where every column fits its texts.
     const int widths[] = {150, 100, 80, 50, 80, 80, 80, 100};
     for (int column = 0; column < 8; ++column)
         m_form->StringGrid1->setColumnWidth(column, widths[column]);
@@ -561,6 +626,390 @@ void PrintTest::preview_pages_through_the_same_pages()
     QCOMPARE(printedFooter, QStringLiteral("Seite 1 von 3"));
     QVERIFY(paperHasInk);
     QVERIFY(lastPageEndsTheWay);
+}
+
+void PrintTest::typing_a_path_in_proc_as_output_file_reads_no_file()
+{
+    // /proc/kmsg waits for the next kernel message when read; only root may open it.
+    if (!QFileInfo(QStringLiteral("/proc/kmsg")).isReadable())
+        QSKIP("/proc/kmsg cannot be read by this user, so it cannot block either");
+    QVERIFY(load(5));
+    m_form->printController()->printer().setOutputFileName(pdfPath("ziel.pdf"));
+
+    FreezeWatchdog watchdog(std::chrono::seconds(20));
+    QString typed;
+    long long longestGapMs = 0;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (field && field->isEnabled()) {
+            field->setFocus();
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("/proc/"));
+            QTest::qWait(300); // the completer lists /proc meanwhile
+            QTest::keyClicks(field, QStringLiteral("x.pdf"));
+            typed = field->text();
+            QElapsedTimer clock;
+            clock.start();
+            QElapsedTimer gap;
+            gap.start();
+            while (clock.elapsed() < 2000) {
+                QTest::qWait(20);
+                longestGapMs = std::max(longestGapMs, gap.restart());
+            }
+        }
+        dialog->reject();
+    });
+    m_form->Print->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(typed, QStringLiteral("/proc/x.pdf"));
+    QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
+}
+
+void PrintTest::no_value_is_cut_that_fits_on_the_page_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("older"); // compared with, unless empty
+    QTest::addColumn<QStringList>("whole"); // each printed in full
+    QTest::addColumn<QString>("cut");       // the one text that ends in "…", or none
+    QTest::addColumn<bool>("across");       // the dialog offered landscape paper
+
+    QByteArray numbers = Captions;
+    QStringList numbered;
+    for (int length = 6; length <= 20; ++length) {
+        const QByteArray number = "P-" + QByteArray(length - 2, '0' + char(length % 10));
+        numbers += "Schraube Nr" + QByteArray::number(length) + "," + number + ",Teil,,,,,,1.234\\,56,99\\,90,\n";
+        numbered << QString::fromLatin1(number);
+    }
+    QTest::newRow("article numbers of 6 to 20 characters")
+        << numbers << QByteArray() << (numbered << QStringLiteral("Artikelnr.") << QStringLiteral("1.234,56 €")) << QString()
+        << false;
+
+    QTest::newRow("13 digits and prices in thousands")
+        << Captions + "Schraube Nr0000,4006208123456,Teil 0,,,,,,1.234\\,56,12.345\\,67,\n"
+        << QByteArray()
+        << QStringList{"Schraube Nr0000", "4006208123456", "Teil 0", "1.234,56 €", "12.345,67 €", "Bezeichnung", "Artikelnr.",
+                       "Beschreibung", "Hinweis", "Preis brutto"}
+        << QString() << false;
+
+    QTest::newRow("captions longer than their values")
+        << QByteArray("Bezeichnung des Artikels,Artikelnummer,Beschreibung des Artikels,Hinweis zur Lieferung,,,,,"
+                      "Einkaufspreis netto,Verkaufspreis brutto,\n"
+                      "M4,A1,kurz,x,,,,,1\\,00,2\\,00,\n")
+        << QByteArray()
+        << QStringList{"Bezeichnung des Artikels", "Artikelnr.", "Beschreibung des Artikels", "Hinweis zur Lieferung",
+                       "Einkaufspreis netto", "Verkaufspreis brutto"}
+        << QString() << false;
+
+    const QByteArray longText = QByteArray("Lang ") + QByteArray(295, 'x');
+    QTest::newRow("a description of 300 characters is the only text cut")
+        << Captions + "Schraube Nr0000,P-000001,Teil 0,,,,,,1.234\\,56,99\\,90,\n"
+                      "Schraube Nr0001,4006208123456,"
+               + longText + ",Hinweis hier,,,,,12.345\\,67,0\\,10,\n"
+        << QByteArray()
+        << QStringList{"Schraube Nr0001", "4006208123456", "Hinweis hier", "12.345,67 €", "P-000001", "Teil 0", "Hinweis"}
+        << QStringLiteral("Lang xxxxxxxxxx") << true;
+
+    QTest::newRow("a cell of a megabyte is the only text cut")
+        << Captions + "Schraube Nr0000,4006208123456," + QByteArray(1 << 20, 'y') + ",Hinweis hier,,,,,1.234\\,56,0\\,10,\n"
+        << QByteArray()
+        << QStringList{"Schraube Nr0000", "4006208123456", "Hinweis hier", "1.234,56 €", "0,10 €", "Beschreibung"}
+        << QStringLiteral("yyyyyyyyyy") << true;
+
+    QTest::newRow("eight compared columns")
+        << Captions + "Schraube Nr0000,4006208123456,Teil 0,,,,,,0\\,00,1.234\\,56,\n"
+                      "Mutter,P-000001,Teil 1,,,,,,10\\,00,112\\,30,\n"
+                      "Scheibe,P-000002,Teil 2,,,,,,2.469\\,12,1\\,00,\n"
+        << Captions + "Schraube Nr0000,4006208123456,Teil 0,,,,,,5\\,00,1.234\\,56,\n"
+                      "Mutter,P-000001,Teil 1,,,,,,10\\,00,100\\,00,\n"
+                      "Scheibe,P-000002,Teil 2,,,,,,1.234\\,56,1\\,00,\n"
+                      "Weg,P-000009,Alt,,,,,,1\\,00,1\\,00,\n"
+        << QStringList{"-100,0 %", "VK +12,3 %", "+100,0 %", "entfallen", "5,00 €", "100,00 €", "1.234,56 €", "2.469,12 €",
+                       "Vorher", "Änderung", "4006208123456", "Artikelnr."}
+        << QString() << false;
+}
+
+void PrintTest::no_value_is_cut_that_fits_on_the_page()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, older);
+    QFETCH(QStringList, whole);
+    QFETCH(QString, cut);
+    QFETCH(bool, across);
+    QVERIFY(loadList(list, older));
+
+    QPageLayout::Orientation offered = QPageLayout::Portrait;
+    const QString pdf = pdfPath("breiten.pdf");
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) { offered = dialog->printer()->pageLayout().orientation(); }));
+    QCOMPARE(offered == QPageLayout::Landscape, across);
+
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    const QString &page = pages.first();
+    for (const QString &text : whole)
+        QVERIFY2(page.contains(text), qPrintable(text + QStringLiteral(" is not printed whole in\n") + page));
+    const QStringList lines = page.split(QChar('\n'));
+    QStringList elided;
+    for (const QString &line : lines)
+        if (line.contains(QChar(0x2026)))
+            elided << line;
+    if (cut.isEmpty()) {
+        QVERIFY2(elided.isEmpty(), qPrintable(elided.join(QChar('\n'))));
+    } else {
+        QCOMPARE(elided.size(), 1);
+        QVERIFY2(elided.first().contains(QRegularExpression(QRegularExpression::escape(cut) + QStringLiteral("\\w*…"))),
+                 qPrintable(elided.first()));
+        QCOMPARE(elided.first().count(QChar(0x2026)), 1);
+    }
+}
+
+void PrintTest::a_long_lists_longest_number_is_not_cut_wherever_it_stands()
+{
+    // Long lists are measured from a sample of their rows and their longest texts: the one
+    // long number stands in a row the sample passes over. The descriptions take every bit of
+    // room left, so that the number's column is no wider than what was measured.
+    constexpr int Rows = 20000;
+    constexpr int LongRow = 12346;
+    QByteArray list = Captions + numberedArticles(Rows);
+    list.replace(",Text,", "," + QByteArray(200, 't') + ",");
+    const QByteArray number = "Q-" + QByteArray(18, '8');
+    const QByteArray row = "Artikel " + QByteArray::number(LongRow).rightJustified(5, '0') + ",Nummer-" + QByteArray::number(LongRow) + ",";
+    const qsizetype at = list.indexOf(row);
+    QVERIFY(at > 0);
+    list.replace(at, row.size(), "Artikel " + QByteArray::number(LongRow) + "," + number + ",");
+    QVERIFY(loadList(list));
+
+    const QString pdf = pdfPath("lang.pdf");
+    bool across = false;
+    QVERIFY(printThroughDialog(pdf, [&](QPrintDialog *dialog) {
+        // A4 holds 49 rows upright, 32 across; the long descriptions want it across.
+        across = dialog->printer()->pageLayout().orientation() == QPageLayout::Landscape;
+        const int page = LongRow / (across ? 32 : 49) + 1;
+        auto *range = dialog->findChild<QRadioButton *>(QStringLiteral("printRange"));
+        auto *from = dialog->findChild<QSpinBox *>(QStringLiteral("from"));
+        auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
+        if (!range || !from || !to)
+            return;
+        range->click();
+        from->setValue(page);
+        to->setValue(page);
+    }));
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(across);
+    const QString line = pages.first().section(QString::fromLatin1(number), 0, 0).section(QChar('\n'), -1) +
+                         pages.first().section(QString::fromLatin1(number), 1).section(QChar('\n'), 0, 0);
+    QVERIFY2(pages.first().contains(QString::fromLatin1(number)), qPrintable(pages.first()));
+    QVERIFY2(line.startsWith(QStringLiteral("Artikel 12346")) && line.count(QChar(0x2026)) == 1,
+             qPrintable(line)); // only the description is cut
+}
+
+void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("diskFull"); // else the print is cancelled in its progress
+    QTest::newRow("the disk fills up") << 3000 << true;
+    QTest::newRow("cancelled part way") << 20000 << false;
+}
+
+void PrintTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, diskFull);
+    QVERIFY(load(rows));
+    const QString pdf = pdfPath("ziel.pdf");
+    const QByteArray earlier = "die Datei vom letzten Mal";
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    m_form->printController()->printer().setOutputFileName(pdf);
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    bool cancelled = false;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (diskFull)
+            limit.emplace(32 * 1024);
+        ModalAnswerer answerer;
+        answerer.then([](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(modal))
+                dialog->accept();
+        });
+        // The message may come after the progress has shown, or before: it is looked for
+        // whatever else comes.
+        QTimer messages;
+        QObject::connect(&messages, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                message = box->text();
+                format = box->textFormat();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        messages.start(2);
+        if (!diskFull)
+            answerer.then([&](QWidget *modal) {
+                if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+                    progress->cancel();
+                    cancelled = true;
+                }
+            });
+        m_form->Print->trigger();
+        QVERIFY(answerer.allAnswered());
+    }
+    if (diskFull) {
+        QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: Die Datei %1 wird zu groß.").arg(pdf));
+        QCOMPARE(format, Qt::PlainText);
+    } else {
+        QVERIFY(cancelled);
+        QCOMPARE(message, QString());
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
+    file.close();
+
+    // The next print is whole, and takes the earlier file's place.
+    QVERIFY(printThroughDialog(pdf));
+    QVERIFY2(!QApplication::activeModalWidget(), "no message after a print that worked");
+    QCOMPARE(printedArticles(pdfPages(pdf)).size(), rows);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), files);
+}
+
+void PrintTest::a_file_that_cannot_be_written_gets_its_reason_data()
+{
+    QTest::addColumn<QString>("path"); // below the test's folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder that does not exist")
+        << QStringLiteral("fehlt/liste.pdf") << QStringLiteral("Den Ordner %1/fehlt gibt es nicht.");
+    QTest::newRow("a file used as a folder")
+        << QStringLiteral("preisliste.txt/liste.pdf") << QStringLiteral("%1/preisliste.txt ist eine Datei, kein Ordner.");
+    const QString longName = QString(296, QChar('n')) + QStringLiteral(".pdf");
+    QTest::newRow("a name of 300 characters")
+        << longName << QStringLiteral("Der Name der Datei %1/") + longName + QStringLiteral(" ist zu lang.");
+}
+
+void PrintTest::a_file_that_cannot_be_written_gets_its_reason()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QVERIFY(load(5));
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    m_form->printController()->printer().setOutputFileName(pdfPath(QStringLiteral("anfang.pdf")));
+
+    QString message;
+    Qt::TextFormat format = Qt::AutoText;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(pdfPath(path));
+        // The dialog's own OK button, whose checks a call of accept() would pass by; clicked
+        // once this answer has returned, so that a box the click opens is answered as well.
+        for (auto *buttons : dialog->findChildren<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly))
+            if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+                QMetaObject::invokeMethod(ok, &QPushButton::click, Qt::QueuedConnection);
+    });
+    answerer.thenMessage(&message, nullptr, &format);
+    answerer.then([](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) // still open: it turned the file down itself
+            dialog->reject();
+    });
+    m_form->Print->trigger();
+    QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: ") + reason.arg(m_dir->path()));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    QVERIFY(m_form->Print->isEnabled());
+}
+
+void PrintTest::an_open_preview_follows_a_comparison_that_lands()
+{
+    // 60 rows are two pages; the older list adds 60 gone articles: three pages.
+    QVERIFY(load(60));
+    QByteArray older = Captions;
+    for (int i = 0; i < 60; ++i)
+        older += "Alt " + QByteArray::number(i) + ",Weg-" + QByteArray::number(i) + ",Text,,,,,,1\\,00,2\\,00,\n";
+    QFile olderFile(m_dir->filePath("alt.txt"));
+    QVERIFY(olderFile.open(QIODevice::WriteOnly));
+    olderFile.write(older);
+    olderFile.close();
+    const QString pdf = pdfPath("aus-der-ansicht.pdf");
+    m_form->printController()->printer().setOutputFileName(pdf);
+
+    ComparisonController *comparison = m_form->comparisonController();
+    QStringList shownBefore, shownAfter;
+    std::size_t columnsBefore = 0, columnsAfter = 0;
+    bool landed = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<PrintPreviewDialog *>(modal);
+        if (!preview)
+            return;
+        columnsBefore = preview->pages().columnWidths().size();
+        shownBefore << preview->PageCountLabel->text() << preview->pages().footerText(0);
+        comparison->compareWith(olderFile.fileName());
+        landed = QTest::qWaitFor([&] { return !comparison->reading() && comparison->comparing(); }, 10000);
+        QTest::qWait(50); // the preview takes the new grid once it has settled
+        columnsAfter = preview->pages().columnWidths().size();
+        shownAfter << preview->PageCountLabel->text() << preview->pages().footerText(0);
+        answerNested(preview, [&] { preview->PrintButton->click(); }, [&](QWidget *nested) {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(nested))
+                dialog->accept();
+        });
+    });
+    m_form->PrintPreview->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY(landed);
+    QCOMPARE(columnsBefore, std::size_t(6));
+    QCOMPARE(shownBefore, (QStringList{"von 2", "Seite 1 von 2"}));
+    QCOMPARE(columnsAfter, std::size_t(8));
+    QCOMPARE(shownAfter, (QStringList{"von 3", "Seite 1 von 3"}));
+    // What the preview showed last is what was printed.
+    const QStringList pages = pdfPages(pdf);
+    QCOMPARE(pages.size(), 3);
+    QVERIFY(pages.first().contains(QStringLiteral("Seite 1 von 3")));
+    QVERIFY(pages.first().contains(QStringLiteral("Änderung")));
+    QVERIFY(pages.last().contains(QStringLiteral("entfallen")));
+}
+
+void PrintTest::the_output_files_browse_button_lists_by_name_only()
+{
+    QVERIFY(load(5));
+    const QString pdf = pdfPath("gewaehlt.pdf");
+    m_form->printController()->printer().setOutputFileName(pdfPath("anfang.pdf"));
+    bool nameOnly = false;
+    QString chosen;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog)
+            return;
+        auto *browse = dialog->findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+        if (!browse)
+            return;
+        answerNested(dialog, [&] { browse->click(); }, [&](QWidget *nested) {
+            auto *files = qobject_cast<QFileDialog *>(nested);
+            if (!files)
+                return;
+            nameOnly = files->iconProvider() == nameOnlyFileIconProvider();
+            typeIntoFileDialog(files, pdf);
+        });
+        chosen = dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->text();
+        dialog->accept();
+    });
+    m_form->Print->trigger();
+    QVERIFY(answerer.allAnswered());
+    QVERIFY2(nameOnly, "the file dialog of the \"...\" button tells types by name only");
+    QCOMPARE(chosen, pdf);
+    QCOMPARE(pdfPageCount(pdf), 1);
 }
 
 int main(int argc, char *argv[])

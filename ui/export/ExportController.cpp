@@ -98,11 +98,7 @@ void ExportController::setComparisonReading(bool reading)
 
 void ExportController::updateAvailability()
 {
-    // Every article has a name: a line without one is passed over. An empty grid has only
-    // its one empty row.
-    const pricelist::PriceTable &table = m_model->table();
-    const bool hasArticle = table.rowCount() > 1 && !table.cell(0, 1).empty();
-    const bool available = hasArticle && !m_loading && !m_comparisonReading && !m_busy;
+    const bool available = m_model->holdsArticles() && !m_loading && !m_comparisonReading && !m_busy;
     if (available == m_available)
         return;
     m_available = available;
@@ -146,6 +142,8 @@ void ExportController::exportShownRows()
 
 void ExportController::exportShownRowsTo(const QString &path, pricelist::ExportFormat format, bool selectionOnly)
 {
+    if (m_export)
+        return;
     m_busy = true;
     updateAvailability();
     m_lastMessage.clear();
@@ -199,9 +197,10 @@ void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget 
     m_progress->setMinimumDuration(0);
     m_progress->setRange(0, int(std::min<std::size_t>(m_export->rowCount(), std::size_t(INT_MAX))));
     connect(m_progress, &QProgressDialog::canceled, this, &ExportController::cancel);
-    lookAtExport();
-    m_progress->show();
     m_watch.start();
+    lookAtExport(); // which finishes an export that has ended meanwhile
+    if (m_progress)
+        m_progress->show();
 }
 
 void ExportController::lookAtExport()
@@ -233,9 +232,12 @@ void ExportController::cancel()
 {
     if (!m_export)
         return;
-    // Rows stop within a few milliseconds; a workbook being compressed is let finish on its
-    // own and then thrown away, so that the window need not wait for it.
+    // Rows stop within a few milliseconds, and are waited for: once the window answers again
+    // the grid's table may change. A workbook being compressed reads no more of the table; it
+    // is let finish on its own and then thrown away, so that the window need not wait for it.
     m_export->stop();
+    while (!m_export->finishing() && !m_export->waitFor(std::chrono::milliseconds(1))) {
+    }
     if (!m_export->done())
         m_cancelled.push_back(std::move(m_export));
     m_export.reset();

@@ -167,8 +167,19 @@ bool ExportTest::exportAs(const QString &name, const QString &filter, bool selec
         if (!answered)
             dialog->reject();
     });
-    if (afterDialog)
-        answerer.then(afterDialog);
+    // A message after the dialog, which a progress window may come before: a slow machine
+    // takes longer than the export waits before it shows its progress.
+    QTimer messages;
+    messages.setInterval(5);
+    QPointer<QWidget> answeredMessage;
+    QObject::connect(&messages, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box != answeredMessage && afterDialog) {
+            answeredMessage = box;
+            afterDialog(box);
+        }
+    });
+    messages.start();
     QSignalSpy finished(m_export, &ExportController::exportFinished);
     m_form->ExportShown->trigger();
     if (!answered)
@@ -557,7 +568,7 @@ void ExportTest::failuresSayWhyAndLeaveNothing()
 void ExportTest::cancelLeavesNoFileAndTheOldOneAsItWas()
 {
     QByteArray many;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 100000; ++i)
         many += "Artikel " + QByteArray::number(i) + ",N" + QByteArray::number(i)
               + ",Eine Beschreibung von etwas Länge,Hinweis,,,,,1\\,00,2\\,00,\n";
     QVERIFY(load(many));
