@@ -63,11 +63,11 @@ public:
 
     // Compares grid rows 0 to `newerRowCount` - 1 of `newer`, which must not change there
     // until this is done or gone: rows beyond may be those of an earlier comparison.
-    // `advances` measure the added columns' texts.
+    // `advances` measure the added columns' texts. Going, it stops reading or comparing and
+    // waits for the thread, which looks at the request every line and every few thousand rows,
+    // in every step: a few milliseconds at most.
     BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
                          const TextAdvances &advances = {});
-    // Going, it stops reading or comparing and waits for the thread, which looks at the
-    // request every line and every few thousand rows, in every step: a few milliseconds at most.
 
     // Asks the thread to stop, without waiting for it: whoever destroys this object then waits
     // the few milliseconds until it has.

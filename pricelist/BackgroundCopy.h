@@ -20,12 +20,12 @@ class BackgroundCopy
 public:
     // `shownRanges`: the first and last shown row of each selected range, in any order and
     // overlapping as they may; `order`: the grid row of each shown row, empty for file order
-    // (shown row i is grid row i + 1); `comparison`, if any, adds its two columns.
+    // (shown row i is grid row i + 1); `comparison`, if any, adds its two columns. Going, it
+    // stops the text where it is and waits for the thread, a few milliseconds at most.
     BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
                    std::vector<int> order, std::shared_ptr<const PriceComparison> comparison = nullptr);
     // A text made already.
     explicit BackgroundCopy(std::string madeText) : m_job(std::move(madeText)) { }
-    // Going, it stops the text where it is and waits for the thread, a few milliseconds at most.
 
     bool done() const { return m_job.done(); }
     // The text; waits until it is made.

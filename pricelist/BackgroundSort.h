@@ -27,10 +27,10 @@ public:
         RowOrder order;
     };
 
-    BackgroundSort(const PriceTable &table, int column, SortDirection direction,
-                   std::shared_ptr<const ColumnSort> made, unsigned threads);
     // Going, it stops the sort and waits for its thread, which looks at the request every few
     // milliseconds.
+    BackgroundSort(const PriceTable &table, int column, SortDirection direction,
+                   std::shared_ptr<const ColumnSort> made, unsigned threads);
 
     int column() const { return m_column; }
     bool done() const { return m_job.done(); }

@@ -50,23 +50,30 @@ int fittedColumnWidth(int current, std::string_view text, const Measure &measure
     return std::max<long long>(current, needed);
 }
 
-// Widens the fitted columns of `widths` to show a row just written, whose cells `cellOf(column)`
-// gives. `widen(column, width)` is told of each column that needs more room and returns the
-// width the column then has. `goOn()` is asked before each column, as measuring a cell of
-// megabytes takes a while: false leaves the rest, and is returned.
+// Fits the columns of `widths` to a row, whose cells `cellOf(column)` gives: `widen(column,
+// width)` is told of each fitted column that needs more room, and is what changes `widths`.
+// `goOn()` is asked before each column, as measuring a cell of megabytes takes a while: false
+// leaves the rest, and is returned.
 template<typename CellOf, typename Measure, typename Widen, typename GoOn>
-bool fitColumnsToRow(std::array<int, pricelist::ColumnCount> &widths, const CellOf &cellOf, const Measure &measure,
-                     const Widen &widen, const GoOn &goOn)
+bool fitColumnsToRow(const std::array<int, pricelist::ColumnCount> &widths, const CellOf &cellOf,
+                     const Measure &measure, const Widen &widen, const GoOn &goOn)
 {
     for (int column = 0; column < FittedColumnCount; ++column) {
         if (!goOn())
             return false;
-        int &current = widths[static_cast<std::size_t>(column)];
+        const int current = widths[static_cast<std::size_t>(column)];
         const int needed = fittedColumnWidth(current, cellOf(column), measure);
         if (needed != current)
-            current = widen(column, needed);
+            widen(column, needed);
     }
     return true;
+}
+
+template<typename CellOf, typename Measure, typename Widen>
+void fitColumnsToRow(const std::array<int, pricelist::ColumnCount> &widths, const CellOf &cellOf,
+                     const Measure &measure, const Widen &widen)
+{
+    fitColumnsToRow(widths, cellOf, measure, widen, [] { return true; });
 }
 
 } // namespace grid

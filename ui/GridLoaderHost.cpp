@@ -108,8 +108,7 @@ void GridLoaderHost::writeRow(int row, const pricelist::RowTexts &texts)
     // Measured from the texts just written, which are the cells' bytes: reading them back out
     // of the table would only cost time.
     grid::fitColumnsToRow(m_columnWidths, [&](int column) { return texts[static_cast<std::size_t>(column)]; },
-                          m_textWidths, [this](int column, int width) { return widenColumn(column, width); },
-                          [] { return true; });
+                          m_textWidths, [this](int column, int width) { widenColumn(column, width); });
 }
 
 bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
@@ -121,14 +120,41 @@ bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, co
     // the columns.
     return grid::fitColumnsToRow(
         m_columnWidths, [&](int column) { return m_model->table().cell(column, row); }, m_textWidths,
-        [this](int column, int width) { return widenColumn(column, width); }, [&] { return betweenSlices({}); });
+        [this](int column, int width) { widenColumn(column, width); }, [&] { return betweenSlices({}); });
 }
 
-int GridLoaderHost::widenColumn(int column, int width)
+void GridLoaderHost::widenColumn(int column, int width)
 {
+    if (column >= grid::FittedColumnCount)
+        return;
+    int &current = m_columnWidths[static_cast<std::size_t>(column)];
+    if (width <= current)
+        return;
     QHeaderView *header = m_grid->horizontalHeader();
     header->resizeSection(column, width);
-    return header->sectionSize(column);
+    current = header->sectionSize(column);
+}
+
+pricelist::PriceTable &GridLoaderHost::workerTable()
+{
+    return m_model->table();
+}
+
+void GridLoaderHost::measureRow(const pricelist::RowTexts &cells, pricelist::ColumnWidths &widest) const
+{
+    grid::fitColumnsToRow(widest, [&](int column) { return cells[static_cast<std::size_t>(column)]; }, m_textWidths,
+                          [&widest](int column, int width) { widest[static_cast<std::size_t>(column)] = width; });
+}
+
+void GridLoaderHost::rowsWritten(int first, int last)
+{
+    m_model->rowsWritten(first, last);
+}
+
+std::chrono::microseconds GridLoaderHost::untilEventsDue() const
+{
+    const auto due = m_lastPumpEnd + m_pacing.pumpInterval - Clock::now();
+    return std::max(std::chrono::duration_cast<std::chrono::microseconds>(due), std::chrono::microseconds(0));
 }
 
 void GridLoaderHost::setRowCount(int rowCount)

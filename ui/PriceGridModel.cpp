@@ -31,9 +31,14 @@ bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, co
 {
     if (!m_table->setRow(gridRow, values, tails, betweenSlices))
         return false;
-    m_firstChangedRow = m_firstChangedRow < 0 ? gridRow : std::min(m_firstChangedRow, gridRow);
-    m_lastChangedRow = std::max(m_lastChangedRow, gridRow);
+    rowsWritten(gridRow, gridRow);
     return true;
+}
+
+void PriceGridModel::rowsWritten(int firstGridRow, int lastGridRow)
+{
+    m_firstChangedRow = m_firstChangedRow < 0 ? firstGridRow : std::min(m_firstChangedRow, firstGridRow);
+    m_lastChangedRow = std::max(m_lastChangedRow, lastGridRow);
 }
 
 void PriceGridModel::setGridRowCount(int gridRowCount)

@@ -45,6 +45,9 @@ public:
     bool writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                   const pricelist::PriceTable::BetweenSlices &betweenSlices);
     void setGridRowCount(int gridRowCount);
+    // Grid rows written into table() by someone else (a load's own thread): they show at the
+    // next publish() like rows written here.
+    void rowsWritten(int firstGridRow, int lastGridRow);
     // Empties every cell and goes back to the caption row and one empty data row, at once,
     // also on the screen.
     void clearCells();

@@ -14,10 +14,10 @@ class BackgroundExport
 {
 public:
     // The arguments are those of ExportedRows, whose rows are picked out on the thread too.
-    BackgroundExport(std::shared_ptr<const PriceTable> table, std::shared_ptr<const PriceComparison> comparison,
-                     std::vector<int> gridRows, ExportTarget target);
     // Going, it stops the export and waits for its thread: a few milliseconds while rows are
     // written; a workbook being compressed finishes that first.
+    BackgroundExport(std::shared_ptr<const PriceTable> table, std::shared_ptr<const PriceComparison> comparison,
+                     std::vector<int> gridRows, ExportTarget target);
 
     // Leaves no file behind, however far the export has come.
     void stop() { m_job.requestStop(); }

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,6 +51,35 @@ TEST(PriceTable, ClearingEmptiesCellsAndKeepsTheRowCount)
     table.clearCells();
     EXPECT_EQ(table.cell(0, 3), "");
     EXPECT_EQ(table.rowCount(), 7);
+}
+
+// Blocks provided ahead by another thread are used as they come, and the table maps its own
+// when none is ready; rows read back the same either way.
+TEST(PriceTable, TakesItsBlocksFromTheSupplyWhenOneIsReady)
+{
+    pricelist::PriceTable table;
+    int asked = 0;
+    int given = 0;
+    table.setBlockSupply([&]() -> std::optional<pricelist::PriceTable::Block> {
+        if (++asked % 2 == 0)
+            return std::nullopt;
+        ++given;
+        pricelist::PriceTable::Block block(pricelist::PriceTable::BlockSize);
+        block.touch();
+        return block;
+    });
+    const std::string text(1000, 'x');
+    constexpr int Rows = 10000; // about five blocks
+    for (int row = 0; row < Rows; ++row)
+        table.setRow(row, {std::to_string(row), text, "", "", "", ""});
+    table.setBlockSupply({});
+    EXPECT_GE(asked, 4);
+    EXPECT_GE(given, 2);
+    EXPECT_EQ(table.bytesReserved() % pricelist::PriceTable::BlockSize, 0u);
+    for (int row = 0; row < Rows; ++row) {
+        ASSERT_EQ(table.cell(0, row), std::to_string(row));
+        ASSERT_EQ(table.cell(1, row), text);
+    }
 }
 
 // Rows lie back to back in blocks of memory; a row that does not fit in what is left of a

@@ -18,10 +18,11 @@ struct ByteWidths
     long long widthBound(std::size_t byteCount) const { return host.textWidthBound(byteCount); }
 };
 
-// The host's columns have no widget to say no: they take the width they need.
-struct KeepWidth
+// Widens a column of `widths`: the host's columns have no widget to say no.
+struct WidenIn
 {
-    int operator()(int, int width) const { return width; }
+    std::array<int, ColumnCount> &widths;
+    void operator()(int column, int width) const { widths[static_cast<std::size_t>(column)] = width; }
 };
 
 } // namespace
@@ -49,7 +50,7 @@ void PlainTableHost::writeRow(int row, const RowTexts &texts)
 {
     TableLoaderHost::writeRow(row, texts);
     grid::fitColumnsToRow(columnWidths, [&](int column) { return texts[static_cast<std::size_t>(column)]; },
-                          ByteWidths{*this}, KeepWidth{}, [] { return true; });
+                          ByteWidths{*this}, WidenIn{columnWidths});
 }
 
 bool PlainTableHost::writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
@@ -57,7 +58,7 @@ bool PlainTableHost::writeLongRow(int row, const RowTexts &values, const RowText
 {
     return TableLoaderHost::writeLongRow(row, values, tails, betweenSlices)
            && grid::fitColumnsToRow(columnWidths, [&](int column) { return table.cell(column, row); }, ByteWidths{*this},
-                                    KeepWidth{}, [&] { return betweenSlices({}); });
+                                    WidenIn{columnWidths}, [&] { return betweenSlices({}); });
 }
 
 long long PlainTableHost::textWidthBound(std::size_t byteCount) const
@@ -71,6 +72,18 @@ long long PlainTableHost::textWidth(std::string_view text) const
     for (const char byte : text)
         width += byteWidths[static_cast<unsigned char>(byte)];
     return width;
+}
+
+void WorkerTableHost::measureRow(const RowTexts &cells, ColumnWidths &widest) const
+{
+    grid::fitColumnsToRow(widest, [&](int column) { return cells[static_cast<std::size_t>(column)]; }, ByteWidths{*this},
+                          WidenIn{widest});
+}
+
+void WorkerTableHost::columnNeeds(int column, int width)
+{
+    int &current = columnWidths[static_cast<std::size_t>(column)];
+    current = std::max(current, width);
 }
 
 void PlainTableHost::setStatusText(std::string_view text)

@@ -3,17 +3,48 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-// The rows a comparison shows of the older list, lent across threads: ThreadSanitizer runs
-// these (scripts/tsan).
+// The table read on one thread while another writes it, and the rows a comparison shows of the
+// older list, lent across threads: ThreadSanitizer runs these (scripts/tsan).
 
 namespace {
 
 using pricelist::test::PrintTo;
+
+// A load writes rows on its own thread while the window reads those it was told of: every row
+// below the count handed over reads whole, across new blocks and new pages of row places.
+TEST(PriceTable, ReadsRowsHandedOverWhileMoreAreWritten)
+{
+    pricelist::PriceTable table;
+    constexpr int Rows = 600000; // more than one page of row places
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int row = 0; row < Rows; ++row) {
+            const std::string number = std::to_string(row);
+            table.setRow(row, {number, "b", row % 1000 ? "" : std::string(100000, 'x'), "d", number, "f"});
+            written.store(row + 1, std::memory_order_release);
+        }
+    });
+    int mismatches = 0;
+    for (int seen = 0; seen < Rows;) {
+        const int now = written.load(std::memory_order_acquire);
+        for (int row = seen; row < now; ++row)
+            mismatches += table.cell(0, row) != std::to_string(row) || table.cell(4, row) != table.cell(0, row)
+                          || table.cell(5, row) != "f";
+        // An earlier row again: its place must not have moved meanwhile.
+        if (now > 0)
+            mismatches += table.cell(0, now / 2) != std::to_string(now / 2);
+        seen = now;
+    }
+    writer.join();
+    EXPECT_EQ(mismatches, 0);
+}
 
 // Rows lent by another table (a comparison's gone articles, lent by the older list's table)
 // read as this table's own from their first row on, cost no copy of their bytes, and leave
