@@ -11,7 +11,7 @@
 //   x_watch same WINDOW ROWS FILE TIMEOUT_S
 //       waits until the lowest ROWS pixel rows of WINDOW are exactly those in FILE
 //   x_watch window NAME TIMEOUT_S
-//       waits until a top-level window whose name is NAME is viewable
+//       waits until a top-level window whose name is NAME is viewable (not a popup)
 //   x_watch gone NAME TIMEOUT_S
 //       waits until no top-level window whose name is NAME is viewable
 //
@@ -157,8 +157,10 @@ static int viewableWindowNamed(Display *display, const char *name)
     int found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
+        // Popups (a file dialog's completion list, menus, tips) are left out: they may bear the
+        // program's name, as its message boxes do.
         found = XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-             && nameIs(display, children[i], name);
+             && !attributes.override_redirect && nameIs(display, children[i], name);
     }
     if (children)
         XFree(children);
