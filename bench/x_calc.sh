@@ -4,8 +4,9 @@
 #
 # Viewer: on a real X server, from the Return in F1's file dialog (the start-up is not counted)
 # until the message box that closes the load is on the screen; x_watch (bench/x_watch.c, built
-# by this script) looks for that window every millisecond. Each run is a viewer of its own; the
-# first run's message box is kept in /tmp/x-calc-message.png.
+# by this script) looks for that window every millisecond until it is mapped, as `xdotool search
+# --onlyvisible` would find it. Each run is a viewer of its own; the first run's message box is
+# kept in /tmp/x-calc-message.png.
 #
 # Calc: `soffice --headless --convert-to csv` of the same file, with the text import set as a
 # person sets it for this list in Calc's import dialog: comma separated, text in double quotes,
