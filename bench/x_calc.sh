@@ -65,14 +65,21 @@ echo "Calc's sheet has $(wc -l <"$calc_out/liste.csv") rows of the list's $lines
 
 message_title=$(basename "$viewer")
 for run in $(seq "$runs"); do
-    x_start_viewer "$viewer"
-    xdotool windowfocus --sync "$main" key F1
-    x_type_into_dialog '^Morvaly Preislist auswählen!$' "$list"
-    "$x_watch" window "$message_title" 300 >"$scratch/shown" &
-    watch=$!
-    sleep 0.2
-    start=$(now_ms)
-    xdotool key Return
+    for attempt in 1 2 3; do
+        x_start_viewer "$viewer"
+        xdotool windowfocus --sync "$main" key F1
+        x_type_into_dialog "^$x_load_dialog\$" "$list"
+        "$x_watch" window "$message_title" 300 >"$scratch/shown" &
+        watch=$!
+        sleep 0.2
+        start=$(now_ms)
+        xdotool key Return
+        x_dialog_went "$x_load_dialog" && break
+        kill "$watch" 2>/dev/null
+        wait "$watch" 2>/dev/null || true
+        echo "run $run: the Return did not choose the file, once more" >&2
+        [ "$attempt" -eq 3 ] && { echo "run $run: the dialog did not take the Return three times" >&2; exit 1; }
+    done
     wait "$watch" || { echo "run $run: no message box within 300 s of the Return" >&2; exit 1; }
     viewer_ms=$(($(cat "$scratch/shown") - start))
     # The box itself: on Xvfb a grab of the whole screen shows the dialogs black.

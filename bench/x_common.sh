@@ -72,12 +72,34 @@ x_close_message() {
     xdotool windowfocus --sync "$main"
 }
 
-# Loads list $2 into viewer $1 through F1's dialog, untimed.
+x_load_dialog='Morvaly Preislist auswählen!'
+
+# Loads list $2 into viewer $1 through F1's dialog, untimed. On a machine under a heavy load a
+# Return now and then does not choose the file (the dialog is still busy with the name typed):
+# it is pressed again while the dialog is still there.
 x_load_list() {
+    local dialog
     xdotool windowfocus --sync "$main" key F1
-    x_type_into_dialog '^Morvaly Preislist auswählen!$' "$2"
-    xdotool key Return
+    x_type_into_dialog "^$x_load_dialog\$" "$2"
+    for _ in 1 2 3; do
+        xdotool key Return
+        sleep 2
+        dialog=$(xdotool search --onlyvisible --name "^$x_load_dialog\$" | head -n 1) || true
+        [ -z "$dialog" ] && break
+        xdotool windowfocus --sync "$dialog"
+    done
     x_close_message "$1"
+}
+
+# After a timed Return in the dialog named $1 (exactly): true if the dialog went within 10 s.
+# When it did not, the Return went astray on a busy machine and the run has to be made again:
+# the viewer is ended.
+x_dialog_went() {
+    "$x_watch" gone "$1" 10 >/dev/null && return 0
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null || true
+    app=
+    return 1
 }
 
 # Ends the viewer with F12 and waits for it.

@@ -64,21 +64,28 @@ import -window "$main" /tmp/x-compare-reference.png 2>/dev/null || true
 x_quit_viewer
 
 for run in $(seq "$runs"); do
-    ready_to_compare
-    "$x_watch" same "$main" "$band_rows" "$reference" 300 >"$scratch/shown" &
-    shown_watch=$!
-    "$x_watch" gone "$older_dialog" 60 >"$scratch/gone" &
-    gone_watch=$!
-    sleep 0.2
-    start=$(now_ms)
-    xdotool key Return
+    for attempt in 1 2 3; do
+        ready_to_compare
+        "$x_watch" same "$main" "$band_rows" "$reference" 300 >"$scratch/shown" &
+        shown_watch=$!
+        "$x_watch" gone "$older_dialog" 60 >"$scratch/gone" &
+        gone_watch=$!
+        sleep 0.2
+        start=$(now_ms)
+        xdotool key Return
+        x_dialog_went "$older_dialog" && break
+        kill "$shown_watch" "$gone_watch" 2>/dev/null
+        wait "$shown_watch" "$gone_watch" 2>/dev/null || true
+        echo "run $run: the Return did not choose the file, once more" >&2
+        [ "$attempt" -eq 3 ] && { echo "run $run: the dialog did not take the Return three times" >&2; exit 1; }
+    done
     if ! wait "$shown_watch"; then
         import -window root /tmp/x-compare-timeout.png 2>/dev/null || true
         echo "run $run: the compared grid did not show within 300 s (the screen: /tmp/x-compare-timeout.png)" >&2
         exit 1
     fi
     [ "$run" -eq 1 ] && { import -window "$main" /tmp/x-compare-window.png 2>/dev/null || true; }
-    wait "$gone_watch" || { echo "run $run: the dialog did not go" >&2; exit 1; }
+    wait "$gone_watch"
     x_add "dialog gone" "$(($(cat "$scratch/gone") - start))"
     x_add "compared grid on the screen" "$(($(cat "$scratch/shown") - start))"
     echo "run $run: $(($(cat "$scratch/shown") - start)) ms" >&2
