@@ -33,7 +33,18 @@ x_start_server() {
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-find_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
+# The id of a visible window whose name matches $1. xdotool ends on an X error when a window
+# goes while it looks (a popup closing, the last viewer's windows): it is asked again then.
+find_window() {
+    local id
+    for _ in 1 2 3; do
+        id=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no window matching '$1'" >&2
+    return 1
+}
 
 x_main_title='^Morvaly \| Preislisten Viewer by Tandrel 2003$'
 

@@ -54,9 +54,13 @@ ready_to_compare() {
 }
 
 # The untimed comparison whose end is the reference; it also brings both lists into the cache.
-ready_to_compare
-"$x_watch" settled "$main" "$band_rows" 500 60 "$scratch/before.raw" >/dev/null
-xdotool key Return
+for attempt in 1 2 3; do
+    ready_to_compare
+    "$x_watch" settled "$main" "$band_rows" 500 60 "$scratch/before.raw" >/dev/null
+    xdotool key Return
+    x_dialog_went "$older_dialog" && break
+    [ "$attempt" -eq 3 ] && { echo "the dialog did not take the Return three times" >&2; exit 1; }
+done
 "$x_watch" settled "$main" "$band_rows" 3000 300 "$reference" >/dev/null ||
     { echo "the window did not settle within 300 s of comparing" >&2; exit 1; }
 cmp -s "$scratch/before.raw" "$reference" && { echo "the comparison changed nothing at the window's bottom" >&2; exit 1; }
