@@ -1,6 +1,7 @@
 #include "PriceGridView.h"
 
 #include "GridGeometry.h"
+#include "PriceCellPainter.h"
 #include "PriceGridHeader.h"
 #include "PriceGridModel.h"
 
@@ -52,7 +53,7 @@ private:
 
 } // namespace
 
-PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
+PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent), m_cellPainter(std::make_unique<PriceCellPainter>(*this))
 {
     setHorizontalHeader(new PriceGridHeader(this));
     setItemDelegate(new PriceCellDelegate(this));
@@ -77,6 +78,15 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
     captions->setHighlightSections(false);
     captions->setStretchLastSection(false);
     captions->setFixedHeight(RowHeight);
+}
+
+PriceGridView::~PriceGridView() = default;
+
+void PriceGridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_cellPainter->fontChanged();
+    QTableView::changeEvent(event);
 }
 
 void PriceGridView::setUpRowHeader(QHeaderView *rows)
@@ -110,6 +120,7 @@ void PriceGridView::setPriceModel(PriceGridModel *model)
         QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
         QAccessible::updateAccessibility(&event);
     });
+    connect(model, &PriceGridModel::marksChanged, viewport(), qOverload<>(&QWidget::update));
     selectFirstDataRow();
 }
 

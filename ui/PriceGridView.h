@@ -6,7 +6,9 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 
+class PriceCellPainter;
 class PriceGridModel;
 class QHeaderView;
 
@@ -21,7 +23,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
 // The price grid: whole-row selection, a caption row as the header, no editing. Every data
 // cell gets its background from the grid and its text from the draw-cell handler, so the
-// handler decides the text's colour.
+// handler decides the text's colour; the grid's own cell painter draws it as the grid shows
+// it, for the handler to hand the cell to.
 class PriceGridView : public QTableView
 {
     Q_OBJECT
@@ -31,11 +34,13 @@ public:
     using DrawCellHandler = std::function<void(int, int, const QRect &, TGridDrawState, QPainter &)>;
 
     explicit PriceGridView(QWidget *parent = nullptr);
+    ~PriceGridView() override;
 
     void setPriceModel(PriceGridModel *model);
     PriceGridModel *priceModel() const { return m_model; }
     void setDrawCellHandler(DrawCellHandler handler) { m_drawCell = std::move(handler); }
     const DrawCellHandler &drawCellHandler() const { return m_drawCell; }
+    const PriceCellPainter &cellPainter() const { return *m_cellPainter; }
 
     // Makes the first data row the current, highlighted row, as in a fresh grid.
     void selectFirstDataRow();
@@ -55,10 +60,12 @@ public:
     static constexpr int RowHeight = 24;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void setUpRowHeader(QHeaderView *rows);
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     PriceGridModel *m_model = nullptr;
     DrawCellHandler m_drawCell;
+    std::unique_ptr<PriceCellPainter> m_cellPainter;
 };

@@ -519,7 +519,7 @@ void FindSortCopyTest::emptyFieldSelectsNothingNew()
     QVERIFY(m_bar->result().isEmpty());
     QVERIFY(!m_bar->showsNoMatch());
     QCOMPARE(currentArticle(), QStringLiteral("Schraube"));
-    QVERIFY(m_form->findController()->marks().empty());
+    QVERIFY(m_form->gridModel()->marks().empty());
 }
 
 void FindSortCopyTest::noMatchTintsTheField()
@@ -596,7 +596,7 @@ void FindSortCopyTest::escapeEndsFilterAndMarksKeepsArticle()
     openFind(QStringLiteral("sonder"));
     onlyMatchesBox()->click();
     QCOMPARE(m_grid->model()->rowCount(), 1);
-    QVERIFY(!m_form->findController()->marks().empty());
+    QVERIFY(!m_form->gridModel()->marks().empty());
 
     QTest::keyClick(findEdit(), Qt::Key_Escape);
     QVERIFY(!m_bar->isVisible());
@@ -606,7 +606,7 @@ void FindSortCopyTest::escapeEndsFilterAndMarksKeepsArticle()
     QCOMPARE(currentArticle(), QStringLiteral("Sonderteil"));
     QCOMPARE(m_grid->currentIndex().row(), 250);
     QVERIFY(m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex()).center()));
-    QVERIFY(m_form->findController()->marks().empty());
+    QVERIFY(m_form->gridModel()->marks().empty());
 
     // The close button does the same.
     press(Qt::Key_F, Qt::ControlModifier);
@@ -635,7 +635,7 @@ void FindSortCopyTest::stepsWorkWhileTheBarIsHidden()
     press(Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(currentArticle(), QStringLiteral("Teil 3"));
     QVERIFY(!m_bar->isVisible());
-    QVERIFY(m_form->findController()->marks().empty());
+    QVERIFY(m_form->gridModel()->marks().empty());
 }
 
 void FindSortCopyTest::sortOrders_data()
