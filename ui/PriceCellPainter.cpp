@@ -6,6 +6,7 @@
 
 #include "pricelist/Windows1252.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -24,7 +25,7 @@ constexpr int TextInset = grid::CellTextInset;
 
 } // namespace
 
-PriceCellPainter::PriceCellPainter(const PriceGridView &grid) : m_grid(grid), m_textWidths(grid.font()) { }
+PriceCellPainter::PriceCellPainter(const QAbstractScrollArea &grid) : m_grid(grid), m_textWidths(grid.font()) { }
 
 void PriceCellPainter::fontChanged()
 {
@@ -33,11 +34,10 @@ void PriceCellPainter::fontChanged()
 
 void PriceCellPainter::paint(int column, int gridRow, const QRect &rect, TGridDrawState state, QPainter &painter) const
 {
-    const PriceGridModel *model = m_grid.priceModel();
-    if (!model || gridRow <= 0 || column < 0 || column >= model->columnCount())
+    if (!m_model || gridRow <= 0 || column < 0 || column >= m_model->columnCount())
         return;
 
-    const std::string_view text = model->cell(column, gridRow);
+    const std::string_view text = m_model->cell(column, gridRow);
     if (text.empty())
         return;
 
@@ -77,7 +77,7 @@ void PriceCellPainter::paint(int column, int gridRow, const QRect &rect, TGridDr
 
 QColor PriceCellPainter::textColour(int column, int gridRow) const
 {
-    const pricelist::PriceComparison *comparison = m_grid.priceModel()->comparison();
+    const pricelist::PriceComparison *comparison = m_model->comparison();
     return cellTextColour(column, comparison ? comparison->mark(gridRow) : pricelist::ChangeMark::None,
                           m_grid.palette().color(QPalette::Text));
 }
@@ -85,7 +85,7 @@ QColor PriceCellPainter::textColour(int column, int gridRow) const
 void PriceCellPainter::paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
                                   const QRect &rect, bool selected, QPainter &painter) const
 {
-    const pricelist::TextMatcher &marks = m_grid.priceModel()->marks();
+    const pricelist::TextMatcher &marks = m_model->marks();
     if (marks.empty() || first >= last)
         return;
     thread_local std::vector<std::pair<std::size_t, std::size_t>> found;

@@ -1,7 +1,6 @@
 #include "PriceGridView.h"
 
 #include "GridGeometry.h"
-#include "PriceCellPainter.h"
 #include "PriceGridHeader.h"
 #include "PriceGridModel.h"
 
@@ -53,7 +52,7 @@ private:
 
 } // namespace
 
-PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent), m_cellPainter(std::make_unique<PriceCellPainter>(*this))
+PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
 {
     setHorizontalHeader(new PriceGridHeader(this));
     setItemDelegate(new PriceCellDelegate(this));
@@ -80,12 +79,10 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent), m_cellPainte
     captions->setFixedHeight(RowHeight);
 }
 
-PriceGridView::~PriceGridView() = default;
-
 void PriceGridView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        m_cellPainter->fontChanged();
+        m_cellPainter.fontChanged();
     QTableView::changeEvent(event);
 }
 
@@ -107,6 +104,7 @@ void PriceGridView::renewRowHeader()
 void PriceGridView::setPriceModel(PriceGridModel *model)
 {
     m_model = model;
+    m_cellPainter.setModel(model);
     setModel(model);
     // The captions mark no selected column. Given the grid's selection, the header would ask
     // at every repaint whether each column is wholly selected, which Qt answers by walking

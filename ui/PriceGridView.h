@@ -1,25 +1,15 @@
 #pragma once
 
+#include "PriceCellPainter.h"
+
 #include "pricelist/GridColumns.h"
 
-#include <QFlags>
 #include <QTableView>
 
 #include <functional>
-#include <memory>
 
-class PriceCellPainter;
 class PriceGridModel;
 class QHeaderView;
-
-// The states a cell is painted in.
-enum class GridDrawFlag {
-    gdSelected = 0x1, // the cell's row is selected
-    gdFocused = 0x2,  // the cell is the current one and the grid has the keyboard focus
-    gdFixed = 0x4,    // the cell is a caption
-};
-Q_DECLARE_FLAGS(TGridDrawState, GridDrawFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
 // The price grid: whole-row selection, a caption row as the header, no editing. Every data
 // cell gets its background from the grid and its text from the draw-cell handler, so the
@@ -34,13 +24,12 @@ public:
     using DrawCellHandler = std::function<void(int, int, const QRect &, TGridDrawState, QPainter &)>;
 
     explicit PriceGridView(QWidget *parent = nullptr);
-    ~PriceGridView() override;
 
     void setPriceModel(PriceGridModel *model);
     PriceGridModel *priceModel() const { return m_model; }
     void setDrawCellHandler(DrawCellHandler handler) { m_drawCell = std::move(handler); }
     const DrawCellHandler &drawCellHandler() const { return m_drawCell; }
-    const PriceCellPainter &cellPainter() const { return *m_cellPainter; }
+    const PriceCellPainter &cellPainter() const { return m_cellPainter; }
 
     // Makes the first data row the current, highlighted row, as in a fresh grid.
     void selectFirstDataRow();
@@ -67,5 +56,5 @@ protected:
 private:
     PriceGridModel *m_model = nullptr;
     DrawCellHandler m_drawCell;
-    std::unique_ptr<PriceCellPainter> m_cellPainter;
+    PriceCellPainter m_cellPainter{*this};
 };
