@@ -198,9 +198,6 @@ void ComparisonController::comparisonStarted(std::shared_ptr<const pricelist::Co
 void ComparisonController::comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended)
 {
     m_bar->setOnlyChanges(false);
-    // The gone articles have left the grid; a new list empties the grid anyway.
-    if (!m_model->loading())
-        m_grid->renewRowHeader();
     release(std::move(ended));
 }
 

@@ -119,6 +119,12 @@ void PriceGridView::setPriceModel(PriceGridModel *model)
         QAccessible::updateAccessibility(&event);
     });
     connect(model, &PriceGridModel::marksChanged, viewport(), qOverload<>(&QWidget::update));
+    // The gone articles have left the grid, before anyone else hears of it; a new list empties
+    // the grid anyway.
+    connect(model, &PriceGridModel::comparisonEnded, this, [this] {
+        if (!m_model->loading())
+            renewRowHeader();
+    });
     selectFirstDataRow();
 }
 

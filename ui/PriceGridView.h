@@ -37,10 +37,6 @@ public:
     void makeRowCurrent(int shownRow);
     // The grid row of the current row; -1 if there is none.
     int currentGridRow() const;
-    // Qt's row header keeps room for the most rows it ever had, eight bytes a row, also once
-    // they are gone: after the gone articles of a comparison, millions of rows, have left the
-    // grid, a new header gives that back.
-    void renewRowHeader();
 
     // Typing a letter does not jump to a matching row: that would read every cell of a list
     // that may have a million rows, and the grid never offered it.
@@ -54,6 +50,11 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // Qt's row header keeps room for the most rows it ever had, eight bytes a row, also once
+    // they are gone: after the gone articles of a comparison, millions of rows, have left the
+    // grid, a new header gives that back.
+    void renewRowHeader();
+
     PriceGridModel *m_model = nullptr;
     DrawCellHandler m_drawCell;
     PriceCellPainter m_cellPainter{*this};
