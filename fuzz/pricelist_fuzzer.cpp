@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -330,13 +331,15 @@ void checkTextFunctions(const std::string &file)
 
 // ---- The loader --------------------------------------------------------------------------
 
-// The plain table whose "file" is the fuzz input, read through the chosen buffer size.
-class MemoryFileHost final : public pricelist::PlainTableHost
+// The plain table whose "file" is the fuzz input, read through the chosen buffer size; filled
+// on the host's thread, or by the loader's own (WorkerTableHost).
+template<typename Host>
+class MemoryFileHostOf final : public Host
 {
 public:
-    MemoryFileHost(std::string file, std::size_t bufferSize) : m_file(std::move(file)), m_bufferSize(bufferSize)
+    MemoryFileHostOf(std::string file, std::size_t bufferSize) : m_file(std::move(file)), m_bufferSize(bufferSize)
     {
-        keepStatusHistory = false;
+        this->keepStatusHistory = false;
     }
 
     std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
@@ -349,6 +352,7 @@ private:
     std::string m_file;
     std::size_t m_bufferSize;
 };
+using MemoryFileHost = MemoryFileHostOf<pricelist::PlainTableHost>;
 
 // The table the loader must leave: the caption row if the first line names something, then
 // one row for each later line that does, with the euro suffix on its non-empty prices.
@@ -385,7 +389,7 @@ ExpectedTable expectedTable(const std::vector<ExpectedLine> &lines)
     return table;
 }
 
-void checkLoadedTable(const MemoryFileHost &host, const pricelist::LoadOutcome &outcome,
+void checkLoadedTable(const pricelist::PlainTableHost &host, const pricelist::LoadOutcome &outcome,
                       const std::vector<ExpectedLine> &lines, const ExpectedTable &expected)
 {
     CHECK(outcome.result == pricelist::LoadResult::Loaded);
@@ -928,6 +932,33 @@ void checkLoader(const std::string &file, std::size_t bufferSize, const std::vec
     CHECK(host.table.rowCount() == rowCount);
 }
 
+// The load on a thread of its own leaves the same table as the reference, whether it runs
+// freely or a line a turn, and a second load over the first is not disturbed by it.
+void checkLoaderOnWorker(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines,
+                         bool linePerTurn)
+{
+    MemoryFileHostOf<pricelist::WorkerTableHost> host(file, bufferSize);
+    host.oneLinePerTurn = linePerTurn;
+    host.eventInterval = std::chrono::microseconds(20);
+    host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
+    host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
+    const ExpectedTable expected = expectedTable(lines);
+    pricelist::PriceListLoader loader;
+    PriceRecord record;
+    for (int load = 1; load <= 2; ++load) {
+        const pricelist::LoadOutcome outcome = loader.load(host, record);
+        checkLoadedTable(host, outcome, lines, expected);
+        CHECK(host.messages.size() == static_cast<std::size_t>(load));
+        // Rows were told to the window in file order, none twice.
+        int next = 0;
+        for (const auto &[first, last] : host.writtenRanges) {
+            CHECK(first <= next && last >= first);
+            next = last + 1;
+        }
+        host.writtenRanges.clear();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -953,6 +984,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkSlicedValues(lines.front().text);
     checkTextFunctions(file);
     checkLoader(file, bufferSize, lines);
+    checkLoaderOnWorker(file, bufferSize, lines, data[0] & 1);
     checkComparisons(file, bufferSize);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "pricelist/BackgroundComparison.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace pricelist {
@@ -8,8 +9,9 @@ namespace pricelist {
 namespace {
 
 // The loader's host for the older list: a table and the texts the loader has for the user,
-// kept for the window to show once the thread is done.
-class OlderListHost : public TableLoaderHost
+// kept for the window to show once the thread is done. The list is read by the loader's own
+// threads, as the window's is, while this one only waits for them.
+class OlderListHost : public TableLoaderHost, private WorkerFilledGrid
 {
 public:
     OlderListHost(const ChosenFile &file, std::atomic<long long> *lineIndex, std::stop_token stop)
@@ -30,8 +32,18 @@ public:
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void processEvents() override { }
     bool isClosed() const override { return m_stop.stop_requested(); }
+    WorkerFilledGrid *workerFilledGrid() override { return this; }
 
 private:
+    PriceTable &workerTable() override { return table; }
+    // Nobody sees the older list's columns: the comparison measures the cells it shows.
+    void measureRow(const RowTexts &, ColumnWidths &) const override { }
+    void rowsWritten(int, int) override { }
+    void columnNeeds(int, int) override { }
+    // How soon a stop is seen while the list is read.
+    std::chrono::microseconds untilEventsDue() const override { return std::chrono::milliseconds(5); }
+    bool linePerTurn() const override { return false; }
+
     const ChosenFile &m_file;
     std::atomic<long long> *m_lineIndex;
     std::stop_token m_stop;

@@ -2,60 +2,12 @@
 
 #include "pricelist/LineFormat.h"
 #include "pricelist/Messages.h"
+#include "pricelist/RowBuilder.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace pricelist {
-
-namespace {
-
-using FieldViews = std::array<std::string_view, PriceRecord::FieldCount>;
-
-FieldViews viewsOf(const PriceRecord &record)
-{
-    FieldViews views;
-    for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
-        views[field] = record[field];
-    return views;
-}
-
-// The six cell texts of a line's values; prices of data rows carry the euro suffix.
-class RowBuilder
-{
-public:
-    // A row as values and tails: a price in a data row ends in the euro sign. Nothing is
-    // copied, which matters for a line of megabytes, whose price would otherwise be held twice.
-    static void buildInPieces(const FieldViews &record, bool isCaptionRow, RowTexts &values, RowTexts &tails)
-    {
-        for (int column = 0; column < ColumnCount; ++column) {
-            const auto at = static_cast<std::size_t>(column);
-            values[at] = record[FieldOfColumn[at]];
-            tails[at] = !isPriceColumn(column) || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
-        }
-    }
-
-    // The same row with the tails joined on, as a short row is written.
-    RowTexts build(const FieldViews &record, bool isCaptionRow)
-    {
-        RowTexts texts, tails;
-        buildInPieces(record, isCaptionRow, texts, tails);
-        for (int column = FirstPriceColumn; column < ColumnCount; ++column) {
-            const auto at = static_cast<std::size_t>(column);
-            if (tails[at].empty())
-                continue;
-            std::string &price = m_prices[at - FirstPriceColumn];
-            price.assign(texts[at]).append(tails[at]);
-            texts[at] = price;
-        }
-        return texts;
-    }
-
-private:
-    std::array<std::string, ColumnCount - FirstPriceColumn> m_prices;
-};
-
-} // namespace
 
 void LoaderHost::setProgress(long long lineIndex)
 {
@@ -126,7 +78,9 @@ LoadOutcome PriceListLoader::run(LoaderHost &host, PriceRecord &record, OpenedFi
     LoadOutcome outcome;
     host.loadBegins();
     try {
-        outcome = fill(host, record, opened.chosen, *opened.file);
+        WorkerFilledGrid *grid = host.workerFilledGrid();
+        outcome = grid ? fillOnWorker(host, *grid, record, opened.chosen, *opened.file)
+                       : fill(host, record, opened.chosen, *opened.file);
     } catch (...) {
         record.releaseLargeBuffers();
         host.loadEnds();
@@ -260,6 +214,112 @@ LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const C
         outcome.result = LoadResult::Loaded;
         host.setStatusText(messages::LoadedStatus);
         host.showMessage(messages::loadedText(outcome.articles));
+    }
+    return outcome;
+}
+
+void PriceListLoader::show(LoaderHost &host, WorkerFilledGrid &grid, const LoadWorker &worker, bool linePerTurn,
+                           Shown &shown)
+{
+    // Widths first: they are measured behind the rows, and must be whole at the end.
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int needed = worker.widthNeeded(column);
+        int &known = shown.widths[static_cast<std::size_t>(column)];
+        if (needed > known)
+            grid.columnNeeds(column, known = needed);
+    }
+    const LoadWorker::Progress progress = worker.progress();
+    if (progress.linesRead <= shown.linesRead)
+        return;
+    // A line a turn, or all that was read.
+    const long long linesRead = linePerTurn ? shown.linesRead + 1 : progress.linesRead;
+    const int lastRow = linePerTurn ? worker.rowAfterLine(shown.linesRead) : progress.lastRow;
+    if (lastRow > shown.lastRow) {
+        grid.rowsWritten(shown.lastRow + 1, lastRow);
+        // The grid keeps its start rows until the first article comes.
+        if (lastRow > CaptionRow && lastRow + 1 > StartRowCount)
+            host.setRowCount(lastRow + 1);
+        shown.lastRow = lastRow;
+    }
+    host.setProgress(linesRead - 1);
+    shown.linesRead = linesRead;
+}
+
+LoadOutcome PriceListLoader::fillOnWorker(LoaderHost &host, WorkerFilledGrid &grid, PriceRecord &record,
+                                          const ChosenFile &chosen, LineSource &file)
+{
+    LoadOutcome outcome;
+    const std::uint64_t thisLoad = ++m_loadsOpened;
+    host.clearCells();
+    host.setRowCount(StartRowCount);
+    const auto stillOurs = [&] { return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed(); };
+
+    // Events get a turn before the first line, as they do on the window's thread: a command
+    // given right after the dialog closed meets the load before it read anything.
+    host.processEvents();
+    if (!stillOurs()) {
+        outcome.result = LoadResult::Abandoned;
+        return outcome;
+    }
+
+    // With a line a turn the worker stays a little ahead, so that a step into the load finds
+    // the file read hardly further than the window shows.
+    const bool linePerTurn = grid.linePerTurn();
+    LoadWorker worker(file, grid.workerTable(), record, host.maxRowCount(),
+                      [&grid](const RowTexts &cells, ColumnWidths &widest) { grid.measureRow(cells, widest); },
+                      linePerTurn ? LinesAheadOfATurn : LoadWorker::Unlimited);
+    Shown shown;
+    const auto leave = [&](LoadResult result) {
+        worker.stop();
+        outcome.result = result;
+        outcome.linesRead = shown.linesRead;
+        outcome.articles = std::max(shown.lastRow, CaptionRow);
+    };
+    for (;;) {
+        // The window sleeps until its events are due or the worker is done; with a line a turn,
+        // once it has shown all that was read, until the worker is a stretch ahead again (not
+        // woken for every line), but not so long that a person would notice.
+        if (!linePerTurn)
+            worker.waitFor(LoadWorker::Unlimited, grid.untilEventsDue());
+        else if (worker.progress().linesRead <= shown.linesRead)
+            worker.waitFor(shown.linesRead + LinesAheadOfATurn / 4, std::chrono::milliseconds(1));
+        // As on the window's thread, events get a turn after the last line too.
+        if (worker.finished() && worker.progress().linesRead == shown.linesRead) {
+            show(host, grid, worker, linePerTurn, shown); // the widths of the last rows
+            break;
+        }
+        show(host, grid, worker, linePerTurn, shown);
+        worker.takeLines(shown.linesRead);
+        host.processEvents();
+        if (!stillOurs()) {
+            leave(LoadResult::Abandoned);
+            return outcome;
+        }
+    }
+    leave(LoadResult::Loaded); // the worker has ended: this only joins it
+    if (const std::exception_ptr failure = worker.failure())
+        std::rethrow_exception(failure);
+
+    switch (worker.end()) {
+    case LoadWorker::End::TooManyRows:
+        outcome.result = LoadResult::TooManyRows;
+        host.setStatusText(messages::ReadErrorStatus);
+        host.showMessage(messages::tooManyRowsText(chosen.displayName, outcome.articles));
+        break;
+    case LoadWorker::End::ReadError:
+        outcome.result = LoadResult::ReadError;
+        host.setStatusText(messages::ReadErrorStatus);
+        host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));
+        break;
+    case LoadWorker::End::Stopped:
+        // Only this loader stops a worker, and it has left above when it did.
+        outcome.result = LoadResult::Abandoned;
+        break;
+    default:
+        outcome.result = LoadResult::Loaded;
+        host.setStatusText(messages::LoadedStatus);
+        host.showMessage(messages::loadedText(outcome.articles));
+        break;
     }
     return outcome;
 }

@@ -2,10 +2,12 @@
 
 #include "pricelist/GridColumns.h"
 #include "pricelist/LineReader.h"
+#include "pricelist/LoadWorker.h"
 #include "pricelist/PriceRecord.h"
 #include "pricelist/PriceTable.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -19,6 +21,31 @@ struct ChosenFile
 {
     std::string path;        // bytes for open(2)
     std::string displayName; // UTF-8, as the user should read it in messages
+};
+
+// A grid whose rows a thread of the loader's own reads and writes (LoadWorker), while the
+// window's thread handles events and shows the rows written so far. Only measureRow() runs on
+// the worker; the rest is the window's thread's.
+class WorkerFilledGrid
+{
+public:
+    // The table the worker writes into. Until the load has ended the window reads only rows it
+    // was told of with rowsWritten(), and writes nothing into it.
+    virtual PriceTable &workerTable() = 0;
+    // Widens `widest` to the widths the columns need to show these cells whole. Runs on the
+    // worker for every row: it may read only what does not change during a load.
+    virtual void measureRow(const RowTexts &cells, ColumnWidths &widest) const = 0;
+    // Grid rows first to last have been written into the table since the last call.
+    virtual void rowsWritten(int first, int last) = 0;
+    // The rows written since the last call need `column` to be `width` pixels wide.
+    virtual void columnNeeds(int column, int width) = 0;
+    // How long the window's thread may wait for the worker before its events are due.
+    virtual std::chrono::microseconds untilEventsDue() const = 0;
+    // Events are to run between any two lines: the worker then reads a line a turn.
+    virtual bool linePerTurn() const = 0;
+
+protected:
+    ~WorkerFilledGrid() = default;
 };
 
 // What the loader needs of the window it fills: a file, a grid to write rows into, a word to
@@ -67,6 +94,10 @@ public:
     }
     // True once the window has been closed: a running load then stops.
     virtual bool isClosed() const = 0;
+
+    // A grid that a thread of the loader's own may fill, or nothing: then the load reads the
+    // list on the window's thread, a line between two turns of its events.
+    virtual WorkerFilledGrid *workerFilledGrid() { return nullptr; }
 
 private:
     std::string m_progressText;
@@ -134,6 +165,18 @@ private:
     std::optional<OpenedFile> open(LoaderHost &host, std::optional<ChosenFile> given, LoadOutcome &outcome);
     LoadOutcome run(LoaderHost &host, PriceRecord &record, OpenedFile opened);
     LoadOutcome fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file);
+    LoadOutcome fillOnWorker(LoaderHost &host, WorkerFilledGrid &grid, PriceRecord &record, const ChosenFile &chosen,
+                             LineSource &file);
+    // Tells the host how far the worker has got since the last call: rows, widths, progress.
+    struct Shown
+    {
+        long long linesRead = 0;
+        int lastRow = -1;
+        ColumnWidths widths{};
+    };
+    static void show(LoaderHost &host, WorkerFilledGrid &grid, const LoadWorker &worker, bool linePerTurn,
+                     Shown &shown);
+    static constexpr long long LinesAheadOfATurn = 1024;
 
     std::uint64_t m_loadsOpened = 0;
     bool m_loadingInTurn = false;

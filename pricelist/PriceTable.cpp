@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace pricelist {
 
@@ -35,6 +36,14 @@ PriceTable::Block::~Block()
 {
     if (m_data)
         ::munmap(m_data, m_size);
+}
+
+void PriceTable::Block::touch()
+{
+    // A read would map the shared zero page; only a write has the page provided.
+    static const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < m_size; at += pageSize)
+        reinterpret_cast<volatile char *>(m_data)[at] = 0;
 }
 
 namespace {
@@ -97,6 +106,10 @@ bool writeRowAt(char *header, const RowTexts &values, const RowTexts &tails,
 
 } // namespace
 
+PriceTable::PriceTable() : m_placeDirectory(new std::atomic<RowPlace *>[MaxPlacePages]())
+{
+}
+
 std::string_view PriceTable::cell(int column, int row) const
 {
     if (column < 0 || column >= ColumnCount)
@@ -122,9 +135,30 @@ PriceTable::RowPlace PriceTable::placeOf(int row) const
     if (row < 0)
         return 0;
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
-    if (page >= m_placePages.size())
+    if (!m_placeDirectory || page >= MaxPlacePages)
         return 0;
-    return reinterpret_cast<const RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage];
+    RowPlace *const places = m_placeDirectory[page].load(std::memory_order_acquire);
+    if (!places)
+        return 0;
+    return std::atomic_ref<RowPlace>(places[static_cast<std::size_t>(row) % PlacesPerPage]).load(std::memory_order_acquire);
+}
+
+void PriceTable::addPlacePage(Block page)
+{
+    if (!m_placeDirectory)
+        m_placeDirectory.reset(new std::atomic<RowPlace *>[MaxPlacePages]()); // a table moved from
+    m_bytesReserved += page.size();
+    m_placePages.reserve(m_placePages.size() + 1);
+    m_placePages.push_back(std::move(page));
+    m_placeDirectory[m_placePages.size() - 1].store(reinterpret_cast<RowPlace *>(m_placePages.back().get()),
+                                                    std::memory_order_release);
+}
+
+void PriceTable::dropLastPlacePage()
+{
+    m_placeDirectory[m_placePages.size() - 1].store(nullptr, std::memory_order_relaxed);
+    m_bytesReserved -= m_placePages.back().size();
+    m_placePages.pop_back();
 }
 
 char *PriceTable::allocate(std::size_t bytes)
@@ -141,7 +175,10 @@ char *PriceTable::allocate(std::size_t bytes)
             return m_blocks.back().get();
         }
         m_blocks.reserve(m_blocks.size() + 1);
-        m_blocks.emplace_back(BlockSize);
+        if (std::optional<Block> supplied = m_blockSupply ? m_blockSupply() : std::nullopt)
+            m_blocks.push_back(std::move(*supplied));
+        else
+            m_blocks.emplace_back(BlockSize);
         m_bytesReserved += BlockSize;
         m_free = m_blocks.back().get();
         m_freeBytes = BlockSize;
@@ -169,11 +206,8 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
         throw std::length_error("Eine Zeile der Preisliste ist zu lang.");
 
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
-    while (m_placePages.size() <= page) {
-        m_placePages.reserve(m_placePages.size() + 1);
-        m_placePages.emplace_back(BlockSize); // mapped anew, so all zero: no row written
-        m_bytesReserved += BlockSize;
-    }
+    while (m_placePages.size() <= page)
+        addPlacePage(Block(BlockSize)); // mapped anew, so all zero: no row written
     // The texts may be views into this table's own rows (setCell): they are copied before the
     // row is pointed at its new bytes, and the old bytes stay where they are.
     const bool wide = total > std::numeric_limits<std::uint16_t>::max();
@@ -185,8 +219,9 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
                               : writeRowAt<std::uint16_t>(header, values, tails, betweenSlices);
     if (!written)
         return false;
-    reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage] =
-        reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0);
+    RowPlace &place = reinterpret_cast<RowPlace *>(m_placePages[page].get())[static_cast<std::size_t>(row) % PlacesPerPage];
+    std::atomic_ref<RowPlace>(place).store(reinterpret_cast<RowPlace>(header) | (wide ? WideHeader : 0),
+                                           std::memory_order_release);
     if (row != CaptionRow)
         for (std::size_t column = 0; column < values.size(); ++column)
             noteLength(int(column), row, values[column].size() + tails[column].size());
@@ -222,6 +257,10 @@ void PriceTable::clearCells()
     m_lentSource.reset();
     m_lentFirstRow = 0;
     m_lentPagesFrom = 0;
+    if (m_placeDirectory) {
+        for (std::size_t page = 0; page < m_placePages.size(); ++page)
+            m_placeDirectory[page].store(nullptr, std::memory_order_relaxed);
+    }
     std::vector<Block>().swap(m_placePages); // gives the memory back, not just the contents
     std::vector<Block>().swap(m_blocks);
     m_free = nullptr;
@@ -267,15 +306,10 @@ void PriceTable::showLentRows(LentRows rows)
     // This table's own rows from the first lent one on are hidden for good, as rows written
     // over are; so are the pages that hold only such rows.
     const std::size_t keptPages = firstPage + (inFirstPage != 0 ? 1 : 0);
-    while (m_placePages.size() > keptPages) {
-        m_bytesReserved -= m_placePages.back().size();
-        m_placePages.pop_back();
-    }
-    while (m_placePages.size() < keptPages) {
-        m_placePages.reserve(m_placePages.size() + 1);
-        m_placePages.emplace_back(BlockSize);
-        m_bytesReserved += BlockSize;
-    }
+    while (m_placePages.size() > keptPages)
+        dropLastPlacePage();
+    while (m_placePages.size() < keptPages)
+        addPlacePage(Block(BlockSize));
     std::size_t lentPage = 0;
     if (inFirstPage != 0 && !rows.m_placePages.empty()) {
         // The page where the lent rows begin holds rows of this table too: its places are copied.
@@ -285,11 +319,8 @@ void PriceTable::showLentRows(LentRows rows)
         lentPage = 1;
     }
     m_lentPagesFrom = m_placePages.size();
-    m_placePages.reserve(m_placePages.size() + rows.m_placePages.size() - lentPage);
-    for (; lentPage < rows.m_placePages.size(); ++lentPage) {
-        m_bytesReserved += rows.m_placePages[lentPage].size();
-        m_placePages.push_back(std::move(rows.m_placePages[lentPage]));
-    }
+    for (; lentPage < rows.m_placePages.size(); ++lentPage)
+        addPlacePage(std::move(rows.m_placePages[lentPage]));
     m_lentFirstRow = rows.m_firstRow;
     m_lentSource = std::move(rows.m_source);
     m_rowCount = rows.m_firstRow + rows.m_rowCount;
@@ -299,10 +330,8 @@ void PriceTable::returnLentRows()
 {
     if (!m_lentSource)
         return;
-    while (m_placePages.size() > m_lentPagesFrom) {
-        m_bytesReserved -= m_placePages.back().size();
-        m_placePages.pop_back();
-    }
+    while (m_placePages.size() > m_lentPagesFrom)
+        dropLastPlacePage();
     const std::size_t first = static_cast<std::size_t>(m_lentFirstRow);
     if (const std::size_t inFirstPage = first % PlacesPerPage; inFirstPage != 0 && first / PlacesPerPage < m_placePages.size()) {
         auto *own = reinterpret_cast<RowPlace *>(m_placePages[first / PlacesPerPage].get());

@@ -3,8 +3,10 @@
 #include "pricelist/GridColumns.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -22,9 +24,15 @@ using RowTexts = std::array<std::string_view, ColumnCount>;
 // six cell ends followed by its texts, and a row is found through one pointer. Nothing is
 // allocated per row. A rewritten row leaves its old bytes behind until the cells are cleared.
 // Cells may be written beyond the row count; they are kept and show once the count reaches them.
+//
+// One thread may write rows while others read rows written before: a row is found through
+// pages of places that never move, and its place is stored only once its texts are in, so a
+// reader that learnt of a row from the writer (a count handed over with release and acquire)
+// sees it whole. Clearing, the row count, setCell and lent rows belong to one thread with no
+// writer at work.
 class PriceTable
 {
-private:
+public:
     // Memory mapped from the system for this table alone, so that clearing the cells gives
     // it back at once, whatever the allocator would keep.
     class Block
@@ -36,14 +44,16 @@ private:
         ~Block();
         char *get() const { return m_data; }
         std::size_t size() const { return m_size; }
+        // Has the system provide every page now, on the calling thread, rather than at the
+        // first write into each.
+        void touch();
 
     private:
         char *m_data;
         std::size_t m_size;
     };
 
-public:
-    PriceTable() = default;
+    PriceTable();
     PriceTable(PriceTable &&) = default;
     PriceTable &operator=(PriceTable &&) = default;
 
@@ -121,6 +131,12 @@ public:
     // Rows are gathered in blocks of this size; a larger row gets a block of its own.
     static constexpr std::size_t BlockSize = 2 << 20;
 
+    // Where the writer takes its next block of BlockSize from, when set: a thread with time
+    // to spare can have the pages provided ahead of the writer, whose time the system's
+    // clearing of fresh pages would otherwise take. Nothing means a block is mapped here.
+    using BlockSupply = std::function<std::optional<Block>()>;
+    void setBlockSupply(BlockSupply supply) { m_blockSupply = std::move(supply); }
+
 private:
     // Where a row lies: the address of its header, whose lowest bit tells the header's kind.
     // Nearly every row is shorter than 64 KiB and keeps its six ends in 16 bits each; a
@@ -132,18 +148,25 @@ private:
     char *allocate(std::size_t bytes);
 
     std::vector<Block> m_blocks;
+    BlockSupply m_blockSupply;
     char *m_free = nullptr;        // the unused end of the last block
     std::size_t m_freeBytes = 0;
     std::size_t m_bytesReserved = 0;
     // The rows' places, in pages that are never moved or copied as the table grows; 0 for a
     // row never written.
     static constexpr std::size_t PlacesPerPage = BlockSize / sizeof(RowPlace);
+    // Enough pages for every row an int can number: the directory is never reallocated under
+    // a reader, as a growing vector of pages would be.
+    static constexpr std::size_t MaxPlacePages = std::size_t(std::numeric_limits<int>::max()) / PlacesPerPage + 1;
     RowPlace placeOf(int row) const;
-    std::vector<Block> m_placePages;
+    std::vector<Block> m_placePages; // owned here, in the order of the directory
+    std::unique_ptr<std::atomic<RowPlace *>[]> m_placeDirectory;
     int m_rowCount = 0;
     void noteLength(int column, int row, std::size_t bytes);
     std::array<LongestCells, ColumnCount> m_longest{};
-
+    // Every change to m_placePages goes through these two, which keep the directory in step.
+    void addPlacePage(Block page);
+    void dropLastPlacePage();
 
     // Lent rows: from m_lentFirstRow on, in place pages from m_lentPagesFrom on and in the
     // page before that where they begin inside it.

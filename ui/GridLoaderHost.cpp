@@ -127,13 +127,43 @@ bool GridLoaderHost::writeLongRow(int row, const pricelist::RowTexts &values, co
 
 void GridLoaderHost::fitColumn(int column, std::string_view text)
 {
+    widenColumn(column, grid::fittedColumnWidth(m_columnWidths[static_cast<std::size_t>(column)], text, m_textWidths));
+}
+
+void GridLoaderHost::widenColumn(int column, int width)
+{
+    if (column >= grid::FittedColumnCount)
+        return;
     int &current = m_columnWidths[static_cast<std::size_t>(column)];
-    const int needed = grid::fittedColumnWidth(current, text, m_textWidths);
-    if (needed == current)
+    if (width <= current)
         return;
     QHeaderView *header = m_grid->horizontalHeader();
-    header->resizeSection(column, needed);
+    header->resizeSection(column, width);
     current = header->sectionSize(column);
+}
+
+pricelist::PriceTable &GridLoaderHost::workerTable()
+{
+    return m_model->tableForLoad();
+}
+
+void GridLoaderHost::measureRow(const pricelist::RowTexts &cells, pricelist::ColumnWidths &widest) const
+{
+    for (int column = 0; column < grid::FittedColumnCount; ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        widest[at] = grid::fittedColumnWidth(widest[at], cells[at], m_textWidths);
+    }
+}
+
+void GridLoaderHost::rowsWritten(int first, int last)
+{
+    m_model->rowsWritten(first, last);
+}
+
+std::chrono::microseconds GridLoaderHost::untilEventsDue() const
+{
+    const auto due = m_lastPumpEnd + m_pacing.pumpInterval - Clock::now();
+    return std::max(std::chrono::duration_cast<std::chrono::microseconds>(due), std::chrono::microseconds(0));
 }
 
 void GridLoaderHost::setRowCount(int rowCount)

@@ -39,7 +39,7 @@ struct LoadStatistics
 // and the pacing that lets a load share the thread with the window's events. The loader
 // writes into the grid's table with every line, and the columns widen to show what is
 // written; the screen follows at the pace above.
-class GridLoaderHost final : public QObject, public pricelist::LoaderHost
+class GridLoaderHost final : public QObject, public pricelist::LoaderHost, private pricelist::WorkerFilledGrid
 {
     Q_OBJECT
 
@@ -62,6 +62,7 @@ public:
     void processEvents() override;
     void processEventsAfter(std::size_t lineBytes) override;
     bool isClosed() const override { return m_closed; }
+    pricelist::WorkerFilledGrid *workerFilledGrid() override { return this; }
 
     // A file chosen other than in the dialog, as if chosen there: the dialog offers it next.
     pricelist::ChosenFile choose(const QString &path);
@@ -88,13 +89,23 @@ private:
 
     // Widens a column to show the whole of a text written into it.
     void fitColumn(int column, std::string_view text);
+    // Widens a column to this width, unless it is as wide already.
+    void widenColumn(int column, int width);
+
+    // The grid as a thread of the loader's fills it.
+    pricelist::PriceTable &workerTable() override;
+    void measureRow(const pricelist::RowTexts &cells, pricelist::ColumnWidths &widest) const override;
+    void rowsWritten(int first, int last) override;
+    void columnNeeds(int column, int width) override { widenColumn(column, width); }
+    std::chrono::microseconds untilEventsDue() const override;
+    bool linePerTurn() const override { return m_pacing.pumpInterval <= Clock::duration::zero(); }
 
     QWidget *m_window;
     QFileDialog *m_dialog;
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     QStatusBar *m_statusBar;
-    TextWidths m_textWidths;
+    const TextWidths m_textWidths; // read by the loader's thread too: never changed
     // Read on every line; kept here and told of every change, also of the user's dragging.
     std::array<int, pricelist::ColumnCount> m_columnWidths{};
 

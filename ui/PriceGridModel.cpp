@@ -29,11 +29,11 @@ bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, co
 {
     if (!m_table->setRow(gridRow, values, tails, betweenSlices))
         return false;
-    noteChanged(gridRow, gridRow);
+    rowsWritten(gridRow, gridRow);
     return true;
 }
 
-void PriceGridModel::noteChanged(int firstGridRow, int lastGridRow)
+void PriceGridModel::rowsWritten(int firstGridRow, int lastGridRow)
 {
     m_firstChangedRow = m_firstChangedRow < 0 ? firstGridRow : std::min(m_firstChangedRow, firstGridRow);
     m_lastChangedRow = std::max(m_lastChangedRow, lastGridRow);
@@ -209,7 +209,7 @@ void PriceGridModel::showComparison(std::shared_ptr<const pricelist::ComparedLis
     const int newerRows = lists->comparison.newerRowCount();
     std::shared_ptr<const pricelist::ComparedLists> replaced = setComparedColumns(std::move(lists));
     // The gone articles are new rows, or rows that showed another comparison's.
-    noteChanged(newerRows, m_table->rowCount() - 1);
+    rowsWritten(newerRows, m_table->rowCount() - 1);
     publish();
     if (rowCount() > 0)
         emit dataChanged(index(0, pricelist::ColumnCount), index(rowCount() - 1, pricelist::ComparedColumnCount - 1),

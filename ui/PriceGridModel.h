@@ -47,6 +47,12 @@ public:
     bool writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                   const pricelist::PriceTable::BetweenSlices &betweenSlices);
     void setGridRowCount(int gridRowCount);
+    // The table lent to a load's own thread, which writes the list's rows into it while
+    // loading(); the only way to write the table other than through this class.
+    pricelist::PriceTable &tableForLoad() { return *m_table; }
+    // Grid rows written into the table by someone else (a load's own thread): they show at the
+    // next publish() like rows written here.
+    void rowsWritten(int firstGridRow, int lastGridRow);
     // Empties every cell and goes back to the caption row and one empty data row, at once,
     // also on the screen.
     void clearCells();
@@ -138,8 +144,6 @@ signals:
 
 private:
     void changeOrder(pricelist::RowOrder order);
-    // Grid rows written since the last publish().
-    void noteChanged(int firstGridRow, int lastGridRow);
     // Puts "Vorher" and "Änderung" in or takes them out, as `lists` asks; returns the
     // comparison shown before.
     std::shared_ptr<const pricelist::ComparedLists> setComparedColumns(std::shared_ptr<const pricelist::ComparedLists> lists);

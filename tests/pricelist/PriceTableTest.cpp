@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +48,64 @@ TEST(PriceTable, ClearingEmptiesCellsAndKeepsTheRowCount)
     table.clearCells();
     EXPECT_EQ(table.cell(0, 3), "");
     EXPECT_EQ(table.rowCount(), 7);
+}
+
+// A load writes rows on its own thread while the window reads those it was told of: every row
+// below the count handed over reads whole, across new blocks and new pages of row places.
+TEST(PriceTable, ReadsRowsHandedOverWhileMoreAreWritten)
+{
+    pricelist::PriceTable table;
+    constexpr int Rows = 600000; // more than one page of row places
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int row = 0; row < Rows; ++row) {
+            const std::string number = std::to_string(row);
+            table.setRow(row, {number, "b", row % 1000 ? "" : std::string(100000, 'x'), "d", number, "f"});
+            written.store(row + 1, std::memory_order_release);
+        }
+    });
+    int mismatches = 0;
+    for (int seen = 0; seen < Rows;) {
+        const int now = written.load(std::memory_order_acquire);
+        for (int row = seen; row < now; ++row)
+            mismatches += table.cell(0, row) != std::to_string(row) || table.cell(4, row) != table.cell(0, row)
+                          || table.cell(5, row) != "f";
+        // An earlier row again: its place must not have moved meanwhile.
+        if (now > 0)
+            mismatches += table.cell(0, now / 2) != std::to_string(now / 2);
+        seen = now;
+    }
+    writer.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Blocks provided ahead by another thread are used as they come, and the table maps its own
+// when none is ready; rows read back the same either way.
+TEST(PriceTable, TakesItsBlocksFromTheSupplyWhenOneIsReady)
+{
+    pricelist::PriceTable table;
+    int asked = 0;
+    int given = 0;
+    table.setBlockSupply([&]() -> std::optional<pricelist::PriceTable::Block> {
+        if (++asked % 2 == 0)
+            return std::nullopt;
+        ++given;
+        pricelist::PriceTable::Block block(pricelist::PriceTable::BlockSize);
+        block.touch();
+        return block;
+    });
+    const std::string text(1000, 'x');
+    constexpr int Rows = 10000; // about five blocks
+    for (int row = 0; row < Rows; ++row)
+        table.setRow(row, {std::to_string(row), text, "", "", "", ""});
+    table.setBlockSupply({});
+    EXPECT_GE(asked, 4);
+    EXPECT_GE(given, 2);
+    EXPECT_EQ(table.bytesReserved() % pricelist::PriceTable::BlockSize, 0u);
+    for (int row = 0; row < Rows; ++row) {
+        ASSERT_EQ(table.cell(0, row), std::to_string(row));
+        ASSERT_EQ(table.cell(1, row), text);
+    }
 }
 
 // Rows lie back to back in blocks of memory; a row that does not fit in what is left of a

@@ -75,6 +75,20 @@ long long PlainTableHost::textWidth(std::string_view text) const
     return width;
 }
 
+void WorkerTableHost::measureRow(const RowTexts &cells, ColumnWidths &widest) const
+{
+    for (int column = 0; column < grid::FittedColumnCount; ++column) {
+        const auto at = static_cast<std::size_t>(column);
+        widest[at] = grid::fittedColumnWidth(widest[at], cells[at], ByteWidths{*this});
+    }
+}
+
+void WorkerTableHost::columnNeeds(int column, int width)
+{
+    int &current = columnWidths[static_cast<std::size_t>(column)];
+    current = std::max(current, width);
+}
+
 void PlainTableHost::setStatusText(std::string_view text)
 {
     statusText.assign(text);

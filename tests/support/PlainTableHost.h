@@ -4,9 +4,11 @@
 #include "pricelist/PriceTable.h"
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pricelist {
@@ -47,6 +49,29 @@ public:
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void processEvents() override;
     bool isClosed() const override { return closed; }
+};
+
+// The same host with a grid that the loader fills from a thread of its own (LoadWorker), as
+// the window's is: for comparing that load with the one on the host's thread.
+class WorkerTableHost : public PlainTableHost, private WorkerFilledGrid
+{
+public:
+    // The worker reads a line a turn, as when the window runs its events between any two.
+    bool oneLinePerTurn = false;
+    // How long the loader waits for the worker between two event turns.
+    std::chrono::microseconds eventInterval{200};
+    // Every rowsWritten() call, in order.
+    std::vector<std::pair<int, int>> writtenRanges;
+
+    WorkerFilledGrid *workerFilledGrid() override { return this; }
+
+private:
+    PriceTable &workerTable() override { return table; }
+    void measureRow(const RowTexts &cells, ColumnWidths &widest) const override;
+    void rowsWritten(int first, int last) override { writtenRanges.emplace_back(first, last); }
+    void columnNeeds(int column, int width) override;
+    std::chrono::microseconds untilEventsDue() const override { return eventInterval; }
+    bool linePerTurn() const override { return oneLinePerTurn; }
 };
 
 } // namespace pricelist
