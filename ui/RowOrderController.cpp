@@ -39,11 +39,6 @@ RowOrderController::~RowOrderController()
     stopWork();
 }
 
-bool RowOrderController::filtering() const
-{
-    return m_model->filtering();
-}
-
 void RowOrderController::filtersChanged()
 {
     if (!m_model->loading())
@@ -102,7 +97,7 @@ void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, in
     // What was being composed is of no use any more.
     stopComposing();
     const bool sorted = m_shownDirection != SortDirection::FileOrder;
-    if (!filtering() && (!sorted || ready)) {
+    if (!m_model->filtering() && (!sorted || ready)) {
         if (article < 0)
             article = m_grid->currentGridRow();
         // The view would keep a persistent index for every selected row through the change;
@@ -145,7 +140,7 @@ void RowOrderController::keepArticle(int article)
 {
     const bool sorted = m_shownDirection != SortDirection::FileOrder;
     int shown = article < 0 ? -1 : m_model->shownRow(article);
-    if (shown < 0 && filtering() && !sorted) {
+    if (shown < 0 && m_model->filtering() && !sorted) {
         // The current article is no longer shown: the next one that is takes its place.
         const std::vector<int> &rows = m_model->rowOrder().rows();
         shown = int(std::lower_bound(rows.begin(), rows.end(), article) - rows.begin());

@@ -38,8 +38,6 @@ public:
     int sortColumn() const { return m_sortColumn; }
     pricelist::SortDirection sortDirection() const { return m_sortDirection; }
 
-    bool filtering() const;
-
     // Ends the sort at work at once: the window is closing.
     void stopWork();
     // A sort, or the rows to show, still at work on another thread.
