@@ -933,12 +933,14 @@ void checkLoader(const std::string &file, std::size_t bufferSize, const std::vec
 }
 
 // The load on a thread of its own leaves the same table as the reference, whether it runs
-// freely or a line a turn, and a second load over the first is not disturbed by it.
+// freely, in halves or a line a turn, and a second load over the first is not disturbed by it.
 void checkLoaderOnWorker(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines,
-                         bool linePerTurn)
+                         bool linePerTurn, bool inHalves)
 {
     MemoryFileHostOf<pricelist::WorkerTableHost> host(file, bufferSize);
     host.oneLinePerTurn = linePerTurn;
+    // Read in halves side by side whenever the input has a line feed behind its middle.
+    host.halvesFromBytes = inHalves ? 1 : std::numeric_limits<std::size_t>::max();
     host.eventInterval = std::chrono::microseconds(20);
     host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
     host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
@@ -984,7 +986,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkSlicedValues(lines.front().text);
     checkTextFunctions(file);
     checkLoader(file, bufferSize, lines);
-    checkLoaderOnWorker(file, bufferSize, lines, data[0] & 1);
+    checkLoaderOnWorker(file, bufferSize, lines, data[0] & 1, data[0] & 2);
     checkComparisons(file, bufferSize);
     return 0;
 }

@@ -33,8 +33,17 @@ public:
 
     ssize_t read(char *buffer, std::size_t size) override
     {
+        if (m_end) {
+            // The first half ends where the second begins, and is checked there as the whole
+            // file is at its end: the later of the two checks sees the file as it was last.
+            if (m_start + m_bytesRead == *m_end)
+                return changedWhileRead() ? -1 : 0;
+            size = std::min(size, static_cast<std::size_t>(*m_end - m_start - m_bytesRead));
+        }
         for (;;) {
-            const ssize_t got = ::read(m_descriptor, buffer, size);
+            // The second half is read from its place, leaving the first half's file position be.
+            const ssize_t got = m_start == 0 ? ::read(m_descriptor, buffer, size)
+                                             : ::pread(m_descriptor, buffer, size, m_start + m_bytesRead);
             if (got > 0)
                 m_bytesRead += got;
             if (got == 0 && changedWhileRead())
@@ -44,7 +53,41 @@ public:
         }
     }
 
+    std::unique_ptr<ByteSource> cutAtMiddleLine(std::size_t minimumBytes) override
+    {
+        const off_t size = m_opened.st_size;
+        if (m_bytesRead != 0 || m_start != 0 || m_end || size <= 0 || static_cast<std::uint64_t>(size) < minimumBytes)
+            return nullptr;
+        // A line runs to the next line feed: one is looked for behind the middle, within
+        // reason, as a list of one long line has no second half.
+        constexpr off_t LookFor = 16 << 20;
+        std::string chunk(64 * 1024, '\0');
+        std::optional<off_t> cut;
+        for (off_t at = size / 2; !cut && at < size && at < size / 2 + LookFor;) {
+            const ssize_t got = ::pread(m_descriptor, chunk.data(), chunk.size(), at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return nullptr;
+            if (const void *lineFeed = std::memchr(chunk.data(), '\n', static_cast<std::size_t>(got)))
+                cut = at + (static_cast<const char *>(lineFeed) - chunk.data()) + 1;
+            at += got;
+        }
+        if (!cut || *cut >= size)
+            return nullptr;
+        const int second = ::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+        if (second < 0)
+            return nullptr;
+        m_end = *cut;
+        return std::unique_ptr<ByteSource>(new FileByteSource(second, m_opened, *cut));
+    }
+
 private:
+    FileByteSource(int descriptor, const struct stat &opened, off_t start)
+        : m_descriptor(descriptor), m_opened(opened), m_start(start)
+    {
+    }
+
     // A file cut short or rewritten while it was read ends in a fragment of some line, which
     // must not pass for an article. Files that give no size, such as those in /proc, are
     // read as far as they go.
@@ -55,12 +98,15 @@ private:
         struct stat now {};
         if (::fstat(m_descriptor, &now) != 0)
             return true;
-        return now.st_size != m_bytesRead || now.st_size != m_opened.st_size || now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec
+        const off_t reachedEnd = m_end ? m_opened.st_size : m_start + m_bytesRead;
+        return now.st_size != reachedEnd || now.st_size != m_opened.st_size || now.st_mtim.tv_sec != m_opened.st_mtim.tv_sec
             || now.st_mtim.tv_nsec != m_opened.st_mtim.tv_nsec;
     }
 
     int m_descriptor;
     struct stat m_opened;
+    off_t m_start = 0;         // where a second half begins in the file
+    std::optional<off_t> m_end; // where a first half ends, once a second one was cut off
     off_t m_bytesRead = 0;
 };
 
@@ -126,6 +172,7 @@ bool TextLineReader::readBlockBehind(std::size_t &lineStart, std::size_t &lineEn
     if (const void *mark = std::memchr(m_buffer.data() + kept, EndOfFileMark, static_cast<std::size_t>(got))) {
         m_end = static_cast<std::size_t>(static_cast<const char *>(mark) - m_buffer.data());
         m_atEnd = true; // nothing behind the mark is read, not even the rest of this block
+        m_markMet = true;
     }
     return true;
 }
@@ -240,9 +287,33 @@ ReadStatus TextLineReader::readLine(std::string &line)
     return status;
 }
 
+std::unique_ptr<LineSource> TextLineReader::splitOffSecondHalf(std::size_t minimumBytes)
+{
+    if (m_end != 0 || m_atEnd || m_failed)
+        return nullptr;
+    std::unique_ptr<ByteSource> second = m_bytes->cutAtMiddleLine(minimumBytes);
+    if (!second)
+        return nullptr;
+    auto reader = std::make_unique<TextLineReader>(std::move(second), m_blockSize);
+    reader->m_availableMemory = m_availableMemory;
+    return reader;
+}
+
+std::unique_ptr<ByteSource> MemoryByteSource::cutAtMiddleLine(std::size_t minimumBytes)
+{
+    if (m_position != 0 || m_end < minimumBytes || m_end == 0)
+        return nullptr;
+    const std::size_t lineFeed = m_bytes.find('\n', m_end / 2);
+    if (lineFeed == std::string::npos || lineFeed + 1 >= m_end)
+        return nullptr;
+    auto second = std::make_unique<MemoryByteSource>(m_bytes.substr(lineFeed + 1, m_end - lineFeed - 1));
+    m_end = lineFeed + 1;
+    return second;
+}
+
 ssize_t MemoryByteSource::read(char *buffer, std::size_t size)
 {
-    const std::size_t count = std::min(size, m_bytes.size() - m_position);
+    const std::size_t count = std::min(size, m_end - m_position);
     std::memcpy(buffer, m_bytes.data() + m_position, count);
     m_position += count;
     return static_cast<ssize_t>(count);

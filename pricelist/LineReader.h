@@ -48,6 +48,19 @@ public:
     void whileReadingLongLine(WhileReadingLongLine callback) { m_whileReadingLongLine = std::move(callback); }
     static constexpr std::size_t LongLineStep = 1 << 20;
 
+    // A list of many lines can be read in two halves side by side: this gives a source of the
+    // lines from the first line start at or behind the middle of the bytes on, and this source
+    // then ends where that one begins. Nothing for fewer than `minimumBytes` bytes, once
+    // reading has begun, or where the bytes cannot be read from two places at once.
+    virtual std::unique_ptr<LineSource> splitOffSecondHalf(std::size_t minimumBytes)
+    {
+        static_cast<void>(minimumBytes);
+        return nullptr;
+    }
+    // True once the end mark (0x1A) has ended the reading: nothing behind it belongs to the
+    // list, not even a second half split off.
+    virtual bool endMarkMet() const { return false; }
+
 protected:
     bool keepReadingLongLine() const { return !m_whileReadingLongLine || m_whileReadingLongLine(); }
 
@@ -64,6 +77,15 @@ public:
 
     // Like read(2): the number of bytes read, 0 at the end, -1 on an error.
     virtual ssize_t read(char *buffer, std::size_t size) = 0;
+
+    // The bytes from the first line start at or behind the middle on, as a source of their
+    // own, readable while this one is read; this source then ends there. Only before the
+    // first read and for at least `minimumBytes` bytes; nothing where that cannot be.
+    virtual std::unique_ptr<ByteSource> cutAtMiddleLine(std::size_t minimumBytes)
+    {
+        static_cast<void>(minimumBytes);
+        return nullptr;
+    }
 };
 
 // Reads text the way the price lists were always written and read on Windows: carriage
@@ -82,6 +104,8 @@ public:
     ReadStatus readLineInPlace(std::string_view &line) override;
     void releaseLine() override;
     void releaseLineStart(std::size_t bytes) override;
+    std::unique_ptr<LineSource> splitOffSecondHalf(std::size_t minimumBytes) override;
+    bool endMarkMet() const override { return m_markMet; }
 
     // Bytes the buffer holds room for now, for the tests of its growth.
     std::size_t bufferCapacity() const { return m_buffer.size(); }
@@ -136,6 +160,7 @@ private:
     std::size_t m_position = 0; // first byte not yet handed out
     std::size_t m_end = 0;      // end of the bytes read (or of those before the end mark)
     bool m_atEnd = false;
+    bool m_markMet = false;
     bool m_failed = false;
     std::size_t m_longLineSteps = 0; // of the line being read
     std::size_t m_nextMemoryCheck = 0; // bytes into the line being read
@@ -149,14 +174,17 @@ private:
 class MemoryByteSource final : public ByteSource
 {
 public:
-    explicit MemoryByteSource(std::string bytes) : m_bytes(std::move(bytes)) { }
+    explicit MemoryByteSource(std::string bytes) : m_bytes(std::move(bytes)), m_end(m_bytes.size()) { }
     ssize_t read(char *buffer, std::size_t size) override;
+    std::unique_ptr<ByteSource> cutAtMiddleLine(std::size_t minimumBytes) override;
     std::size_t bytesRead() const { return m_position; }
 
 private:
     std::string m_bytes;
     std::size_t m_position = 0;
+    std::size_t m_end; // of the bytes this source reads: a second half cut off starts there
 };
+
 
 // Gives the whole pages within these bytes back to the system: bytes that are no longer
 // needed, of a large allocation that is still kept. They read as zeros afterwards.

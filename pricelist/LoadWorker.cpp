@@ -9,13 +9,30 @@
 namespace pricelist {
 
 LoadWorker::LoadWorker(LineSource &file, PriceTable &table, PriceRecord &record, int maxRowCount, RowMeasure measure,
-                       long long linesAhead)
+                       long long linesAhead, std::size_t splitFromBytes)
     : m_file(file), m_table(table), m_record(record), m_maxRowCount(maxRowCount), m_measure(std::move(measure)),
       m_linesAhead(std::max(linesAhead, 1LL)),
       m_rowAfterLine(m_linesAhead == Unlimited ? 0 : static_cast<std::size_t>(m_linesAhead), -1),
-      m_linesAllowed(m_linesAhead), m_thread([this](std::stop_token stop) { run(std::move(stop)); }),
+      m_linesAllowed(m_linesAhead), m_second(splitOff(file, m_linesAhead, splitFromBytes)),
+      m_thread([this](std::stop_token stop) { run(std::move(stop)); }),
       m_measurer([this](std::stop_token stop) { measureRows(std::move(stop)); })
 {
+    if (m_second)
+        m_secondReader = std::jthread([this](std::stop_token stop) { readSecondHalf(std::move(stop)); });
+}
+
+std::unique_ptr<LoadWorker::SecondHalf> LoadWorker::splitOff(LineSource &file, long long linesAhead,
+                                                             std::size_t splitFromBytes)
+{
+    // With a line a turn the window follows the reading line by line; halves would not help.
+    if (linesAhead != Unlimited)
+        return nullptr;
+    std::unique_ptr<LineSource> second = file.splitOffSecondHalf(splitFromBytes);
+    if (!second)
+        return nullptr;
+    auto half = std::make_unique<SecondHalf>();
+    half->file = std::move(second);
+    return half;
 }
 
 bool LoadWorker::supplyBlocks()
@@ -36,10 +53,10 @@ void LoadWorker::stop()
 {
     // Both are asked first, so that they stop side by side; a stop also wakes a thread that
     // waits to read on or for rows.
-    for (std::jthread *thread : {&m_thread, &m_measurer})
+    for (std::jthread *thread : {&m_thread, &m_measurer, &m_secondReader})
         if (thread->joinable())
             thread->request_stop();
-    for (std::jthread *thread : {&m_thread, &m_measurer})
+    for (std::jthread *thread : {&m_thread, &m_measurer, &m_secondReader})
         if (thread->joinable())
             thread->join();
     m_table.setBlockSupply({});
@@ -134,7 +151,8 @@ void LoadWorker::measureRows(std::stop_token stop)
     int measured = -1; // the last row measured
     for (;;) {
         const bool read = m_read.load(std::memory_order_acquire);
-        const int lastRow = m_lastRow.load(std::memory_order_acquire);
+        const int written = m_lastRow.load(std::memory_order_acquire);
+        const int lastRow = std::min(written, m_measuredUpTo.load(std::memory_order_relaxed));
         while (measured < lastRow && !stop.stop_requested()) {
             m_measure(m_table.row(++measured), widest);
             // Now and then on the way, so that columns widen while a long stretch is measured.
@@ -170,25 +188,24 @@ void LoadWorker::measureRows(std::stop_token stop)
     m_progressed.notify_all();
 }
 
-LoadWorker::End LoadWorker::read(const std::stop_token &stop)
+template<typename AfterLine>
+LoadWorker::End LoadWorker::readLines(Reading &reading, const std::stop_token &stop, AfterLine &&afterLine)
 {
+    LineSource &file = reading.file;
     const auto goOn = [&stop] { return !stop.stop_requested(); };
-    m_file.whileReadingLongLine(goOn);
+    file.whileReadingLongLine(goOn);
     struct Unhook
     {
         LineSource &file;
         ~Unhook() { file.whileReadingLongLine({}); }
-    } unhook{m_file};
+    } unhook{file};
 
     std::string_view line;
     LineValues lineValues;
-    int lastDataRow = CaptionRow;
-    int lastRow = -1;
-    long long linesRead = 0;
     for (;;) {
-        if (!mayRead(stop, linesRead))
+        if (!mayRead(stop, reading.linesRead))
             return End::Stopped;
-        const ReadStatus status = m_file.readLineInPlace(line);
+        const ReadStatus status = file.readLineInPlace(line);
         if (status == ReadStatus::Stopped)
             return End::Stopped;
         if (status == ReadStatus::Error)
@@ -205,44 +222,124 @@ LoadWorker::End LoadWorker::read(const std::stop_token &stop)
             fields = lineValues.fields();
         } else {
             const auto betweenSlices = [&](std::size_t bytesDone) {
-                m_file.releaseLineStart(bytesDone);
+                file.releaseLineStart(bytesDone);
                 return goOn();
             };
-            if (!prepareAndParseLine(line, m_record, betweenSlices))
+            if (!prepareAndParseLine(line, reading.record, betweenSlices))
                 return End::Stopped;
-            m_file.releaseLine();
-            fields = viewsOf(m_record);
+            file.releaseLine();
+            fields = viewsOf(reading.record);
         }
         if (!fields[0].empty()) {
-            const bool isCaptionLine = linesRead == 0;
-            if (!isCaptionLine && lastDataRow + 1 >= m_maxRowCount)
+            const bool isCaptionLine = reading.captionFirst && reading.linesRead == 0;
+            if (!isCaptionLine && reading.lastDataRow + 1 >= m_maxRowCount)
                 return End::TooManyRows;
-            const int row = isCaptionLine ? CaptionRow : lastDataRow + 1;
+            const int row = isCaptionLine ? CaptionRow : reading.lastDataRow + 1;
             // A price's euro sign is joined on as the row is stored: no cell is put together
             // twice.
             RowTexts values, tails;
             RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
             if (!longLine) {
-                m_table.setRow(row, values, tails, {});
+                reading.table.setRow(row, values, tails, {});
             } else {
-                const bool written = m_table.setRow(row, values, tails, [&](std::string_view copied) {
+                const bool written = reading.table.setRow(row, values, tails, [&](std::string_view copied) {
                     releasePages(copied.data(), copied.size());
                     return goOn();
                 });
-                m_record.dropLargeValues();
+                reading.record.dropLargeValues();
                 if (!written)
                     return End::Stopped;
             }
             if (!isCaptionLine)
-                lastDataRow = row;
-            lastRow = row;
-            m_lastRow.store(row, std::memory_order_release);
+                reading.lastDataRow = row;
+            reading.lastRow = row;
         }
 
         if (!longLine)
-            m_file.releaseLine();
-        lineDone(++linesRead, lastRow);
+            file.releaseLine();
+        ++reading.linesRead;
+        afterLine(reading);
     }
+}
+
+LoadWorker::End LoadWorker::read(const std::stop_token &stop)
+{
+    Reading reading{m_file, m_table, m_record, true, CaptionRow};
+    int published = -1;
+    const End end = readLines(reading, stop, [&](const Reading &done) {
+        if (done.lastRow != published)
+            m_lastRow.store(published = done.lastRow, std::memory_order_release);
+        lineDone(done.linesRead, done.lastRow);
+    });
+    if (end != End::EndOfFile || !m_second || m_file.endMarkMet())
+        return end;
+    return joinSecondHalf(reading, stop);
+}
+
+void LoadWorker::readSecondHalf(std::stop_token stop)
+{
+    SecondHalf &half = *m_second;
+    // Its rows count from 0 here and are numbered for the grid when they join the first half's;
+    // none is the caption row. The most that could ever join is known: the reading stops there.
+    Reading reading{*half.file, half.table, half.record, false, -1};
+    End end = End::Failed;
+    try {
+        end = readLines(reading, stop, [&](const Reading &done) {
+            if (done.lastRow >= half.rows) {
+                half.rows = done.lastRow + 1;
+                m_measure(half.table.row(done.lastRow), half.widest);
+            } else {
+                half.passedOver.push_back(half.rows);
+            }
+        });
+    } catch (...) {
+        half.failure = std::current_exception();
+    }
+    half.linesRead = reading.linesRead;
+    half.end = end;
+    {
+        const std::lock_guard lock(m_mutex);
+        half.done = true;
+    }
+    m_secondDone.notify_all();
+}
+
+LoadWorker::End LoadWorker::joinSecondHalf(Reading &reading, const std::stop_token &stop)
+{
+    SecondHalf &half = *m_second;
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_secondDone.wait(lock, stop, [&] { return half.done; }))
+            return End::Stopped;
+    }
+    // The second half read on as far as the row limit would let any of its rows show; of
+    // those, the rows that fit behind the first half's join them. Rows read before whatever
+    // ended the second half join too, as they would have shown had it been read behind the
+    // first.
+    const int fitting = std::min(half.rows, m_maxRowCount - 1 - reading.lastDataRow);
+    const int firstRow = reading.lastDataRow + 1;
+    if (fitting > 0) {
+        publishWidths(half.widest);
+        m_measuredUpTo.store(firstRow - 1, std::memory_order_relaxed);
+        m_table.adoptRows(std::move(half.table), firstRow, fitting);
+        reading.lastDataRow = reading.lastRow = firstRow + fitting - 1;
+        m_lastRow.store(reading.lastRow, std::memory_order_release);
+    }
+    if (fitting < half.rows) {
+        // Read on behind the first half, the reading would have stopped at the line of the
+        // first row that does not fit: the lines before it are its rows and the lines passed
+        // over before it.
+        const auto passedOver = std::upper_bound(half.passedOver.begin(), half.passedOver.end(), fitting);
+        reading.linesRead += fitting + (passedOver - half.passedOver.begin());
+    } else {
+        reading.linesRead += half.linesRead;
+    }
+    lineDone(reading.linesRead, reading.lastRow);
+    if (half.failure)
+        std::rethrow_exception(half.failure);
+    if (fitting < half.rows)
+        return End::TooManyRows;
+    return half.end;
 }
 
 } // namespace pricelist

@@ -267,7 +267,7 @@ LoadOutcome PriceListLoader::fillOnWorker(LoaderHost &host, WorkerFilledGrid &gr
     const bool linePerTurn = grid.linePerTurn();
     LoadWorker worker(file, grid.workerTable(), record, host.maxRowCount(),
                       [&grid](const RowTexts &cells, ColumnWidths &widest) { grid.measureRow(cells, widest); },
-                      linePerTurn ? LinesAheadOfATurn : LoadWorker::Unlimited);
+                      linePerTurn ? LinesAheadOfATurn : LoadWorker::Unlimited, grid.splitFromBytes());
     Shown shown;
     const auto leave = [&](LoadResult result) {
         worker.stop();

@@ -43,6 +43,8 @@ public:
     virtual std::chrono::microseconds untilEventsDue() const = 0;
     // Events are to run between any two lines: the worker then reads a line a turn.
     virtual bool linePerTurn() const = 0;
+    // A list of this many bytes or more is read in two halves side by side.
+    virtual std::size_t splitFromBytes() const { return LoadWorker::SplitFromBytes; }
 
 protected:
     ~WorkerFilledGrid() = default;

@@ -269,6 +269,32 @@ void PriceTable::clearCells()
     m_longest = {};
 }
 
+void PriceTable::adoptRows(PriceTable &&other, int firstRow, int count)
+{
+    assert(firstRow >= 0 && count >= 0 && !other.hasLentRows());
+    for (int row = 0; row < count; ++row) {
+        const RowPlace adopted = other.placeOf(row);
+        if (!adopted)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(firstRow) + static_cast<std::size_t>(row);
+        while (m_placePages.size() <= at / PlacesPerPage)
+            addPlacePage(Block(BlockSize));
+        RowPlace &place = reinterpret_cast<RowPlace *>(m_placePages[at / PlacesPerPage].get())[at % PlacesPerPage];
+        std::atomic_ref<RowPlace>(place).store(adopted, std::memory_order_release);
+    }
+    for (std::size_t column = 0; column < other.m_longest.size(); ++column)
+        for (const LongCell &cell : other.m_longest[column])
+            if (cell.row >= 0 && cell.row < count)
+                noteLength(int(column), firstRow + cell.row, cell.bytes);
+    // The blocks move as they are: the rows' bytes never move.
+    for (Block &block : other.m_blocks) {
+        m_bytesReserved += block.size();
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_blocks.push_back(std::move(block));
+    }
+    other.clearCells();
+}
+
 std::optional<PriceTable::LentRows> PriceTable::lendRows(std::shared_ptr<const PriceTable> source,
                                                           const std::vector<int> &sourceRows, int firstRow,
                                                           const std::stop_token &stop)

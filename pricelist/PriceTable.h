@@ -125,6 +125,12 @@ public:
     void returnLentRows();
     bool hasLentRows() const { return m_lentSource != nullptr; }
 
+    // Takes over rows 0 to count - 1 of `other`, a table without lent rows, as rows firstRow,
+    // firstRow + 1, ... of this one: their bytes stay where they are, and only their places
+    // are written, so joining the two halves of a list read side by side costs next to nothing.
+    // Rows of this table from firstRow on are written over; the row count stays.
+    void adoptRows(PriceTable &&other, int firstRow, int count);
+
     // Bytes taken from the system for the cells, for the tests of the table's growth.
     std::size_t bytesReserved() const { return m_bytesReserved; }
 

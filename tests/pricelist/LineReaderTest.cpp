@@ -58,6 +58,54 @@ TEST_P(TextModeReading, GivesTheSameLinesForEveryBufferSize)
         EXPECT_EQ(readMemory(GetParam().bytes, bufferSize), GetParam().lines) << "buffer size " << bufferSize;
 }
 
+// The lines of the first half, then those of the second unless the end mark came first.
+std::vector<std::string> readInHalves(pricelist::LineSource &first, std::unique_ptr<pricelist::LineSource> second)
+{
+    std::vector<std::string> lines = readAll(first);
+    if (second && !first.endMarkMet())
+        for (std::string &line : readAll(*second))
+            lines.push_back(std::move(line));
+    return lines;
+}
+
+// Cut at the line start behind the middle, the two halves read as the whole does: whatever
+// stands around the cut (a carriage return, the end mark) belongs to the half it is in.
+TEST_P(TextModeReading, GivesTheSameLinesReadInHalves)
+{
+    for (const std::size_t bufferSize : {1u, 3u, 64u * 1024u}) {
+        pricelist::TextLineReader first(std::make_unique<pricelist::MemoryByteSource>(GetParam().bytes), bufferSize);
+        std::unique_ptr<pricelist::LineSource> second = first.splitOffSecondHalf(1);
+        EXPECT_EQ(readInHalves(first, std::move(second)), GetParam().lines) << "buffer size " << bufferSize;
+    }
+}
+
+TEST(LineReader, ReadsAFileInHalvesSideBySide)
+{
+    testfiles::ScratchDir scratch;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "Artikel " + std::to_string(i) + ",A-" + std::to_string(i) + ",\r\n";
+    const std::string path = scratch.file("liste.txt", bytes);
+    auto whole = pricelist::openPriceListFile(path);
+    const std::vector<std::string> expected = readAll(*whole);
+
+    auto first = pricelist::openPriceListFile(path);
+    EXPECT_FALSE(first->splitOffSecondHalf(bytes.size() + 1)) << "a list shorter than the minimum";
+    std::unique_ptr<pricelist::LineSource> second = first->splitOffSecondHalf(bytes.size());
+    ASSERT_TRUE(second);
+    // The second half first: its reads do not move the first half's place in the file.
+    ReadStatus secondEnd;
+    const std::vector<std::string> secondLines = readAll(*second, &secondEnd);
+    ReadStatus firstEnd;
+    std::vector<std::string> lines = readAll(*first, &firstEnd);
+    EXPECT_EQ(firstEnd, ReadStatus::EndOfFile);
+    EXPECT_EQ(secondEnd, ReadStatus::EndOfFile);
+    EXPECT_GT(secondLines.size(), 9000u);
+    lines.insert(lines.end(), secondLines.begin(), secondLines.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_FALSE(first->splitOffSecondHalf(1)) << "once reading has begun";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LineReader, TextModeReading,
     testing::Values(
@@ -271,6 +319,31 @@ TEST_P(FileChangedWhileRead, EndsInAReadError)
     EXPECT_EQ(status, ReadStatus::Error);
     for (const std::string &read : rest)
         EXPECT_EQ(read.substr(0, 8), "Artikel ");
+}
+
+// Read in halves, each half sees the change: the first where it ends, the second at the file's end.
+TEST_P(FileChangedWhileRead, EndsInAReadErrorReadInHalves)
+{
+    testfiles::ScratchDir scratch;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "Artikel " + std::to_string(i) + ",A-" + std::to_string(i) + ",\n";
+    const std::string path = scratch.file("liste.txt", bytes);
+    auto first = pricelist::openPriceListFile(path);
+    ASSERT_TRUE(first);
+    std::unique_ptr<pricelist::LineSource> second = first->splitOffSecondHalf(1);
+    ASSERT_TRUE(second);
+    std::string line;
+    ASSERT_EQ(first->readLine(line), ReadStatus::Line);
+
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(GetParam().cutTo)), 0);
+    for (pricelist::LineSource *half : {first.get(), second.get()}) {
+        ReadStatus status;
+        const std::vector<std::string> rest = readAll(*half, &status);
+        EXPECT_EQ(status, ReadStatus::Error);
+        for (const std::string &read : rest)
+            EXPECT_EQ(read.substr(0, 8), "Artikel ");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LineReader, FileChangedWhileRead,

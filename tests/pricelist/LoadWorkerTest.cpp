@@ -150,12 +150,15 @@ TEST_P(LoadingOnAWorker, ShowsWhatTheLoadOnTheWindowsThreadShows)
     window.maxRows = list.maxRows;
     const Seen expected = loadWith(window);
 
-    for (const bool linePerTurn : {false, true}) {
-        SCOPED_TRACE(linePerTurn ? "a line a turn" : "free running");
+    enum class Mode { FreeRunning, InHalves, LinePerTurn };
+    for (const Mode mode : {Mode::FreeRunning, Mode::InHalves, Mode::LinePerTurn}) {
+        SCOPED_TRACE(mode == Mode::LinePerTurn ? "a line a turn" : mode == Mode::InHalves ? "in halves" : "free running");
         BytesHost<WorkerTableHost> worker;
         worker.bytes = list.bytes;
         worker.maxRows = list.maxRows;
-        worker.oneLinePerTurn = linePerTurn;
+        worker.oneLinePerTurn = mode == Mode::LinePerTurn;
+        // Every list of two lines and more is read in halves, however short.
+        worker.halvesFromBytes = mode == Mode::InHalves ? 1 : std::numeric_limits<std::size_t>::max();
         expectSame(loadWith(worker), expected);
         // Rows are told in file order, each once.
         int next = 0;
@@ -176,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"Empty", ""},
         ListCase{"CarriageReturnsDroppedAnywhere", "N\r,Nr,\r\nA\rB,1\r,\r\n"},
         ListCase{"CtrlZEndsTheFile", "N,Nr,\nA,1,\n\x1a" "B,2,\n"},
+        ListCase{"CtrlZInTheFirstHalfEndsTheSecondToo", "N,Nr,\nA,1,\x1a\nB,2,\nC,3,\nD,4,\nE,5,\nF,6,\n"},
+        ListCase{"CtrlZInTheSecondHalf", "N,Nr,\nA,1,\nB,2,\nC,3,\nD,4,\nE,5,\x1a\nF,6,\n"},
+        ListCase{"CarriageReturnAroundTheMiddleLineFeed", "N,Nr,\r\nA,1,\r\r\n\rB,2,\r\n\rC,3,\r\n"},
         ListCase{"EscapedCommasAndBars", "N,Nr,\nA\\,B|C,1\\\\,,,,,,,4\\,95,5|89,\\,\n"},
         ListCase{"ArticleNumberCaptionShortened", "Bezeichnung,Artikelnummer,\nA,Artikelnummer,\n"},
         ListCase{"PassedOverLinesLeaveNoGaps", "N,Nr,\n\n,x,\nohne Komma\nA,1,\n\nB,2,\n"},
@@ -190,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"LongLineWithEscapesAcrossSlices",
                  "N,\n" + std::string(1 << 20, '|') + "\\,x" + std::string(1 << 20, 'z') + ",1,\nE,2,\n"},
         ListCase{"StopsAtTheRowLimit", testfiles::readBytes(testfiles::fixture("basic.txt")), 3},
+        ListCase{"RowLimitInTheSecondHalf", manyArticles(2000), 1500},
+        ListCase{"RowLimitRightAtTheEndOfTheFirstHalf", "N,\nA,\nB,\n\nC,\nD,\n", 3},
         ListCase{"RowLimitOfTheCaptionRowOnly", "N,\nA,\nB,\n", 1}),
     [](const testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
 
@@ -221,6 +229,26 @@ public:
     }
 };
 
+// Bytes whose second half, read side by side with the first, fails after its first read.
+class SecondHalfFailsSource final : public pricelist::ByteSource
+{
+public:
+    explicit SecondHalfFailsSource(std::string bytes) : m_first(std::move(bytes)) { }
+    ssize_t read(char *buffer, std::size_t size) override { return m_first.read(buffer, size); }
+    std::unique_ptr<pricelist::ByteSource> cutAtMiddleLine(std::size_t minimumBytes) override
+    {
+        const std::unique_ptr<pricelist::ByteSource> second = m_first.cutAtMiddleLine(minimumBytes);
+        if (!second)
+            return nullptr;
+        std::string rest(1 << 20, '\0');
+        rest.resize(static_cast<std::size_t>(second->read(rest.data(), rest.size())));
+        return std::make_unique<FailingSource>(rest);
+    }
+
+private:
+    pricelist::MemoryByteSource m_first;
+};
+
 TEST(LoadingOnAWorkerWithReadError, ReportsTheErrorAndKeepsTheRowsRead)
 {
     FailingWorkerHost host;
@@ -233,6 +261,35 @@ TEST(LoadingOnAWorkerWithReadError, ReportsTheErrorAndKeepsTheRowsRead)
               (std::vector<std::string>{"Fehler beim Lesen der Datei: /liste.txt! 2 Daten wurden eingelesen."}));
 }
 
+// A read error in the second half, read side by side with the first, tells the same as one met
+// reading on behind the first half: every row before it shows.
+TEST(LoadingOnAWorkerWithReadError, InTheSecondHalfKeepsTheRowsOfBothHalves)
+{
+    const std::string bytes = manyArticles(500);
+    class Host final : public WorkerTableHost
+    {
+    public:
+        std::string bytes;
+        bool inHalves = false;
+        std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+        {
+            if (inHalves)
+                return std::make_unique<pricelist::TextLineReader>(std::make_unique<SecondHalfFailsSource>(bytes));
+            return std::make_unique<pricelist::TextLineReader>(std::make_unique<FailingSource>(bytes));
+        }
+    };
+    Host whole;
+    whole.bytes = bytes;
+    whole.halvesFromBytes = std::numeric_limits<std::size_t>::max();
+    Host halves;
+    halves.bytes = bytes;
+    halves.inHalves = true;
+    halves.halvesFromBytes = 1;
+    const Seen expected = loadWith(whole);
+    EXPECT_EQ(expected.outcome.result, LoadResult::ReadError);
+    expectSame(loadWith(halves), expected);
+}
+
 // A newer load chosen while the worker reads: the older stops silently and none of its rows
 // stay among the newer list's, whichever line the older had got to.
 TEST(LoadingOnAWorkerInTurn, NewerLoadTakesOverWithoutMixingRows)
@@ -242,9 +299,10 @@ TEST(LoadingOnAWorkerInTurn, NewerLoadTakesOverWithoutMixingRows)
     const std::string newer = testfiles::fixture("basic.txt");
     for (const bool linePerTurn : {false, true}) {
         for (const long long atPump : {1, 2, 5, 40}) {
-            SCOPED_TRACE(std::to_string(atPump) + (linePerTurn ? ", a line a turn" : ", free running"));
+            SCOPED_TRACE(std::to_string(atPump) + (linePerTurn ? ", a line a turn" : ", free running in halves"));
             WorkerTableHost host;
             host.oneLinePerTurn = linePerTurn;
+            host.halvesFromBytes = 1;
             host.eventInterval = std::chrono::microseconds(50);
             host.dialogAnswers = {chosen(older), chosen(newer)};
             PriceListLoader loader;
@@ -288,11 +346,26 @@ TEST(LoadingOnAWorker, StepsALineATurnSoThatEventsCanStepIn)
     EXPECT_LE(seen.outcome.linesRead, 2);
 }
 
+TEST(LoadingOnAWorker, ClosingTheWindowStopsBothHalves)
+{
+    BytesHost<WorkerTableHost> host;
+    host.bytes = manyArticles(200000);
+    host.halvesFromBytes = 1;
+    host.onProcessEvents = [&] {
+        if (host.pumps == 2)
+            host.closed = true;
+    };
+    const Seen seen = loadWith(host);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_TRUE(seen.messages.empty());
+}
+
 TEST(LoadingOnAWorker, ClosingTheWindowStopsInsideALongLine)
 {
     BytesHost<WorkerTableHost> host;
     host.bytes = "N,\n" + std::string(64 << 20, 'x') + ",\n";
     host.blockSize = 1 << 16;
+    host.halvesFromBytes = 1; // a list of one long line has no second half
     host.onProcessEvents = [&] {
         if (host.pumps == 3)
             host.closed = true;

@@ -358,3 +358,36 @@ TEST(PriceTable, LendingGivesUpOnceAskedToStop)
     stop.request_stop();
     EXPECT_FALSE(pricelist::PriceTable::lendRows(source, std::vector<int>(100000, 1), 5, stop.get_token()).has_value());
 }
+
+// The second half of a list joins the first without its bytes moving: the rows read the same,
+// and the longest cells are those of both.
+TEST(PriceTable, AdoptsTheRowsOfAnotherTable)
+{
+    pricelist::PriceTable table;
+    table.setRow(0, {"Name", "Nr", "", "", "", ""});
+    table.setRow(1, {"a", "1", "", "", "", ""});
+    table.setRow(2, {"wird ersetzt", "x", "", "", "", ""});
+    pricelist::PriceTable second;
+    const int rows = 300000; // more than a page of places
+    const std::string longNumber(100, 'n');
+    for (int row = 0; row < rows; ++row) {
+        const std::string name = "b" + std::to_string(row);
+        second.setRow(row, {name, row == 7 ? longNumber : "2", "", "", "", ""});
+    }
+    const char *const bytesOfRow7 = second.cell(0, 7).data();
+    table.adoptRows(std::move(second), 2, rows - 1);
+    table.setRowCount(rows + 1);
+
+    EXPECT_EQ(table.cell(0, 1), "a");
+    EXPECT_EQ(table.cell(0, 2), "b0");
+    EXPECT_EQ(table.cell(0, 9), "b7");
+    EXPECT_EQ(table.cell(0, 9).data(), bytesOfRow7);
+    EXPECT_EQ(table.cell(0, rows), "b" + std::to_string(rows - 2));
+    EXPECT_TRUE(table.cell(0, rows + 1).empty()) << "only the rows asked for";
+    EXPECT_EQ(table.longestCells(1).front().row, 9);
+    EXPECT_EQ(table.longestCells(1).front().bytes, 100u);
+    // Rows written after the join go behind, into memory of the table's own.
+    table.setRow(rows + 1, {"c", "3", "", "", "", ""});
+    EXPECT_EQ(table.cell(0, rows + 1), "c");
+    EXPECT_EQ(table.cell(0, 9), "b7");
+}

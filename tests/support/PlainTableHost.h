@@ -62,6 +62,8 @@ public:
     std::chrono::microseconds eventInterval{200};
     // Every rowsWritten() call, in order.
     std::vector<std::pair<int, int>> writtenRanges;
+    // Lists this long or longer are read in two halves side by side.
+    std::size_t halvesFromBytes = LoadWorker::SplitFromBytes;
 
     WorkerFilledGrid *workerFilledGrid() override { return this; }
 
@@ -72,6 +74,7 @@ private:
     void columnNeeds(int column, int width) override;
     std::chrono::microseconds untilEventsDue() const override { return eventInterval; }
     bool linePerTurn() const override { return oneLinePerTurn; }
+    std::size_t splitFromBytes() const override { return halvesFromBytes; }
 };
 
 } // namespace pricelist
