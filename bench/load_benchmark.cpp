@@ -6,6 +6,9 @@
 //                         --once-from lines, 10000000 unless given, are loaded once only)
 //   load_benchmark [--runs N] --one-line MIB   a list of one article line of MIB mebibytes
 //   load_benchmark --write LINES PATH          writes the list only, e.g. to profile
+//   load_benchmark --write-compared LINES NEWER OLDER
+//                         writes the two lists compare_benchmark compares (for the scripts
+//                         that compare them in a real window)
 //   load_benchmark --window PATH               one load through the window, e.g. under perf
 //
 // Every measurement runs in a process of its own, so that its peak resident memory is its own.
@@ -300,6 +303,10 @@ int main(int argc, char **argv)
         return measureWindow(argc, argv, argv[2], argc == 4 ? argv[3] : "");
     if (argc == 4 && std::string(argv[1]) == "--write") {
         pricelist::bench::writePriceList(argv[3], std::atoll(argv[2]));
+        return 0;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--write-compared") {
+        pricelist::bench::writeComparedPriceLists(argv[3], argv[4], std::atoll(argv[2]));
         return 0;
     }
 

@@ -11,27 +11,18 @@
 #       VIEWER          the morvaly-viewer program
 #       LOAD_BENCHMARK  bench/load_benchmark (it writes the generated list)
 #       LINES           default 1000000; RUNS default 3
-# Needs Xvfb, xdotool and xclip (scripts/packages.sh installs them for the tests).
+# Needs Xvfb, xdotool and xclip (scripts/packages.sh installs them for the tests); the setup it
+# shares with the other x_*.sh scripts is in x_common.sh.
 set -euo pipefail
 viewer=$1
 writer=$2
 lines=${3:-1000000}
 runs=${4:-3}
-scratch=$(mktemp -d)
+source "$(dirname "$0")/x_common.sh"
 list="$scratch/liste.txt"
 "$writer" --write "$lines" "$list" >/dev/null
+x_start_server
 
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-app=
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; kill "$xvfb" 2>/dev/null; rm -rf "$displayfile" "$scratch"; true' EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$displayfile")"
-unset QT_QPA_PLATFORM
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-find_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
 # Milliseconds from $1 until a visible window named "Info" exists.
 until_about_box() {
     local start=$1
@@ -46,78 +37,57 @@ close_about_box() {
     xdotool windowfocus --sync "$main"
 }
 
-declare -A figures
-add() { figures[$1]+="$2 "; }
-
 for run in $(seq "$runs"); do
-    "$viewer" &
-    app=$!
-    main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$')
-    xdotool windowsize --sync "$main" 1270 700
-    xdotool windowfocus --sync "$main" key F1
-    dialog=$(find_window '^Morvaly Preislist auswählen!$')
-    xdotool windowfocus --sync "$dialog"
-    sleep 0.5
-    xdotool type --delay 5 "$list"
-    sleep 0.3
-    xdotool key Return
-    message=$(find_window "^$(basename "$viewer")\$")
-    xdotool windowfocus --sync "$message" key Return
-    sleep 1
-    xdotool windowfocus --sync "$main"
+    x_start_viewer "$viewer"
+    x_load_list "$viewer" "$list"
 
     # The caption row lies below the menu bar: its first caption, "Bezeichnung", at x 60.
     caption_y=${CAPTION_Y:-40}
 
     start=$(now_ms); xdotool key F11
-    add "F11 on the idle window" "$(until_about_box "$start")"
+    x_add "F11 on the idle window" "$(until_about_box "$start")"
     close_about_box
     # The same for a click that only moves the current row: what the click itself costs.
     start=$(now_ms); xdotool mousemove --window "$main" 300 200 click 1 key F11
-    add "click on a cell, then F11" "$(until_about_box "$start")"
+    x_add "click on a cell, then F11" "$(until_about_box "$start")"
     close_about_box
 
     start=$(now_ms); xdotool mousemove --window "$main" 60 "$caption_y" click 1 key F11
-    add "first click on Bezeichnung, then F11" "$(until_about_box "$start")"
+    x_add "first click on Bezeichnung, then F11" "$(until_about_box "$start")"
     close_about_box
     sleep 2
     start=$(now_ms); xdotool mousemove --window "$main" 60 "$caption_y" click 1 key F11
-    add "second click (descending), then F11" "$(until_about_box "$start")"
+    x_add "second click (descending), then F11" "$(until_about_box "$start")"
     close_about_box
     sleep 1
     start=$(now_ms); xdotool mousemove --window "$main" 60 "$caption_y" click 1 key F11
-    add "third click (file order), then F11" "$(until_about_box "$start")"
+    x_add "third click (file order), then F11" "$(until_about_box "$start")"
     close_about_box
     sleep 1
 
     xdotool mousemove --window "$main" 300 200 click 1
     start=$(now_ms); xdotool key ctrl+a ctrl+c F11
-    add "Ctrl+A, Ctrl+C, then F11" "$(until_about_box "$start")"
+    x_add "Ctrl+A, Ctrl+C, then F11" "$(until_about_box "$start")"
     close_about_box
     sleep 2
     start=$(now_ms)
     bytes=$(timeout 60 xclip -o -selection clipboard | wc -c)
-    add "paste into xclip, idle viewer" "$(($(now_ms) - start))"
+    x_add "paste into xclip, idle viewer" "$(($(now_ms) - start))"
     # A paste while the viewer sorts another column.
     xdotool mousemove --window "$main" 260 "$caption_y" click 1
     start=$(now_ms)
     busy_bytes=$(timeout 60 xclip -o -selection clipboard | wc -c)
-    add "paste into xclip, viewer sorting" "$(($(now_ms) - start))"
+    x_add "paste into xclip, viewer sorting" "$(($(now_ms) - start))"
     [ "$busy_bytes" -eq "$bytes" ] || echo "run $run: the paste during the sort gave $busy_bytes bytes, not $bytes" >&2
     echo "run $run: pasted $bytes bytes" >&2
 
     [ "$run" -eq 1 ] && { import -window "$main" /tmp/x-latency-window.png 2>/dev/null || true; }
-    xdotool windowfocus --sync "$main" key F12
-    timeout 20 tail --pid="$app" -f /dev/null || kill "$app"
-    app=
+    x_quit_viewer
 done
 
 echo "$lines lines, $runs runs; milliseconds from the command until the About box shows, min / median / max"
 for name in "F11 on the idle window" "click on a cell, then F11" "first click on Bezeichnung, then F11" "second click (descending), then F11" \
     "third click (file order), then F11" "Ctrl+A, Ctrl+C, then F11" "paste into xclip, idle viewer" \
     "paste into xclip, viewer sorting"; do
-    sorted=$(tr ' ' '\n' <<<"${figures[$name]}" | grep . | sort -n)
-    count=$(wc -l <<<"$sorted")
-    printf '  %-40s %s / %s / %s\n' "$name" "$(head -n 1 <<<"$sorted")" "$(sed -n "$(((count + 1) / 2))p" <<<"$sorted")" \
-        "$(tail -n 1 <<<"$sorted")"
+    printf '  %-40s %s\n' "$name" "$(x_min_median_max "$name")"
 done
