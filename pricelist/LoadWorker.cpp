@@ -282,19 +282,27 @@ void LoadWorker::readSecondHalf(std::stop_token stop)
     // Its rows count from 0 here and are numbered for the grid when they join the first half's;
     // none is the caption row. The most that could ever join is known: the reading stops there.
     Reading reading{*half.file, half.table, half.record, false, -1};
+    // Counted here and handed over at the end: what is written at every line stays off the
+    // cache lines the other threads read.
+    int rows = 0;
+    ColumnWidths widest{};
+    std::vector<int> passedOver;
     End end = End::Failed;
     try {
         end = readLines(reading, stop, [&](const Reading &done) {
-            if (done.lastRow >= half.rows) {
-                half.rows = done.lastRow + 1;
-                m_measure(half.table.row(done.lastRow), half.widest);
+            if (done.lastRow >= rows) {
+                rows = done.lastRow + 1;
+                m_measure(half.table.row(done.lastRow), widest);
             } else {
-                half.passedOver.push_back(half.rows);
+                passedOver.push_back(rows);
             }
         });
     } catch (...) {
         half.failure = std::current_exception();
     }
+    half.rows = rows;
+    half.widest = widest;
+    half.passedOver = std::move(passedOver);
     half.linesRead = reading.linesRead;
     half.end = end;
     {

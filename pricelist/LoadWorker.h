@@ -112,8 +112,9 @@ private:
     template<typename AfterLine>
     End readLines(Reading &reading, const std::stop_token &stop, AfterLine &&afterLine);
 
-    // The second half of a long list, read by m_secondReader.
-    struct SecondHalf
+    // The second half of a long list, read by m_secondReader. Its table is written at every
+    // line: it has cache lines of its own.
+    struct alignas(64) SecondHalf
     {
         std::unique_ptr<LineSource> file;
         PriceTable table;
