@@ -1,15 +1,12 @@
 #include "ComparisonController.h"
 
 #include "ComparisonBar.h"
-#include "FindController.h"
 #include "GridGeometry.h"
 #include "GridLoaderHost.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
 #include "PlainText.h"
 #include "PriceListFileDialog.h"
-#include "RowOrderController.h"
-#include "SelectionCommands.h"
 #include "TextWidths.h"
 
 #include "pricelist/Messages.h"
@@ -32,10 +29,9 @@ QString utf8Text(std::string_view text)
 
 } // namespace
 
-ComparisonController::ComparisonController(PriceGridView *grid, ComparisonBar *bar, RowOrderController *order,
-                                           FindController *find, SelectionCommands *selection, QWidget *window)
-    : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_bar(bar), m_order(order), m_find(find),
-      m_selection(selection), m_window(window), m_dialog(new PriceListFileDialog(window)),
+ComparisonController::ComparisonController(PriceGridView *grid, ComparisonBar *bar, QWidget *window)
+    : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_bar(bar), m_window(window),
+      m_dialog(new PriceListFileDialog(window)),
       m_cancelKey(new QShortcut(QKeySequence(Qt::Key_Escape), window))
 {
     m_dialog->setWindowTitle(QStringLiteral("Ältere Preisliste wählen"));
@@ -53,11 +49,27 @@ ComparisonController::ComparisonController(PriceGridView *grid, ComparisonBar *b
 
     m_readingWatch.setInterval(10);
     connect(&m_readingWatch, &QTimer::timeout, this, &ComparisonController::lookAtReading);
+
+    connect(m_model, &PriceGridModel::loadStarted, this, &ComparisonController::loadStarted);
+    // A reading stopped a moment ago may still read the rows that are about to change.
+    connect(m_model, &PriceGridModel::rowsAboutToChange, this, &ComparisonController::waitForRetiredReadings);
+    connect(m_model, &PriceGridModel::comparisonStarted, this, &ComparisonController::comparisonStarted);
+    connect(m_model, &PriceGridModel::comparisonEnded, this, &ComparisonController::comparisonEnded);
 }
 
 ComparisonController::~ComparisonController()
 {
     stopWork();
+}
+
+bool ComparisonController::comparing() const
+{
+    return m_model->comparison() != nullptr;
+}
+
+const pricelist::ComparedLists *ComparisonController::lists() const
+{
+    return m_model->comparedLists().get();
 }
 
 void ComparisonController::compareWithOlderList()
@@ -80,7 +92,8 @@ void ComparisonController::start(const QString &absolutePath)
 {
     m_dialog->selectFile(absolutePath);
     m_olderName = QFileInfo(absolutePath).fileName();
-    const int newerRows = m_lists ? m_lists->comparison.newerRowCount() : m_model->table().rowCount();
+    const pricelist::PriceComparison *shown = m_model->comparison();
+    const int newerRows = shown ? shown->newerRowCount() : m_model->table().rowCount();
     m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
                                                                   GridLoaderHost::chosenFile(absolutePath),
                                                                   TextWidths(m_grid->font()).scaledAdvances());
@@ -124,7 +137,7 @@ void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome
         return;
     }
     // Refused: the grid stays as it was, and so does the bar, once the reader has had its say.
-    if (m_lists) {
+    if (comparing()) {
         showSummary();
         m_bar->setComparisonShown(true);
     } else if (outcome.statusText.empty()) {
@@ -145,7 +158,7 @@ void ComparisonController::cancelReading()
     retireReading();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
-    if (m_lists) {
+    if (comparing()) {
         showSummary();
         m_bar->setComparisonShown(true);
     } else {
@@ -168,38 +181,23 @@ void ComparisonController::close()
 void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists,
                                       pricelist::PriceTable::LentRows removedRows)
 {
-    if (!lists && !m_lists)
-        return;
-    // A copy at work reads the rows that are about to change: its text is made first; so does
-    // a reading stopped a moment ago.
-    m_selection->finishCopy();
-    waitForRetiredReadings();
-    const int newerRows = (lists ? lists : m_lists)->comparison.newerRowCount();
-    int article = m_grid->currentGridRow();
-    if (article >= newerRows)
-        article = -1; // a gone article, of this comparison or the one before
     m_bar->setOnlyChanges(false);
-    m_order->rowsChanging();
+    if (lists)
+        m_model->showComparison(std::move(lists), std::move(removedRows));
+    else
+        m_model->endComparison();
+}
 
-    std::shared_ptr<const pricelist::ComparedLists> previous = m_lists;
-    m_lists = std::move(lists);
-    if (m_lists) {
-        // An earlier comparison's gone articles are given back as these are shown.
-        m_model->table().showLentRows(std::move(removedRows));
-        m_model->setComparison(m_lists);
-        fitAddedColumns();
-    } else {
-        // The columns go first: the view asks for no cell of a row the table no longer has.
-        m_model->setComparison(nullptr);
-        m_model->table().returnLentRows();
-        m_model->table().setRowCount(newerRows);
-        m_model->publish();
-        m_grid->renewRowHeader();
-    }
+void ComparisonController::comparisonStarted(std::shared_ptr<const pricelist::ComparedLists> replaced)
+{
+    fitAddedColumns();
+    release(std::move(replaced));
+}
 
-    m_find->rowsChanged();
-    m_order->rowsChanged(article);
-    release(std::move(previous));
+void ComparisonController::comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended)
+{
+    m_bar->setOnlyChanges(false);
+    release(std::move(ended));
 }
 
 void ComparisonController::release(std::shared_ptr<const pricelist::ComparedLists> lists)
@@ -264,15 +262,11 @@ void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
 
 void ComparisonController::loadStarted()
 {
-    // The load is about to clear the table that the comparison reads and shows; one still
-    // reading it keeps it, and the load takes a new one.
+    // The load is about to clear the table that the comparison reads; one still reading it
+    // keeps it, and the load takes a new one.
     retireReading();
     m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
-    if (m_lists) {
-        m_model->setComparison(nullptr);
-        release(std::move(m_lists));
-    }
     m_bar->setOnlyChanges(false);
     m_bar->hide();
     emit readingChanged();
@@ -286,21 +280,22 @@ void ComparisonController::stopWork()
 
 void ComparisonController::onlyChangesToggled(bool on)
 {
-    if (!m_lists) {
+    if (!comparing()) {
         m_bar->setOnlyChanges(false);
         return;
     }
-    m_order->setChangeFilter(on ? &m_lists->changedRows : nullptr);
+    m_model->setChangeFilter(on);
 }
 
 void ComparisonController::stepToChange(bool forward)
 {
-    if (!m_lists || m_lists->changedRows.empty())
+    const pricelist::ComparedLists *lists = m_model->comparedLists().get();
+    if (!lists || lists->changedRows.empty())
         return;
     const QModelIndex current = m_grid->currentIndex();
     const int from = current.isValid() ? current.row() + (forward ? 1 : -1) : (forward ? 0 : m_model->rowCount() - 1);
     bool wrapped = false;
-    const int found = pricelist::findShownRowAmong(m_model->table(), m_model->rowOrder(), m_lists->changedRows, from,
+    const int found = pricelist::findShownRowAmong(m_model->table(), m_model->rowOrder(), lists->changedRows, from,
                                                    forward, wrapped);
     if (found >= 0)
         m_grid->makeRowCurrent(found);
@@ -310,7 +305,7 @@ void ComparisonController::showSummary()
 {
     const QByteArray name = m_shownName.toUtf8();
     m_bar->showText(utf8Text(pricelist::comparisonSummary(std::string_view(name.constData(), std::size_t(name.size())),
-                                                          m_lists->comparison.counts())));
+                                                          m_model->comparison()->counts())));
 }
 
 void ComparisonController::fitAddedColumns()
@@ -329,6 +324,7 @@ void ComparisonController::fitAddedColumns()
                                 widest);
         captions->resizeSection(column, int(std::min<long long>(width, grid::MaxColumnWidth)));
     };
-    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "), m_lists->widestPreviousPrice);
-    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"), m_lists->widestChange);
+    const pricelist::ComparedLists &lists = *m_model->comparedLists();
+    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "), lists.widestPreviousPrice);
+    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"), lists.widestChange);
 }

@@ -13,25 +13,22 @@
 #include <vector>
 
 class ComparisonBar;
-class FindController;
 class PriceGridModel;
 class PriceGridView;
 class PriceListFileDialog;
 class QShortcut;
-class RowOrderController;
-class SelectionCommands;
 
 // Comparing the shown list with an older one: choosing and reading the older list on another
 // thread, with its progress in the comparison bar; then the compared grid (the gone articles
 // behind the list's rows, "Vorher" and "Änderung" after its columns) until the bar is closed
-// or a new list is loaded; "Nur Änderungen zeigen" and the steps from change to change.
+// or a new list is loaded; "Nur Änderungen zeigen" and the steps from change to change. The
+// compared grid itself is the grid's model's: this hands it the comparison and hears from it.
 class ComparisonController : public QObject
 {
     Q_OBJECT
 
 public:
-    ComparisonController(PriceGridView *grid, ComparisonBar *bar, RowOrderController *order, FindController *find,
-                         SelectionCommands *selection, QWidget *window);
+    ComparisonController(PriceGridView *grid, ComparisonBar *bar, QWidget *window);
     ~ComparisonController() override;
 
     // Asks for the older list in a file dialog and compares with it.
@@ -44,13 +41,11 @@ public:
     // The older list is being read or compared.
     bool reading() const { return m_reading != nullptr; }
     // The grid shows a comparison.
-    bool comparing() const { return m_lists != nullptr; }
-    const pricelist::ComparedLists *lists() const { return m_lists.get(); }
+    bool comparing() const;
+    const pricelist::ComparedLists *lists() const;
     // The last message about the older list, as shown to the user.
     const QString &lastMessage() const { return m_lastMessage; }
 
-    // A new list ends the comparison, before it writes into the grid.
-    void loadStarted();
     // The window is closing: reading stops at once.
     void stopWork();
 
@@ -67,6 +62,11 @@ private:
     // nullptr goes back to the list alone. The current article stays current where it is shown.
     // `removedRows` are the gone articles of `lists`, lent by its older table.
     void showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists, pricelist::PriceTable::LentRows removedRows);
+    // What the model announces: a new list stops the reading (the model has ended the
+    // comparison already); a comparison shown no more is freed elsewhere.
+    void loadStarted();
+    void comparisonStarted(std::shared_ptr<const pricelist::ComparedLists> replaced);
+    void comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended);
     void onlyChangesToggled(bool on);
     void stepToChange(bool forward);
     void showSummary();
@@ -86,9 +86,6 @@ private:
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     ComparisonBar *m_bar;
-    RowOrderController *m_order;
-    FindController *m_find;
-    SelectionCommands *m_selection;
     QWidget *m_window;
     PriceListFileDialog *m_dialog;
     QShortcut *m_cancelKey;
@@ -97,7 +94,6 @@ private:
     QTimer m_readingWatch;
     QString m_olderName; // the older list's file name, without folder
     QString m_shownName; // ... of the comparison shown
-    std::shared_ptr<const pricelist::ComparedLists> m_lists;
     QString m_lastMessage;
 
     std::mutex m_releaseMutex;

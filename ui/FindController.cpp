@@ -3,13 +3,13 @@
 #include "FindBar.h"
 #include "PriceGridModel.h"
 #include "PriceGridView.h"
-#include "RowOrderController.h"
 
 #include "pricelist/RowSets.h"
 #include "pricelist/TextFolding.h"
 #include "pricelist/WindowSteps.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string_view>
@@ -25,12 +25,10 @@ constexpr auto CountSlice = pricelist::WindowSlice;
 // this many: about 25 ms. More are counted afresh in slices, which keeps the window answering.
 constexpr std::size_t RefineAtOnceRows = 100000;
 
-const pricelist::TextMatcher NoMarks;
-
 } // namespace
 
-FindController::FindController(PriceGridView *grid, FindBar *bar, RowOrderController *order, QObject *parent)
-    : QObject(parent), m_grid(grid), m_model(grid->priceModel()), m_bar(bar), m_order(order)
+FindController::FindController(PriceGridView *grid, FindBar *bar, QObject *parent)
+    : QObject(parent), m_grid(grid), m_model(grid->priceModel()), m_bar(bar)
 {
     connect(m_bar, &FindBar::textChanged, this, &FindController::textChanged);
     connect(m_bar, &FindBar::nextRequested, this, &FindController::findNext);
@@ -41,17 +39,24 @@ FindController::FindController(PriceGridView *grid, FindBar *bar, RowOrderContro
     connect(&m_counting, &QTimer::timeout, this, &FindController::countOn);
 
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &FindController::rowsPublished);
-    // A new order moves the current row among the matches, or the wrap notice is stale.
-    connect(m_order, &RowOrderController::orderChanged, this, [this] {
-        m_wrapNotice.clear();
-        if (m_hasText && m_bar->isVisible())
-            showResult();
-    });
+    connect(m_model, &PriceGridModel::loadStarted, this, &FindController::loadStarted);
+    connect(m_model, &PriceGridModel::loadFinished, this, &FindController::loadFinished);
+    connect(m_model, &PriceGridModel::comparisonStarted, this, &FindController::comparisonChanged);
+    connect(m_model, &PriceGridModel::comparisonEnded, this, &FindController::comparisonChanged);
 }
 
-const pricelist::TextMatcher &FindController::marks() const
+void FindController::orderChanged()
 {
-    return m_bar->isVisible() ? m_matcher : NoMarks;
+    m_wrapNotice.clear();
+    if (m_hasText && m_bar->isVisible())
+        showResult();
+}
+
+void FindController::showMarks()
+{
+    // Asked of the bar itself, not of the window: a bar opened before the window is shown
+    // marks what it finds once it is.
+    m_model->setMarks(m_bar->isHidden() ? pricelist::TextMatcher() : m_matcher);
 }
 
 void FindController::openFindBar()
@@ -59,6 +64,7 @@ void FindController::openFindBar()
     const bool wasHidden = m_bar->isHidden();
     m_bar->open();
     if (wasHidden) {
+        showMarks();
         m_wrapNotice.clear();
         if (m_hasText) {
             updateMatches();
@@ -71,6 +77,7 @@ void FindController::openFindBar()
 void FindController::closeFindBar()
 {
     m_bar->hide();
+    showMarks();
     m_wrapNotice.clear();
     if (m_filterOn) {
         m_filterOn = false;
@@ -103,7 +110,7 @@ void FindController::textChanged(const QString &text)
         m_matcher = {};
         forgetMatches();
     } else {
-        if (m_loading)
+        if (m_model->loading())
             m_model->publish();
         pricelist::TextMatcher matcher(*bytes);
         // A row that holds the longer text holds the shorter one too: typing on only
@@ -126,6 +133,8 @@ void FindController::textChanged(const QString &text)
             fresh = true;
         }
     }
+
+    showMarks();
 
     if (fresh) {
         // A new text: its first match is looked for by itself among the next rows, where it
@@ -170,7 +179,7 @@ void FindController::textChanged(const QString &text)
 
 void FindController::onlyMatchesToggled(bool on)
 {
-    if (m_loading) {
+    if (m_model->loading()) {
         m_bar->setOnlyMatches(false);
         return;
     }
@@ -187,20 +196,15 @@ void FindController::onlyMatchesToggled(bool on)
 void FindController::updateFilter()
 {
     if (!filtering()) {
-        if (m_filterShown) {
-            m_filterShown = false;
-            m_order->setMatchFilter(nullptr);
-            std::vector<int>().swap(m_filterRows);
-        }
+        m_model->setMatchFilter(nullptr);
         return;
     }
     // The rows change in one step, once the count is complete; until then the rows shown
-    // stay as they are.
+    // stay as they are. The model keeps the matches as they were then, so that a count going
+    // on between events never shows half its rows.
     if (m_counting.isActive() || m_count.checkedUpTo() < m_model->publishedGridRows())
         return;
-    m_filterRows = m_matches;
-    m_filterShown = true;
-    m_order->setMatchFilter(&m_filterRows);
+    m_model->setMatchFilter(std::make_shared<const std::vector<int>>(m_matches));
 }
 
 void FindController::step(bool forward)
@@ -209,7 +213,7 @@ void FindController::step(bool forward)
         openFindBar();
         return;
     }
-    if (m_loading)
+    if (m_model->loading())
         m_model->publish();
     m_firstMatchFrom = -1; // the step goes on from the current row instead
     m_wrapNotice.clear();
@@ -315,7 +319,7 @@ void FindController::forgetMatches()
 
 void FindController::rowsPublished()
 {
-    if (!m_loading || !m_hasText || m_unmatchable)
+    if (!m_model->loading() || !m_hasText || m_unmatchable)
         return;
     // A count that is still going on takes the new rows in its next slices. Otherwise only the
     // rows read since the last update are new: a few milliseconds' worth of the load.
@@ -325,8 +329,11 @@ void FindController::rowsPublished()
         showResult();
 }
 
-void FindController::rowsChanged()
+void FindController::comparisonChanged()
 {
+    // A load forgets the matches when it starts.
+    if (m_model->loading())
+        return;
     m_counting.stop();
     forgetMatches();
     m_wrapNotice.clear();
@@ -387,11 +394,9 @@ void FindController::showResult()
 
 void FindController::loadStarted()
 {
-    m_loading = true;
+    // The model has turned the filter off.
     m_counting.stop();
     m_filterOn = false;
-    m_filterShown = false;
-    std::vector<int>().swap(m_filterRows);
     m_bar->setOnlyMatches(false);
     m_bar->setOnlyMatchesEnabled(false);
 
@@ -402,7 +407,6 @@ void FindController::loadStarted()
 
 void FindController::loadFinished()
 {
-    m_loading = false;
     m_bar->setOnlyMatchesEnabled(true);
     if (m_hasText && m_bar->isVisible()) {
         updateMatches();

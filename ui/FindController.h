@@ -13,36 +13,36 @@
 class FindBar;
 class PriceGridModel;
 class PriceGridView;
-class RowOrderController;
 
 // Finding text in the grid: the find bar's text and its matching rows, the steps from match to
-// match and "Nur Treffer zeigen", whose rows it hands to the order of rows. A count that would
-// hold the window longer than a keystroke goes on in slices between events.
+// match and "Nur Treffer zeigen". What the cells mark and the rows the filter lets through are
+// handed to the grid's model, which the order of rows and the painting read them from. A count
+// that would hold the window longer than a keystroke goes on in slices between events.
 class FindController : public QObject
 {
     Q_OBJECT
 
 public:
-    FindController(PriceGridView *grid, FindBar *bar, RowOrderController *order, QObject *parent);
+    FindController(PriceGridView *grid, FindBar *bar, QObject *parent);
 
     void openFindBar();
     void closeFindBar();
     void findNext() { step(true); }
     void findPrevious() { step(false); }
 
-    // What the cells mark: the text in the find bar while it is open; empty otherwise.
-    const pricelist::TextMatcher &marks() const;
-
-    // The grid's rows have changed (a comparison begins or ends): the matches are counted
-    // again, in a comparison's two columns too while the grid shows one.
-    void rowsChanged();
-
-    // While a list is being read, find works on the rows read so far; the filter waits for the
-    // end.
-    void loadStarted();
-    void loadFinished();
+    // The shown rows or their order have changed: the current row's place among the matches
+    // is another, and a wrap notice is stale.
+    void orderChanged();
 
 private:
+    // What the model announces. The matches are counted again for new rows (a comparison
+    // begins or ends), in a comparison's two columns too while the grid shows one. While a list
+    // is being read, find works on the rows read so far; the filter waits for the end.
+    void comparisonChanged();
+    void loadStarted();
+    void loadFinished();
+    // The cells mark the text in the find bar while it is open; nothing otherwise.
+    void showMarks();
     void textChanged(const QString &text);
     void onlyMatchesToggled(bool on);
     void step(bool forward);
@@ -72,7 +72,6 @@ private:
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     FindBar *m_bar;
-    RowOrderController *m_order;
 
     bool m_hasText = false;     // the field holds text
     bool m_unmatchable = false; // ... that Windows-1252 cannot hold, so nothing matches
@@ -87,9 +86,4 @@ private:
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
     std::optional<bool> m_stepWhenCounted; // F3 (true) or Shift+F3 asked for during the count
     bool m_filterOn = false;
-    // The rows "Nur Treffer zeigen" shows: the matches as they were when their count was last
-    // complete, so that a count going on between events never shows half its rows.
-    std::vector<int> m_filterRows;
-    bool m_filterShown = false;
-    bool m_loading = false;
 };

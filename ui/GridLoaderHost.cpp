@@ -137,7 +137,7 @@ void GridLoaderHost::widenColumn(int column, int width)
 
 pricelist::PriceTable &GridLoaderHost::workerTable()
 {
-    return m_model->table();
+    return m_model->tableForLoad();
 }
 
 void GridLoaderHost::measureRow(const pricelist::RowTexts &cells, pricelist::ColumnWidths &widest) const

@@ -61,6 +61,26 @@ void PriceGridModel::clearCells()
     endResetModel();
 }
 
+void PriceGridModel::beginLoad()
+{
+    // The comparison leaves the grid before anyone hears of the load that clears it, and the
+    // filters go with the rows they filtered; the table's rows stay until the load clears them.
+    m_loading = true;
+    m_matchFilter.reset();
+    m_changesOnly = false;
+    if (m_lists) {
+        std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
+        emit comparisonEnded(std::move(ended));
+    }
+    emit loadStarted();
+}
+
+void PriceGridModel::endLoad()
+{
+    m_loading = false;
+    emit loadFinished();
+}
+
 void PriceGridModel::publish()
 {
     // A list is read in file order; an explicit order is only ever set on a complete list,
@@ -163,31 +183,82 @@ int PriceGridModel::columnCount(const QModelIndex &parent) const
     return m_lists ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
 }
 
-void PriceGridModel::setComparison(std::shared_ptr<const pricelist::ComparedLists> lists)
+std::shared_ptr<const pricelist::ComparedLists>
+PriceGridModel::setComparedColumns(std::shared_ptr<const pricelist::ComparedLists> lists)
 {
-    const bool hadColumns = m_lists != nullptr;
-    if (hadColumns && !lists) {
+    std::shared_ptr<const pricelist::ComparedLists> previous = m_lists;
+    if (previous && !lists) {
         beginRemoveColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
         m_lists.reset();
         endRemoveColumns();
-    } else if (!hadColumns && lists) {
+    } else if (!previous && lists) {
         beginInsertColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
         m_lists = std::move(lists);
         endInsertColumns();
     } else {
         m_lists = std::move(lists);
     }
-    if (!m_lists)
-        return;
+    return previous;
+}
+
+void PriceGridModel::showComparison(std::shared_ptr<const pricelist::ComparedLists> lists,
+                                    pricelist::PriceTable::LentRows removedRows)
+{
+    emit rowsAboutToChange();
+    m_changesOnly = false;
+    // An earlier comparison's gone articles are given back as these are shown.
+    m_table->showLentRows(std::move(removedRows));
+    const int newerRows = lists->comparison.newerRowCount();
+    std::shared_ptr<const pricelist::ComparedLists> replaced = setComparedColumns(std::move(lists));
     // The gone articles are new rows, or rows that showed another comparison's.
-    const int newerRows = m_lists->comparison.newerRowCount();
-    if (m_firstChangedRow < 0 || m_firstChangedRow > newerRows)
-        m_firstChangedRow = newerRows;
-    m_lastChangedRow = std::max(m_lastChangedRow, m_table->rowCount() - 1);
+    rowsWritten(newerRows, m_table->rowCount() - 1);
     publish();
     if (rowCount() > 0)
         emit dataChanged(index(0, pricelist::ColumnCount), index(rowCount() - 1, pricelist::ComparedColumnCount - 1),
                          {Qt::DisplayRole});
+    emit comparisonStarted(std::move(replaced));
+    emit rowsChanged();
+}
+
+void PriceGridModel::endComparison()
+{
+    if (!m_lists)
+        return;
+    emit rowsAboutToChange();
+    m_changesOnly = false;
+    const int newerRows = m_lists->comparison.newerRowCount();
+    // The columns go first: the view asks for no cell of a row the table no longer has.
+    std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
+    m_table->returnLentRows();
+    m_table->setRowCount(newerRows);
+    publish();
+    emit comparisonEnded(std::move(ended));
+    emit rowsChanged();
+}
+
+void PriceGridModel::setMatchFilter(std::shared_ptr<const std::vector<int>> gridRows)
+{
+    if (!gridRows && !m_matchFilter)
+        return;
+    m_matchFilter = std::move(gridRows);
+    emit filtersChanged();
+}
+
+void PriceGridModel::setChangeFilter(bool on)
+{
+    on = on && m_lists;
+    if (!on && !m_changesOnly)
+        return;
+    m_changesOnly = on;
+    emit filtersChanged();
+}
+
+void PriceGridModel::setMarks(pricelist::TextMatcher marks)
+{
+    if (marks.needle() == m_marks.needle())
+        return;
+    m_marks = std::move(marks);
+    emit marksChanged();
 }
 
 std::string_view PriceGridModel::cell(int column, int gridRow) const

@@ -3,6 +3,7 @@
 #include "pricelist/BackgroundComparison.h"
 #include "pricelist/PriceTable.h"
 #include "pricelist/RowOrder.h"
+#include "pricelist/RowSearch.h"
 
 #include <QAbstractTableModel>
 
@@ -10,13 +11,18 @@
 #include <memory>
 #include <vector>
 
-// The price grid's cells for the view. Grid row 0 holds the captions and is shown as the
-// view's header; the model's rows are the shown data rows, which rowOrder() maps to grid rows:
-// in file order shown row i is grid row i + 1, sorted or filtered any grid row may be anywhere.
-// Everything that turns a row of the view into an article (painting, find, copy, selection)
-// goes through that one mapping.
+// What the price grid shows, and the one owner of it: the table, whether a list is being read,
+// the comparison, the rows the find marks and the rows the filters let through, the order of
+// the shown rows, and when the view hears of changes. Everything that acts on the grid (find,
+// order, copy, comparison, print, export) reads it here and listens to its signals rather than
+// to each other, and only this class writes the table.
 //
-// A load writes into table() with every line, but tells the view about it only in
+// Grid row 0 holds the captions and is shown as the view's header; the model's rows are the
+// shown data rows, which rowOrder() maps to grid rows: in file order shown row i is grid row
+// i + 1, sorted or filtered any grid row may be anywhere. Everything that turns a row of the
+// view into an article (painting, find, copy, selection) goes through that one mapping.
+//
+// A load writes into the table with every line, but tells the view about it only in
 // publish(), which the window calls as often as a person can see a change: announcing a
 // million single-row insertions would cost more than reading the file.
 class PriceGridModel : public QAbstractTableModel
@@ -33,7 +39,6 @@ public:
         return m_table->rowCount() > 1 && pricelist::namesArticle(m_table->cell(pricelist::NameColumn, 1));
     }
 
-    pricelist::PriceTable &table() { return *m_table; }
     const pricelist::PriceTable &table() const { return *m_table; }
     // The table for work that may outlive this list (a copy whose text is made on another
     // thread): clearCells() leaves a table held here as it is and starts a new one.
@@ -45,7 +50,10 @@ public:
     bool writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
                   const pricelist::PriceTable::BetweenSlices &betweenSlices);
     void setGridRowCount(int gridRowCount);
-    // Grid rows written into table() by someone else (a load's own thread): they show at the
+    // The table lent to a load's own thread, which writes the list's rows into it while
+    // loading(); the only way to write the table other than through this class.
+    pricelist::PriceTable &tableForLoad() { return *m_table; }
+    // Grid rows written into the table by someone else (a load's own thread): they show at the
     // next publish() like rows written here.
     void rowsWritten(int firstGridRow, int lastGridRow);
     // Empties every cell and goes back to the caption row and one empty data row, at once,
@@ -53,6 +61,13 @@ public:
     void clearCells();
     // Brings the view up to the table: new rows, changed cells and captions.
     void publish();
+
+    // A list is being read: from loadStarted() to loadFinished().
+    bool loading() const { return m_loading; }
+    // A load begins: the comparison leaves the grid and the filters end, then loadStarted()
+    // tells everyone else. This is the one place that orders what happens at a load's start.
+    void beginLoad();
+    void endLoad();
 
     // The grid row a row of the view shows, and back (-1 where it is not shown).
     int gridRow(int shownRow) const { return m_order.gridRow(shownRow); }
@@ -70,14 +85,30 @@ public:
     void showOrder(pricelist::RowOrder order);
     void showFileOrder();
 
-    // The compared grid: the table holds the gone articles behind the list's rows already
-    // (lent by the older list's table), and "Vorher" and "Änderung" come after the six columns. nullptr
-    // goes back to the six columns; the caller sets the table's rows back and publishes.
-    void setComparison(std::shared_ptr<const pricelist::ComparedLists> lists);
+    // Shows the compared grid of `lists` in place of the list alone or an earlier comparison:
+    // the gone articles (`removedRows`, lent by the older list's table) behind the list's rows,
+    // "Vorher" and "Änderung" after its six columns.
+    void showComparison(std::shared_ptr<const pricelist::ComparedLists> lists,
+                        pricelist::PriceTable::LentRows removedRows);
+    // Goes back to the list alone.
+    void endComparison();
     const pricelist::PriceComparison *comparison() const { return m_lists ? &m_lists->comparison : nullptr; }
     const std::shared_ptr<const pricelist::ComparedLists> &comparedLists() const { return m_lists; }
     // The bytes of any shown cell, the two compared columns included.
     std::string_view cell(int column, int gridRow) const;
+
+    // The filters on the shown rows: the find's matching rows ("Nur Treffer zeigen") and the
+    // comparison's changed rows ("Nur Änderungen zeigen"), each nullptr while it is off. Held
+    // here, so that work on another thread may keep them as long as it needs.
+    void setMatchFilter(std::shared_ptr<const std::vector<int>> gridRows);
+    const std::shared_ptr<const std::vector<int>> &matchFilter() const { return m_matchFilter; }
+    void setChangeFilter(bool on);
+    const std::vector<int> *changeFilter() const { return m_changesOnly && m_lists ? &m_lists->changedRows : nullptr; }
+    bool filtering() const { return m_matchFilter || changeFilter(); }
+
+    // What the cells mark as found: empty while nothing is looked for.
+    void setMarks(pricelist::TextMatcher marks);
+    const pricelist::TextMatcher &marks() const { return m_marks; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -94,8 +125,31 @@ signals:
     // keeps cells by their place, rather than by their index, takes them afresh.
     void rowsReordered();
 
+    // A list begins to be read into the grid, which the load clears next; the comparison has
+    // already left it and the filters are off.
+    void loadStarted();
+    // The load has ended, in whichever way.
+    void loadFinished();
+    // The grid's rows and columns are about to change (a comparison begins or ends): work that
+    // reads them stops or finishes now.
+    void rowsAboutToChange();
+    // They have changed; comparisonStarted() or comparisonEnded() came first.
+    void rowsChanged();
+    // The grid shows a comparison; `replaced` is the one it showed before, if any, for whoever
+    // frees it: freeing an older list's hundreds of megabytes takes a while.
+    void comparisonStarted(std::shared_ptr<const pricelist::ComparedLists> replaced);
+    // The grid no longer shows a comparison; `ended` is the one it showed, as above.
+    void comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended);
+    // A filter was set, changed or turned off.
+    void filtersChanged();
+    // The find's marks have changed: the cells show them.
+    void marksChanged();
+
 private:
     void changeOrder(pricelist::RowOrder order);
+    // Puts "Vorher" and "Änderung" in or takes them out, as `lists` asks; returns the
+    // comparison shown before.
+    std::shared_ptr<const pricelist::ComparedLists> setComparedColumns(std::shared_ptr<const pricelist::ComparedLists> lists);
     // What a compared row was in the older list, for a tooltip; empty for other rows.
     QString olderRowText(int gridRow) const;
 
@@ -105,4 +159,8 @@ private:
     int m_publishedGridRows = 0;
     int m_firstChangedRow = -1; // grid rows written since the last publish()
     int m_lastChangedRow = -1;
+    bool m_loading = false;
+    std::shared_ptr<const std::vector<int>> m_matchFilter;
+    bool m_changesOnly = false;
+    pricelist::TextMatcher m_marks;
 };

@@ -79,6 +79,13 @@ PriceGridView::PriceGridView(QWidget *parent) : QTableView(parent)
     captions->setFixedHeight(RowHeight);
 }
 
+void PriceGridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_cellPainter.fontChanged();
+    QTableView::changeEvent(event);
+}
+
 void PriceGridView::setUpRowHeader(QHeaderView *rows)
 {
     rows->hide();
@@ -97,6 +104,7 @@ void PriceGridView::renewRowHeader()
 void PriceGridView::setPriceModel(PriceGridModel *model)
 {
     m_model = model;
+    m_cellPainter.setModel(model);
     setModel(model);
     // The captions mark no selected column. Given the grid's selection, the header would ask
     // at every repaint whether each column is wholly selected, which Qt answers by walking
@@ -109,6 +117,13 @@ void PriceGridView::setPriceModel(PriceGridModel *model)
             return;
         QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
         QAccessible::updateAccessibility(&event);
+    });
+    connect(model, &PriceGridModel::marksChanged, viewport(), qOverload<>(&QWidget::update));
+    // The gone articles have left the grid, before anyone else hears of it; a new list empties
+    // the grid anyway.
+    connect(model, &PriceGridModel::comparisonEnded, this, [this] {
+        if (!m_model->loading())
+            renewRowHeader();
     });
     selectFirstDataRow();
 }

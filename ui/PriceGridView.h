@@ -1,8 +1,9 @@
 #pragma once
 
+#include "PriceCellPainter.h"
+
 #include "pricelist/GridColumns.h"
 
-#include <QFlags>
 #include <QTableView>
 
 #include <functional>
@@ -10,17 +11,10 @@
 class PriceGridModel;
 class QHeaderView;
 
-// The states a cell is painted in.
-enum class GridDrawFlag {
-    gdSelected = 0x1, // the cell's row is selected
-    gdFocused = 0x2,  // the cell is the current one and the grid has the keyboard focus
-};
-Q_DECLARE_FLAGS(TGridDrawState, GridDrawFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
-
 // The price grid: whole-row selection, a caption row as the header, no editing. Every data
 // cell gets its background from the grid and its text from the draw-cell handler, so the
-// handler decides the text's colour.
+// handler decides the text's colour; the grid's own cell painter draws it as the grid shows
+// it, for the handler to hand the cell to.
 class PriceGridView : public QTableView
 {
     Q_OBJECT
@@ -35,6 +29,7 @@ public:
     PriceGridModel *priceModel() const { return m_model; }
     void setDrawCellHandler(DrawCellHandler handler) { m_drawCell = std::move(handler); }
     const DrawCellHandler &drawCellHandler() const { return m_drawCell; }
+    const PriceCellPainter &cellPainter() const { return m_cellPainter; }
 
     // Makes the first data row the current, highlighted row, as in a fresh grid.
     void selectFirstDataRow();
@@ -42,10 +37,6 @@ public:
     void makeRowCurrent(int shownRow);
     // The grid row of the current row; -1 if there is none.
     int currentGridRow() const;
-    // Qt's row header keeps room for the most rows it ever had, eight bytes a row, also once
-    // they are gone: after the gone articles of a comparison, millions of rows, have left the
-    // grid, a new header gives that back.
-    void renewRowHeader();
 
     // Typing a letter does not jump to a matching row: that would read every cell of a list
     // that may have a million rows, and the grid never offered it.
@@ -54,10 +45,17 @@ public:
     static constexpr int RowHeight = 24;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void setUpRowHeader(QHeaderView *rows);
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // Qt's row header keeps room for the most rows it ever had, eight bytes a row, also once
+    // they are gone: after the gone articles of a comparison, millions of rows, have left the
+    // grid, a new header gives that back.
+    void renewRowHeader();
+
     PriceGridModel *m_model = nullptr;
     DrawCellHandler m_drawCell;
+    PriceCellPainter m_cellPainter{*this};
 };

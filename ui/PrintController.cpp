@@ -115,6 +115,8 @@ PrintController::PrintController(PriceGridView *grid, QWidget *window)
     connect(m_model, &QAbstractItemModel::modelReset, this, &PrintController::updateAvailability);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &PrintController::updateAvailability);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &PrintController::updateAvailability);
+    connect(m_model, &PriceGridModel::loadStarted, this, &PrintController::updateAvailability);
+    connect(m_model, &PriceGridModel::loadFinished, this, &PrintController::updateAvailability);
     updateAvailability();
 }
 
@@ -130,21 +132,9 @@ QPrinter &PrintController::printer()
     return *m_printer;
 }
 
-void PrintController::loadStarted()
-{
-    m_loading = true;
-    updateAvailability();
-}
-
-void PrintController::loadFinished()
-{
-    m_loading = false;
-    updateAvailability();
-}
-
 void PrintController::updateAvailability()
 {
-    const bool available = m_model->holdsArticles() && !m_loading && !m_busy;
+    const bool available = m_model->holdsArticles() && !m_model->loading() && !m_busy;
     if (available == m_available)
         return;
     m_available = available;

@@ -34,8 +34,6 @@ public:
     void setFileName(const QString &name) { m_fileName = name; }
     const QString &fileName() const { return m_fileName; }
 
-    void loadStarted();
-    void loadFinished();
 
     // Kept from one print to the next, so the dialog offers what was chosen last. Created on
     // first use: asking the system for its printers can take a moment.
@@ -74,7 +72,6 @@ private:
     QString m_fileName;
     QPageLayout::Orientation m_chosenOrientation = QPageLayout::Portrait; // the user's, in the dialog
     QPageLayout::Orientation m_offeredOrientation = QPageLayout::Portrait;
-    bool m_loading = false;
     bool m_busy = false;      // a dialog or a print of ours runs
     bool m_cellsGone = false; // the grid was emptied while pages were printed
     bool m_available = false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 using pricelist::SortDirection;
 
@@ -25,6 +26,12 @@ RowOrderController::RowOrderController(PriceGridView *grid, QObject *parent)
     QHeaderView *captions = m_grid->horizontalHeader();
     captions->setSectionsClickable(true);
     connect(captions, &QHeaderView::sectionClicked, this, &RowOrderController::sortByColumn);
+
+    connect(m_model, &PriceGridModel::loadStarted, this, &RowOrderController::loadStarted);
+    connect(m_model, &PriceGridModel::loadFinished, this, &RowOrderController::loadFinished);
+    connect(m_model, &PriceGridModel::filtersChanged, this, &RowOrderController::filtersChanged);
+    connect(m_model, &PriceGridModel::rowsAboutToChange, this, &RowOrderController::rowsChanging);
+    connect(m_model, &PriceGridModel::rowsChanged, this, &RowOrderController::rowsChanged);
 }
 
 RowOrderController::~RowOrderController()
@@ -32,22 +39,9 @@ RowOrderController::~RowOrderController()
     stopWork();
 }
 
-void RowOrderController::setMatchFilter(const std::vector<int> *matchingRows)
+void RowOrderController::filtersChanged()
 {
-    setFilter(m_matchFilter, matchingRows);
-}
-
-void RowOrderController::setChangeFilter(const std::vector<int> *changedRows)
-{
-    setFilter(m_changeFilter, changedRows);
-}
-
-void RowOrderController::setFilter(const std::vector<int> *&filter, const std::vector<int> *rows)
-{
-    if (!rows && !filter)
-        return;
-    filter = rows;
-    if (!m_loading)
+    if (!m_model->loading())
         applyOrder();
 }
 
@@ -56,8 +50,8 @@ pricelist::BackgroundOrder::Compose RowOrderController::composer(std::optional<p
     const int column = m_shownColumn;
     const SortDirection direction = m_shownDirection;
     // Everything is held by value or shared: the thread may outlive what the controller holds
-    // now. The find's matches change as it counts, so they are copied; the changed rows belong
-    // to the comparison, which is kept.
+    // now. The find's matches are the model's snapshot, shared; the changed rows belong to the
+    // comparison, which is kept.
     std::shared_ptr<const pricelist::ComparedLists> lists = m_model->comparedLists();
     std::shared_ptr<const pricelist::ColumnSort> sort;
     if (direction != SortDirection::FileOrder && !ready && column >= 0 && column < pricelist::ColumnCount)
@@ -65,10 +59,8 @@ pricelist::BackgroundOrder::Compose RowOrderController::composer(std::optional<p
     std::shared_ptr<const pricelist::RowOrder> readyOrder;
     if (ready)
         readyOrder = std::make_shared<const pricelist::RowOrder>(std::move(*ready));
-    std::shared_ptr<const std::vector<int>> match;
-    if (m_matchFilter)
-        match = std::make_shared<const std::vector<int>>(*m_matchFilter);
-    const std::vector<int> *change = lists ? m_changeFilter : nullptr;
+    std::shared_ptr<const std::vector<int>> match = m_model->matchFilter();
+    const std::vector<int> *change = lists ? m_model->changeFilter() : nullptr;
 
     return [column, direction, lists, sort, readyOrder, match,
             change](const std::stop_token &stop) -> std::optional<std::vector<int>> {
@@ -105,7 +97,7 @@ void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, in
     // What was being composed is of no use any more.
     stopComposing();
     const bool sorted = m_shownDirection != SortDirection::FileOrder;
-    if (!filtering() && (!sorted || ready)) {
+    if (!m_model->filtering() && (!sorted || ready)) {
         if (article < 0)
             article = m_grid->currentGridRow();
         // The view would keep a persistent index for every selected row through the change;
@@ -122,7 +114,7 @@ void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, in
     // A comparison's orders and its changed rows span every row of both lists, millions with
     // the gone articles; the list's own sorts and the find's matches come as they always have,
     // with the find bar's count telling of the rows shown at once.
-    const bool comparisonsRows = m_changeFilter || (sorted && m_shownColumn >= pricelist::ColumnCount);
+    const bool comparisonsRows = m_model->changeFilter() || (sorted && m_shownColumn >= pricelist::ColumnCount);
     if (!comparisonsRows || m_model->table().rowCount() <= SortAtOnceRows + 1) {
         if (article < 0)
             article = m_grid->currentGridRow();
@@ -148,7 +140,7 @@ void RowOrderController::keepArticle(int article)
 {
     const bool sorted = m_shownDirection != SortDirection::FileOrder;
     int shown = article < 0 ? -1 : m_model->shownRow(article);
-    if (shown < 0 && filtering() && !sorted) {
+    if (shown < 0 && m_model->filtering() && !sorted) {
         // The current article is no longer shown: the next one that is takes its place.
         const std::vector<int> &rows = m_model->rowOrder().rows();
         shown = int(std::lower_bound(rows.begin(), rows.end(), article) - rows.begin());
@@ -196,7 +188,7 @@ void RowOrderController::sortByColumn(int column)
     m_sortColumn = m_sortDirection == SortDirection::FileOrder ? -1 : column;
 
     showSortIndicator();
-    if (!m_loading)
+    if (!m_model->loading())
         sortAsClicked();
 }
 
@@ -283,6 +275,14 @@ void RowOrderController::showSortIndicator()
 
 void RowOrderController::rowsChanging()
 {
+    // The current article stays current where it is still shown; a gone article, of this
+    // comparison or the one before, is not the list's.
+    const pricelist::PriceComparison *comparison = m_model->comparison();
+    const int listRows = comparison ? comparison->newerRowCount() : m_model->table().rowCount();
+    m_articleToKeep = m_grid->currentGridRow();
+    if (m_articleToKeep >= listRows)
+        m_articleToKeep = -1;
+
     stopSorting();
     stopComposing();
     for (auto &sort : m_sorts)
@@ -290,41 +290,37 @@ void RowOrderController::rowsChanging()
     // Until the new rows are sorted the grid shows them in file order, under the clicked mark.
     m_shownColumn = -1;
     m_shownDirection = SortDirection::FileOrder;
-    // The comparison's filter goes with it; the find's is counted again for the new rows.
-    m_changeFilter = nullptr;
     m_grid->selectionModel()->clearSelection();
     m_model->showFileOrder();
 }
 
-void RowOrderController::rowsChanged(int article)
+void RowOrderController::rowsChanged()
 {
     if (m_sortColumn >= m_model->columnCount()) {
         m_sortColumn = -1;
         m_sortDirection = SortDirection::FileOrder;
     }
     showSortIndicator();
-    applyOrder(std::nullopt, article);
-    if (m_sortDirection != SortDirection::FileOrder && !m_loading)
+    applyOrder(std::nullopt, std::exchange(m_articleToKeep, -1));
+    if (m_sortDirection != SortDirection::FileOrder && !m_model->loading())
         sortAsClicked();
 }
 
 void RowOrderController::loadStarted()
 {
-    m_loading = true;
-    // The sort reads the table that the load is about to clear: it ends first.
+    // The sort reads the table that the load is about to clear: it ends first. The model has
+    // turned the filters off.
     stopSorting();
     stopComposing();
     for (auto &sort : m_sorts)
         sort.reset();
     m_sortColumn = m_shownColumn = -1;
     m_sortDirection = m_shownDirection = SortDirection::FileOrder;
-    m_matchFilter = m_changeFilter = nullptr;
     showSortIndicator();
 }
 
 void RowOrderController::loadFinished()
 {
-    m_loading = false;
     if (m_sortDirection != SortDirection::FileOrder)
         sortAsClicked(); // clicked during the load
 }

@@ -17,10 +17,13 @@
 class PriceGridModel;
 class PriceGridView;
 
-// Which rows the grid shows, in which order: the caption clicks' sort, the find's "Nur Treffer
-// zeigen" and the comparison's "Nur Änderungen zeigen", composed in one place and handed to the
-// grid's model, the current article kept current and in view whatever the order. Long sorts
-// run on another thread; the grid changes when they are done, in one step.
+// Which rows the grid shows, in which order: the caption clicks' sort and the filters the
+// grid's model holds (the find's "Nur Treffer zeigen", the comparison's "Nur Änderungen
+// zeigen"), composed in one place and handed to the model, the current article kept current
+// and in view whatever the order. Long sorts run on another thread; the grid changes when they
+// are done, in one step. It listens to the model: while a list is being read, the filters wait
+// for the end, and so does a caption click, which is kept until then; a new list forgets any
+// sort, running or waiting; new rows or columns (a comparison begins or ends) are sorted again.
 class RowOrderController : public QObject
 {
     Q_OBJECT
@@ -36,24 +39,6 @@ public:
     int sortColumn() const { return m_sortColumn; }
     pricelist::SortDirection sortDirection() const { return m_sortDirection; }
 
-    // The filters, each a set of grid rows (ascending) or nullptr while it is off. The rows
-    // belong to the caller and must stay as they are until the filter is set again.
-    void setMatchFilter(const std::vector<int> *matchingRows);
-    void setChangeFilter(const std::vector<int> *changedRows);
-    bool filtering() const { return m_matchFilter || m_changeFilter; }
-
-    // The grid's rows and columns are about to change (a comparison begins or ends): the
-    // sorts of the rows as they were are no longer of use, and one at work stops now.
-    void rowsChanging();
-    // They have changed: the clicked sort is made again for the new rows, or ends if its column
-    // is gone; `article` becomes current.
-    void rowsChanged(int article);
-
-    // While a list is being read, the filter waits for the end, and so does a caption click,
-    // which is kept until then. A new list forgets any sort, running or waiting.
-    void loadStarted();
-    void loadFinished();
-
     // Ends the sort at work at once: the window is closing.
     void stopWork();
     // A sort, or the rows to show, still at work on another thread.
@@ -63,7 +48,7 @@ public:
     static constexpr int SortAtOnceRows = pricelist::AtOnceRows;
 
 signals:
-    // The shown rows or their order have changed.
+    // The shown rows or their order have changed, and the current row is where it belongs.
     void orderChanged();
     // working() has changed.
     void workingChanged();
@@ -86,8 +71,16 @@ private:
     void takeSort(pricelist::BackgroundSort::Result result);
     void stopSorting();
     void lookAtSort();
-    void setFilter(const std::vector<int> *&filter, const std::vector<int> *rows);
     void showSortIndicator();
+    // What the model announces.
+    void loadStarted();
+    void loadFinished();
+    void filtersChanged();
+    // The sorts of the rows as they were are no longer of use, and one at work stops now; the
+    // current article is kept for when the rows have changed.
+    void rowsChanging();
+    // The clicked sort is made again for the new rows, or ends if its column is gone.
+    void rowsChanged();
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
@@ -108,7 +101,5 @@ private:
     QTimer m_composeWatch;
     BusyPointer m_busyPointer;
 
-    const std::vector<int> *m_matchFilter = nullptr;
-    const std::vector<int> *m_changeFilter = nullptr;
-    bool m_loading = false;
+    int m_articleToKeep = -1; // current while the rows change
 };

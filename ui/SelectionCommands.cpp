@@ -48,6 +48,7 @@ SelectionCommands::SelectionCommands(PriceGridView *grid, QObject *parent)
 {
     m_copyWatch.setInterval(5);
     connect(&m_copyWatch, &QTimer::timeout, this, &SelectionCommands::lookAtCopy);
+    connect(m_model, &PriceGridModel::rowsAboutToChange, this, &SelectionCommands::finishCopy);
 }
 
 SelectionCommands::~SelectionCommands() = default;
@@ -60,10 +61,11 @@ void SelectionCommands::copySelection()
     if (shownRanges.empty())
         return;
     std::shared_ptr<pricelist::BackgroundCopy> copy;
-    if (m_loading || m_model->table().rowCount() <= CopyAtOnceRows + 1) {
+    const bool loading = m_model->loading();
+    if (loading || m_model->table().rowCount() <= CopyAtOnceRows + 1) {
         // During a load the table is written meanwhile: the rows read so far are copied here
         // and now, as a short list is.
-        if (m_loading)
+        if (loading)
             m_model->publish();
         const std::vector<int> rows = pricelist::BackgroundCopy::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
         const pricelist::PriceComparison *comparison = m_model->comparison();
@@ -107,7 +109,7 @@ void SelectionCommands::lookAtCopy()
 
 void SelectionCommands::selectAll()
 {
-    if (m_loading)
+    if (m_model->loading())
         m_model->publish();
     m_grid->selectAll();
 }

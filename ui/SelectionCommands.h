@@ -15,7 +15,8 @@ class PriceGridView;
 
 // Copying the selected rows and selecting all of them, with a comparison's two columns while
 // the grid shows one. A long list's copied text is made on another thread from the moment of
-// the copy; the clipboard hands it out when asked.
+// the copy; the clipboard hands it out when asked. During a load, copies take the rows read so
+// far, at once.
 class SelectionCommands : public QObject
 {
     Q_OBJECT
@@ -27,14 +28,8 @@ public:
     void copySelection();
     void selectAll();
 
-    // During a load, copies take the rows read so far, at once.
-    void loadStarted() { m_loading = true; }
-    void loadFinished() { m_loading = false; }
-
     // A copy's text is still being made on another thread.
     bool working() const { return m_copying != nullptr; }
-    // Waits until the copy at work has its text: the rows it reads are about to change.
-    void finishCopy();
 
     // Lists up to this many rows are copied at the command, in one step.
     static constexpr int CopyAtOnceRows = pricelist::AtOnceRows;
@@ -43,6 +38,8 @@ signals:
     void workingChanged();
 
 private:
+    // Waits until the copy at work has its text: the rows it reads are about to change.
+    void finishCopy();
     void lookAtCopy();
 
     PriceGridView *m_grid;
@@ -50,5 +47,4 @@ private:
     std::shared_ptr<pricelist::BackgroundCopy> m_copying; // until its text is made
     QTimer m_copyWatch;
     BusyPointer m_busyPointer;
-    bool m_loading = false;
 };

@@ -1,13 +1,12 @@
 #include "Unit1.h"
 
-#include "CellColours.h"
 #include "ComparisonBar.h"
 #include "ComparisonController.h"
 #include "ErrorDisplay.h"
 #include "export/ExportController.h"
 #include "FindBar.h"
 #include "FindController.h"
-#include "GridGeometry.h"
+#include "PriceCellPainter.h"
 #include "PriceGridModel.h"
 #include "PrintController.h"
 #include "RowOrderController.h"
@@ -15,7 +14,6 @@
 #include "Unit2.h"
 
 #include "pricelist/Messages.h"
-#include "pricelist/Windows1252.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,12 +36,6 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-const QColor SelectedTextColour(255, 255, 255);
-// Found text is marked as a browser marks it; on a selected row the marked letters turn dark,
-// as white on yellow could not be read.
-const QColor MarkColour(255, 255, 0);
-const QColor MarkedSelectedTextColour(0, 0, 0);
-constexpr int TextInset = grid::CellTextInset;
 // The status bar is as high as a status line in the desktop's font needs, 19 pixels at least.
 constexpr int StatusBarHeight = 19;
 
@@ -75,7 +67,6 @@ TForm1::TForm1(QWidget *parent)
     MainMenu1->setFont(desktopFont("QMenuBar"));
     StatusBar1->setFont(desktopFont("QStatusBar"));
     StatusBar1->setFixedHeight(std::max(StatusBarHeight, StatusBar1->fontMetrics().height() + 4));
-    m_textWidths = TextWidths(StringGrid1->font());
 
     m_model = new PriceGridModel(this);
     StringGrid1->setPriceModel(m_model);
@@ -90,8 +81,11 @@ TForm1::TForm1(QWidget *parent)
     resize(411, 343 + MainMenu1->sizeHint().height());
     setUpOpenDialog();
     m_host = new GridLoaderHost(this, OpenDialog1, StringGrid1, m_model, StatusBar1);
-    connect(m_host, &GridLoaderHost::loadStarted, this, &TForm1::loadStarted);
-    connect(m_host, &GridLoaderHost::loadFinished, this, &TForm1::loadFinished);
+    // The grid's model hears of a load first and tells everyone else, in its own order.
+    connect(m_host, &GridLoaderHost::loadStarted, m_model, &PriceGridModel::beginLoad);
+    connect(m_host, &GridLoaderHost::loadFinished, m_model, &PriceGridModel::endLoad);
+    connect(m_model, &PriceGridModel::loadStarted, this, &TForm1::loadStarted);
+    connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::loadFinished);
 
     connect(LoadPreisliste, &QAction::triggered, this, [this] {
         runGuarded(this, [this] { LoadPreislisteExecute(LoadPreisliste); });
@@ -108,21 +102,14 @@ TForm1::TForm1(QWidget *parent)
     }
     connect(Print, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->print(); }); });
     connect(PrintPreview, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->preview(); }); });
-    connect(this, &TForm1::loadStarted, m_printing, [this] {
-        m_printing->setFileName(QFileInfo(m_host->lastChosenPath()).fileName());
-        m_printing->loadStarted();
-    });
-    connect(this, &TForm1::loadFinished, m_printing, &PrintController::loadFinished);
+    connect(m_model, &PriceGridModel::loadStarted, m_printing,
+            [this] { m_printing->setFileName(QFileInfo(m_host->lastChosenPath()).fileName()); });
 
     m_export = new ExportController(StringGrid1, this);
     ExportShown->setEnabled(m_export->isAvailable());
     connect(m_export, &ExportController::availabilityChanged, ExportShown, &QAction::setEnabled);
     connect(ExportShown, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_export->exportShownRows(); }); });
-    connect(this, &TForm1::loadStarted, m_export, [this] {
-        m_export->setListPath(m_host->lastChosenPath());
-        m_export->loadStarted();
-    });
-    connect(this, &TForm1::loadFinished, m_export, &ExportController::loadFinished);
+    connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_host->lastChosenPath()); });
     connect(m_comparison, &ComparisonController::readingChanged, m_export,
             [this] { m_export->setComparisonReading(m_comparison->reading()); });
 }
@@ -136,9 +123,12 @@ TForm1::~TForm1()
 void TForm1::setUpCommands()
 {
     m_order = new RowOrderController(StringGrid1, this);
-    m_find = new FindController(StringGrid1, FindBar1, m_order, this);
+    m_find = new FindController(StringGrid1, FindBar1, this);
     m_selection = new SelectionCommands(StringGrid1, this);
-    m_comparison = new ComparisonController(StringGrid1, ComparisonBar1, m_order, m_find, m_selection, this);
+    m_comparison = new ComparisonController(StringGrid1, ComparisonBar1, this);
+    // A new order of the rows moves the current row among the find's matches: the order tells
+    // once it has put the current row where it belongs.
+    connect(m_order, &RowOrderController::orderChanged, m_find, &FindController::orderChanged);
 
     connect(Find, &QAction::triggered, m_find, &FindController::openFindBar);
     connect(FindNext, &QAction::triggered, m_find, &FindController::findNext);
@@ -149,30 +139,18 @@ void TForm1::setUpCommands()
         runGuarded(this, [this] { m_comparison->compareWithOlderList(); });
     });
 
-    // The comparison leaves the grid before anything else hears of the load that clears it.
-    connect(this, &TForm1::loadStarted, this, [this] {
-        m_loading = true;
+    connect(m_model, &PriceGridModel::loadStarted, this, [this] {
         m_listComplete = false;
-        m_comparison->loadStarted();
-        m_order->loadStarted();
-        m_find->loadStarted();
-        m_selection->loadStarted();
         updateCompareCommand();
     });
-    connect(this, &TForm1::loadFinished, this, [this] {
-        m_loading = false;
-        m_order->loadFinished();
-        m_find->loadFinished();
-        m_selection->loadFinished();
-        updateCompareCommand();
-    });
+    connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::updateCompareCommand);
     connect(m_comparison, &ComparisonController::readingChanged, this, &TForm1::updateCompareCommand);
     updateCompareCommand();
 }
 
 void TForm1::updateCompareCommand()
 {
-    CompareWithOlder->setEnabled(m_listComplete && !m_loading && !m_comparison->reading());
+    CompareWithOlder->setEnabled(m_listComplete && !m_model->loading() && !m_comparison->reading());
 }
 
 bool TForm1::working() const
@@ -233,106 +211,8 @@ void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
 
 void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)
 {
-    if (ARow <= 0 || ACol < 0 || ACol >= m_model->columnCount())
-        return;
-
-    const std::string_view text = m_model->cell(ACol, ARow);
-    if (text.empty())
-        return;
-
-    // Only the part of the text that can be seen is decoded and drawn: a cell may hold
-    // megabytes, in a column fitted to be millions of pixels wide.
-    const QRect visible = Rect.intersected(StringGrid1->viewport()->rect());
-    if (visible.isEmpty())
-        return;
-    const std::int64_t scale = TextWidths::Scale;
-    const std::int64_t visibleLeft = std::int64_t(visible.left()) * scale;
-    const std::int64_t visibleRight = std::int64_t(visible.right() + 1) * scale;
-    std::int64_t x = std::int64_t(Rect.left() + TextInset) * scale;
-    std::size_t first = 0;
-    while (first < text.size()) {
-        const std::int64_t advance = m_textWidths.scaledAdvance(static_cast<unsigned char>(text[first]));
-        if (x + advance > visibleLeft)
-            break;
-        x += advance;
-        ++first;
-    }
-    const std::int64_t firstX = x;
-    std::size_t last = first;
-    while (last < text.size() && x < visibleRight)
-        x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[last++]));
-
-    QString slice(static_cast<qsizetype>(last - first), Qt::Uninitialized);
-    pricelist::decodeForScreen(text.substr(first, last - first), reinterpret_cast<char16_t *>(slice.data()));
-
-    Canvas.setClipRect(visible, Qt::IntersectClip);
-    Canvas.setFont(StringGrid1->font());
-    const bool selected = State.testFlag(GridDrawFlag::gdSelected);
-    Canvas.setPen(selected ? SelectedTextColour : textColour(ACol, ARow));
-    const qreal baseline = Rect.top() + TextInset + QFontMetricsF(StringGrid1->font()).ascent();
-    Canvas.drawText(QPointF(qreal(firstX) / scale, baseline), slice);
-    paintMarks(text, first, last, firstX, Rect, selected, Canvas);
+    StringGrid1->cellPainter().paint(ACol, ARow, Rect, State, Canvas);
 }
-
-QColor TForm1::textColour(int column, int gridRow) const
-{
-    const pricelist::PriceComparison *comparison = m_model->comparison();
-    return cellTextColour(column, comparison ? comparison->mark(gridRow) : pricelist::ChangeMark::None,
-                          StringGrid1->palette().color(QPalette::Text));
-}
-
-void TForm1::paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
-                        const QRect &rect, bool selected, QPainter &canvas)
-{
-    const pricelist::TextMatcher &marks = m_find->marks();
-    if (marks.empty() || first >= last)
-        return;
-    thread_local std::vector<std::pair<std::size_t, std::size_t>> found;
-    marks.occurrences(text, first, last, found);
-    // Kept between cells to spare an allocation a cell, but not at the size a cell of megabytes
-    // of one letter may have needed.
-    struct Release
-    {
-        ~Release()
-        {
-            if (found.capacity() > 4096)
-                std::vector<std::pair<std::size_t, std::size_t>>().swap(found);
-        }
-    } release;
-    if (found.empty())
-        return;
-
-    const std::int64_t scale = TextWidths::Scale;
-    const qreal baseline = rect.top() + TextInset + QFontMetricsF(StringGrid1->font()).ascent();
-    std::size_t at = first;
-    std::int64_t x = firstX;
-    for (const auto &[begin, end] : found) {
-        if (end <= first)
-            continue;
-        if (begin >= last)
-            break;
-        const std::size_t from = std::max(begin, first);
-        const std::size_t to = std::min(end, last);
-        while (at < from)
-            x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[at++]));
-        const std::int64_t left = x;
-        while (at < to)
-            x += m_textWidths.scaledAdvance(static_cast<unsigned char>(text[at++]));
-
-        // The mark goes behind the letters: fill, then draw the marked letters again on it.
-        const QRectF mark(qreal(left) / scale, rect.top() + 1, qreal(x - left) / scale, rect.height() - 2);
-        canvas.fillRect(mark, MarkColour);
-        QString letters(static_cast<qsizetype>(to - from), Qt::Uninitialized);
-        pricelist::decodeForScreen(text.substr(from, to - from), reinterpret_cast<char16_t *>(letters.data()));
-        canvas.save();
-        canvas.setClipRect(mark, Qt::IntersectClip);
-        if (selected)
-            canvas.setPen(MarkedSelectedTextColour);
-        canvas.drawText(QPointF(qreal(left) / scale, baseline), letters);
-        canvas.restore();
-    }
-}
-
 
 const QString &TForm1::lastLoadMessage() const
 {

@@ -83,9 +83,6 @@ private:
     void updateCompareCommand();
     void stopWork();
     void runLoad(std::optional<pricelist::ChosenFile> given);
-    QColor textColour(int column, int gridRow) const;
-    void paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,
-                    const QRect &rect, bool selected, QPainter &canvas);
 
     PriceGridModel *m_model = nullptr;
     RowOrderController *m_order = nullptr;
@@ -96,9 +93,7 @@ private:
     PrintController *m_printing = nullptr;
     ExportController *m_export = nullptr;
     pricelist::PriceListLoader m_loader;
-    TextWidths m_textWidths;
     bool m_placed = false;
-    bool m_loading = false;
     bool m_listComplete = false;
 
     pricelist::PriceRecord m_record;

@@ -310,7 +310,7 @@ void FindTest::emptyFieldSelectsNothingNew()
     QVERIFY(m_bar->result().isEmpty());
     QVERIFY(!m_bar->showsNoMatch());
     QCOMPARE(currentArticle(), QStringLiteral("Schraube"));
-    QVERIFY(m_form->findController()->marks().empty());
+    QVERIFY(m_form->gridModel()->marks().empty());
 }
 
 void FindTest::noMatchTintsTheField()
@@ -387,7 +387,7 @@ void FindTest::escapeEndsFilterAndMarksKeepsArticle()
     openFind(QStringLiteral("sonder"));
     onlyMatchesBox()->click();
     QCOMPARE(m_grid->model()->rowCount(), 1);
-    QVERIFY(!m_form->findController()->marks().empty());
+    QVERIFY(!m_form->gridModel()->marks().empty());
 
     QTest::keyClick(findEdit(), Qt::Key_Escape);
     QVERIFY(!m_bar->isVisible());
@@ -397,7 +397,7 @@ void FindTest::escapeEndsFilterAndMarksKeepsArticle()
     QCOMPARE(currentArticle(), QStringLiteral("Sonderteil"));
     QCOMPARE(m_grid->currentIndex().row(), 250);
     QVERIFY(m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex()).center()));
-    QVERIFY(m_form->findController()->marks().empty());
+    QVERIFY(m_form->gridModel()->marks().empty());
 
     // The close button does the same.
     press(Qt::Key_F, Qt::ControlModifier);
@@ -426,7 +426,7 @@ void FindTest::stepsWorkWhileTheBarIsHidden()
     press(Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(currentArticle(), QStringLiteral("Teil 3"));
     QVERIFY(!m_bar->isVisible());
-    QVERIFY(m_form->findController()->marks().empty());
+    QVERIFY(m_form->gridModel()->marks().empty());
 }
 
 void FindTest::marksArePaintedBehindExactlyTheMatch()

@@ -74,22 +74,12 @@ ExportController::ExportController(PriceGridView *grid, QWidget *window)
     connect(m_model, &QAbstractItemModel::modelReset, this, &ExportController::updateAvailability);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ExportController::updateAvailability);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ExportController::updateAvailability);
+    connect(m_model, &PriceGridModel::loadStarted, this, &ExportController::updateAvailability);
+    connect(m_model, &PriceGridModel::loadFinished, this, &ExportController::updateAvailability);
     updateAvailability();
 }
 
 ExportController::~ExportController() = default;
-
-void ExportController::loadStarted()
-{
-    m_loading = true;
-    updateAvailability();
-}
-
-void ExportController::loadFinished()
-{
-    m_loading = false;
-    updateAvailability();
-}
 
 void ExportController::setComparisonReading(bool reading)
 {
@@ -99,7 +89,7 @@ void ExportController::setComparisonReading(bool reading)
 
 void ExportController::updateAvailability()
 {
-    const bool available = m_model->holdsArticles() && !m_loading && !m_comparisonReading && !m_busy;
+    const bool available = m_model->holdsArticles() && !m_model->loading() && !m_comparisonReading && !m_busy;
     if (available == m_available)
         return;
     m_available = available;

@@ -36,8 +36,6 @@ public:
     bool isAvailable() const { return m_available; }
     // The list shown, whose name and folder the dialog proposes.
     void setListPath(const QString &path) { m_listPath = path; }
-    void loadStarted();
-    void loadFinished();
     // An older list is read to be compared: the grid is about to change.
     void setComparisonReading(bool reading);
 
@@ -74,7 +72,6 @@ private:
     BusyPointer m_busyPointer;
     QString m_lastMessage;
     std::size_t m_workbookRowLimit = pricelist::WorkbookRowLimit;
-    bool m_loading = false;
     bool m_comparisonReading = false;
     bool m_busy = false; // the dialog is open or an export runs
     bool m_available = false;
