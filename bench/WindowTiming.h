@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Application.h"
-#include "Unit1.h"
+#include "app/Application.h"
+#include "app/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -30,15 +30,15 @@
 //
 // Every run is a process of its own, so that its peak memory is its own.
 
-#include "Application.h"
+#include "app/Application.h"
 #include "BenchmarkCommon.h"
 #include "ChildRuns.h"
-#include "ComparisonBar.h"
-#include "ComparisonController.h"
-#include "PriceGridModel.h"
+#include "compare/ComparisonBar.h"
+#include "compare/ComparisonController.h"
+#include "grid/PriceGridModel.h"
 #include "PriceListGenerator.h"
-#include "RowOrderController.h"
-#include "Unit1.h"
+#include "sort/RowOrderController.h"
+#include "app/Unit1.h"
 #include "WindowTiming.h"
 
 #include <QAbstractButton>

@@ -25,12 +25,12 @@
 #include "BenchmarkCommon.h"
 #include "PriceListGenerator.h"
 
-#include "pricelist/Loader.h"
+#include "pricelist/read/Loader.h"
 #include "PlainTableHost.h"
-#include "pricelist/PriceComparison.h"
-#include "pricelist/PriceRecord.h"
-#include "pricelist/RowOrder.h"
-#include "pricelist/RowSets.h"
+#include "pricelist/compare/PriceComparison.h"
+#include "pricelist/read/PriceRecord.h"
+#include "pricelist/sort/RowOrder.h"
+#include "pricelist/sort/RowSets.h"
 
 #include <benchmark/benchmark.h>
 

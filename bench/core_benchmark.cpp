@@ -17,10 +17,10 @@
 #include "PlainTableHost.h"
 #include "PriceListGenerator.h"
 
-#include "pricelist/LineFormat.h"
-#include "pricelist/LineReader.h"
-#include "pricelist/Loader.h"
-#include "pricelist/PriceRecord.h"
+#include "pricelist/read/LineFormat.h"
+#include "pricelist/read/LineReader.h"
+#include "pricelist/read/Loader.h"
+#include "pricelist/read/PriceRecord.h"
 #include "pricelist/Windows1252.h"
 
 #include <benchmark/benchmark.h>

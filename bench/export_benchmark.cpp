@@ -6,12 +6,12 @@
 //
 //   export_benchmark [--runs N] [LINES]      (default: 3 runs of 1000000 lines)
 
-#include "Application.h"
+#include "app/Application.h"
 #include "ChildRuns.h"
-#include "ComparisonController.h"
-#include "PriceGridModel.h"
+#include "compare/ComparisonController.h"
+#include "grid/PriceGridModel.h"
 #include "PriceListGenerator.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "WindowTiming.h"
 #include "export/ExportController.h"
 

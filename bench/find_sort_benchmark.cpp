@@ -10,14 +10,14 @@
 // Every run is a process of its own that loads the list afresh, so that every "first sort"
 // is one and the peak memory is the run's own.
 
-#include "Application.h"
+#include "app/Application.h"
 #include "BenchmarkCommon.h"
 #include "ChildRuns.h"
-#include "FindBar.h"
-#include "RowOrderController.h"
-#include "PriceGridModel.h"
+#include "find/FindBar.h"
+#include "sort/RowOrderController.h"
+#include "grid/PriceGridModel.h"
 #include "PriceListGenerator.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "WindowTiming.h"
 
 #include <QAbstractButton>

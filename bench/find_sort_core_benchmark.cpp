@@ -30,12 +30,12 @@
 #include "PriceListGenerator.h"
 #include "TableRows.h"
 
-#include "pricelist/CopyText.h"
-#include "pricelist/Loader.h"
-#include "pricelist/PriceRecord.h"
-#include "pricelist/RowOrder.h"
-#include "pricelist/RowSearch.h"
-#include "pricelist/SortKeys.h"
+#include "pricelist/copy/CopyText.h"
+#include "pricelist/read/Loader.h"
+#include "pricelist/read/PriceRecord.h"
+#include "pricelist/sort/RowOrder.h"
+#include "pricelist/find/RowSearch.h"
+#include "pricelist/sort/SortKeys.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,14 +15,14 @@
 // Besides wall time it takes the process's processor time: on a busy machine
 // the wall time also counts the time the load waited for a core.
 
-#include "Application.h"
+#include "app/Application.h"
 #include "ChildRuns.h"
 #include "PlainTableHost.h"
-#include "PriceGridModel.h"
+#include "grid/PriceGridModel.h"
 #include "PriceListGenerator.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "pricelist/Loader.h"
+#include "pricelist/read/Loader.h"
 #include "pricelist/Windows1252.h"
 
 #include <QDialog>

@@ -8,15 +8,15 @@
 // Every measurement runs in a process of its own that loads the list afresh, so that the
 // memory figures are the measurement's own.
 
-#include "Application.h"
+#include "app/Application.h"
 #include "ChildRuns.h"
-#include "PriceGridModel.h"
-#include "PriceGridView.h"
+#include "grid/PriceGridModel.h"
+#include "grid/PriceGridView.h"
 #include "PriceListGenerator.h"
-#include "PricePagePainter.h"
-#include "PrintController.h"
-#include "PrintPreview.h"
-#include "Unit1.h"
+#include "print/PricePagePainter.h"
+#include "print/PrintController.h"
+#include "print/PrintPreview.h"
+#include "app/Unit1.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pricelist/PriceComparison.h"
-#include "pricelist/PriceTable.h"
+#include "pricelist/compare/PriceComparison.h"
+#include "pricelist/table/PriceTable.h"
 
 #include <memory>
 #include <string_view>

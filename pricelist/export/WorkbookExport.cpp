@@ -1,6 +1,6 @@
 #include "pricelist/export/WorkbookExport.h"
 
-#include "pricelist/SortKeys.h"
+#include "pricelist/sort/SortKeys.h"
 #include "pricelist/Windows1252.h"
 
 #include <xlsxwriter.h>

@@ -1,6 +1,6 @@
 #include "PlainTableHost.h"
 
-#include "ui/GridGeometry.h"
+#include "pricelist/table/GridGeometry.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pricelist/Loader.h"
-#include "pricelist/PriceTable.h"
+#include "pricelist/read/Loader.h"
+#include "pricelist/table/PriceTable.h"
 
 #include <array>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "ReferenceLineFormat.h"
 
-#include "pricelist/LineFormat.h"
+#include "pricelist/read/LineFormat.h"
 
 #include <algorithm>
 

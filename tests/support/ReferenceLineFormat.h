@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricelist/PriceRecord.h"
+#include "pricelist/read/PriceRecord.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricelist/PriceTable.h"
+#include "pricelist/table/PriceTable.h"
 
 #include <initializer_list>
 #include <string>

@@ -3,13 +3,13 @@
 // What the window tests of find, sort, copy and the races of a load share: the main window
 // with a list loaded through it, the keys and clicks a user gives it, and the lists they load.
 
-#include "Application.h"
-#include "FindBar.h"
-#include "FindController.h"
-#include "RowOrderController.h"
+#include "app/Application.h"
+#include "find/FindBar.h"
+#include "find/FindController.h"
+#include "sort/RowOrderController.h"
 #include "ModalAnswerer.h"
-#include "PriceGridModel.h"
-#include "Unit1.h"
+#include "grid/PriceGridModel.h"
+#include "app/Unit1.h"
 
 #include "ListBytes.h"
 

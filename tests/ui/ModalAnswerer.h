@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <deque>
 #include <functional>

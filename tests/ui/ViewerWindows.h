@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
 
 #include <QTest>
 

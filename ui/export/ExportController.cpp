@@ -1,12 +1,12 @@
-#include "ExportController.h"
+#include "export/ExportController.h"
 
-#include "ErrorDisplay.h"
-#include "ExportFileDialog.h"
-#include "PriceGridModel.h"
-#include "PlainText.h"
-#include "PriceGridView.h"
+#include "app/ErrorDisplay.h"
+#include "export/ExportFileDialog.h"
+#include "grid/PriceGridModel.h"
+#include "app/PlainText.h"
+#include "grid/PriceGridView.h"
 
-#include "pricelist/BackgroundCopy.h"
+#include "pricelist/copy/BackgroundCopy.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BusyPointer.h"
+#include "app/BusyPointer.h"
 
 #include "pricelist/export/BackgroundExport.h"
 

@@ -1,6 +1,6 @@
-#include "ExportFileDialog.h"
+#include "export/ExportFileDialog.h"
 
-#include "PriceListFileDialog.h"
+#include "load/PriceListFileDialog.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 // program's own answers on standard output and its exit codes are checked on the real program
 // (real_window_test.sh).
 
-#include "Application.h"
+#include "app/Application.h"
 #include "ModalAnswerer.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
 #include "app/CommandLine.h"
 
 #include <QTemporaryDir>

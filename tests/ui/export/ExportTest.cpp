@@ -1,13 +1,13 @@
 // Exporting what the grid shows, through the main window's menu and dialog, with the files
 // read back by readers that share no code with the viewer (openpyxl and Python's csv module).
 
-#include "Application.h"
-#include "ComparisonBar.h"
-#include "ComparisonController.h"
+#include "app/Application.h"
+#include "compare/ComparisonBar.h"
+#include "compare/ComparisonController.h"
 #include "ListBytes.h"
 #include "ModalAnswerer.h"
-#include "PriceGridModel.h"
-#include "Unit1.h"
+#include "grid/PriceGridModel.h"
+#include "app/Unit1.h"
 #include "export/ExportController.h"
 #include "export/ExportFileDialog.h"
 

@@ -1,0 +1,137 @@
+#include "pricelist/compare/BackgroundComparison.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace pricelist {
+
+namespace {
+
+// The loader's host for the older list: a table and the texts the loader has for the user,
+// kept for the window to show once the thread is done. The list is read by the loader's own
+// threads, as the window's is, while this one only waits for them.
+class OlderListHost : public TableLoaderHost, private WorkerFilledGrid
+{
+public:
+    OlderListHost(const ChosenFile &file, std::atomic<long long> *lineIndex, std::stop_token stop)
+        : m_file(file), m_lineIndex(lineIndex), m_stop(std::move(stop))
+    {
+    }
+
+    std::vector<std::string> messages;
+    std::string statusText;
+
+    std::optional<ChosenFile> choosePriceList() override { return m_file; }
+    void setStatusText(std::string_view text) override { statusText = text; }
+    void setProgress(long long lineIndex) override
+    {
+        if (m_lineIndex)
+            m_lineIndex->store(lineIndex, std::memory_order_relaxed);
+    }
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    void processEvents() override { }
+    bool isClosed() const override { return m_stop.stop_requested(); }
+    WorkerFilledGrid *workerFilledGrid() override { return this; }
+
+private:
+    PriceTable &workerTable() override { return table; }
+    // Nobody sees the older list's columns: the comparison measures the cells it shows.
+    void measureRow(const RowTexts &, ColumnWidths &) const override { }
+    void rowsWritten(int, int) override { }
+    void columnNeeds(int, int) override { }
+    // How soon a stop is seen while the list is read.
+    std::chrono::microseconds untilEventsDue() const override { return std::chrono::milliseconds(5); }
+    bool linePerTurn() const override { return false; }
+
+    const ChosenFile &m_file;
+    std::atomic<long long> *m_lineIndex;
+    std::stop_token m_stop;
+};
+
+} // namespace
+
+namespace {
+
+// The widest cell of one of the comparison's added columns; -1 once `stop` is requested.
+std::int64_t widestCell(const PriceTable &table, int column, const TextAdvances &advances, const std::stop_token &stop)
+{
+    constexpr int RowsBetweenStopChecks = 16384;
+    std::int64_t widest = 0;
+    const int rows = table.rowCount();
+    // Long runs of one text ("neu", "entfallen") are measured once.
+    std::string_view last;
+    for (int row = 0; row < rows; ++row) {
+        if (row % RowsBetweenStopChecks == 0 && stop.stop_requested())
+            return -1;
+        const std::string_view text = table.cell(column, row);
+        if (text.empty() || text == last)
+            continue;
+        last = text;
+        std::int64_t width = 0;
+        for (const char byte : text)
+            width += advances[static_cast<unsigned char>(byte)];
+        widest = std::max(widest, width);
+    }
+    return widest;
+}
+
+} // namespace
+
+ComparedLists::ComparedLists(PriceTable olderTable, PriceComparison madeComparison, const std::stop_token &stop,
+                             unsigned threads, const TextAdvances &advances)
+    : older(std::move(olderTable)),
+      comparison(std::move(madeComparison)),
+      changeSort(comparison, stop, threads),
+      previousPriceSort(pricelist::previousPriceSort(comparison, stop, threads)),
+      changedRows(comparison.changedRows(stop)),
+      widestPreviousPrice(widestCell(comparison.addedColumns(), PriceComparison::PreviousPriceField, advances, stop)),
+      widestChange(widestCell(comparison.addedColumns(), PriceComparison::ChangeField, advances, stop))
+{
+    m_complete = changeSort.complete() && previousPriceSort.complete() && !stop.stop_requested();
+}
+
+BackgroundComparison::BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
+                                           const TextAdvances &advances)
+{
+    m_job.start([this, newer = std::move(newer), newerRowCount, older = std::move(older),
+                 advances](const std::stop_token &stop) {
+        return run(*newer, newerRowCount, older, &m_lineIndex, stop, advances);
+    });
+}
+
+BackgroundComparison::Outcome BackgroundComparison::run(const PriceTable &newer, int newerRowCount,
+                                                        const ChosenFile &older, std::atomic<long long> *lineIndex,
+                                                        std::stop_token stop, const TextAdvances &advances)
+{
+    Outcome outcome;
+    OlderListHost host(older, lineIndex, stop);
+    PriceRecord record;
+    PriceListLoader loader;
+    outcome.result = loader.load(host, record).result;
+    outcome.statusText = std::move(host.statusText);
+    if (outcome.result != LoadResult::Loaded) {
+        outcome.messages = std::move(host.messages);
+        return outcome;
+    }
+    // A list that was read says so in the comparison's label, not in a message of its own.
+    std::optional<PriceComparison> comparison = PriceComparison::compare(newer, host.table, stop, newerRowCount);
+    if (!comparison)
+        return outcome;
+    auto lists = std::make_shared<ComparedLists>(std::move(host.table), std::move(*comparison), stop,
+                                                 std::max(1u, std::thread::hardware_concurrency()), advances);
+    if (!lists->complete())
+        return outcome;
+    // The gone articles are shown from the older table's own rows: nothing is copied, and the
+    // window takes them in one step.
+    std::optional<PriceTable::LentRows> removed =
+        PriceTable::lendRows(std::shared_ptr<const PriceTable>(lists, &lists->older), lists->comparison.removedRows(),
+                             lists->comparison.newerRowCount(), stop);
+    if (!removed || stop.stop_requested())
+        return outcome;
+    outcome.removedRows = std::move(*removed);
+    outcome.lists = std::move(lists);
+    return outcome;
+}
+
+} // namespace pricelist

@@ -1,0 +1,406 @@
+#include "pricelist/read/LineReader.h"
+#include "pricelist/read/Loader.h"
+
+#include "PlainTableHost.h"
+#include "TestFiles.h"
+#include "CaseNames.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using pricelist::ChosenFile;
+using pricelist::LoadOutcome;
+using pricelist::LoadResult;
+using pricelist::PlainTableHost;
+using pricelist::PriceListLoader;
+using pricelist::PriceRecord;
+using pricelist::WorkerTableHost;
+
+namespace {
+
+using pricelist::test::PrintTo;
+
+using Row = std::vector<std::string>;
+
+Row rowOf(const PlainTableHost &host, int row)
+{
+    Row cells;
+    for (int column = 0; column < pricelist::ColumnCount; ++column)
+        cells.emplace_back(host.table.cell(column, row));
+    return cells;
+}
+
+ChosenFile chosen(const std::string &path)
+{
+    return ChosenFile{path, path};
+}
+
+// Hosts that open the given bytes instead of a file, so that a list can be made in the test.
+template<typename Host>
+class BytesHost final : public Host
+{
+public:
+    std::string bytes;
+    std::size_t blockSize = pricelist::TextLineReader::DefaultBlockSize;
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+    {
+        return std::make_unique<pricelist::TextLineReader>(std::make_unique<pricelist::MemoryByteSource>(bytes),
+                                                           blockSize);
+    }
+};
+
+// Everything a load leaves behind that the user could see.
+struct Seen
+{
+    LoadOutcome outcome;
+    std::vector<Row> rows;
+    int rowCount = 0;
+    std::array<int, pricelist::ColumnCount> columnWidths{};
+    std::string statusText;
+    std::string lastProgress;
+    std::vector<std::string> messages;
+};
+
+template<typename Host>
+Seen loadWith(Host &host)
+{
+    host.dialogAnswers = {chosen("/liste.txt")};
+    PriceListLoader loader;
+    PriceRecord record;
+    Seen seen;
+    seen.outcome = loader.load(host, record);
+    seen.rowCount = host.table.rowCount();
+    // Rows past the count too: a load must not leave any behind.
+    for (int row = 0; row < seen.rowCount + 2; ++row)
+        seen.rows.push_back(rowOf(host, row));
+    seen.columnWidths = host.columnWidths;
+    seen.statusText = host.statusText;
+    for (const std::string &status : host.statusHistory)
+        if (status.rfind("Lese Datensatz", 0) == 0)
+            seen.lastProgress = status;
+    seen.messages = host.messages;
+    return seen;
+}
+
+void expectSame(const Seen &onWorker, const Seen &onWindow)
+{
+    EXPECT_EQ(onWorker.outcome.result, onWindow.outcome.result);
+    EXPECT_EQ(onWorker.outcome.articles, onWindow.outcome.articles);
+    EXPECT_EQ(onWorker.outcome.linesRead, onWindow.outcome.linesRead);
+    EXPECT_EQ(onWorker.rowCount, onWindow.rowCount);
+    EXPECT_EQ(onWorker.rows, onWindow.rows);
+    EXPECT_EQ(onWorker.columnWidths, onWindow.columnWidths);
+    EXPECT_EQ(onWorker.statusText, onWindow.statusText);
+    EXPECT_EQ(onWorker.lastProgress, onWindow.lastProgress);
+    EXPECT_EQ(onWorker.messages, onWindow.messages);
+}
+
+std::string manyArticles(int count)
+{
+    std::string list = "Bezeichnung,Artikelnummer,Beschreibung,Hinweis,,,,,Preis,Preis brutto,\r\n";
+    std::mt19937 random(7);
+    for (int i = 0; i < count; ++i) {
+        switch (random() % 16) {
+        case 0: list += "\r\n"; break;
+        case 1: list += ",ohne Namen,\n"; break;
+        case 2: list += "Teil " + std::to_string(i) + "\n"; break; // no comma: passed over
+        default:
+            list += "Teil " + std::to_string(i) + ",A-" + std::to_string(i) + ",M" + std::string(random() % 40, 'x')
+                    + "\\,5|6,Hinweis,,,,," + std::to_string(i % 100) + "\\,95,"
+                    + (i % 3 ? std::to_string(i) + "\\,00," : std::string()) + "\r\n";
+        }
+    }
+    return list;
+}
+
+std::string randomBytes(std::size_t size)
+{
+    std::mt19937 random(1234);
+    std::string bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = static_cast<char>(random() % 8 == 0 ? ',' : random());
+    return bytes;
+}
+
+struct ListCase
+{
+    const char *name;
+    std::string bytes;
+    int maxRows = std::numeric_limits<int>::max();
+};
+
+class LoadingOnAWorker : public testing::TestWithParam<ListCase>
+{
+};
+
+// The worker reads every list into the same rows, widths, counts and words as the load on the
+// window's thread does: the rules of the format are one, whichever thread reads.
+TEST_P(LoadingOnAWorker, ShowsWhatTheLoadOnTheWindowsThreadShows)
+{
+    const ListCase &list = GetParam();
+    BytesHost<PlainTableHost> window;
+    window.bytes = list.bytes;
+    window.maxRows = list.maxRows;
+    const Seen expected = loadWith(window);
+
+    enum class Mode { FreeRunning, InHalves, LinePerTurn };
+    for (const Mode mode : {Mode::FreeRunning, Mode::InHalves, Mode::LinePerTurn}) {
+        SCOPED_TRACE(mode == Mode::LinePerTurn ? "a line a turn" : mode == Mode::InHalves ? "in halves" : "free running");
+        BytesHost<WorkerTableHost> worker;
+        worker.bytes = list.bytes;
+        worker.maxRows = list.maxRows;
+        worker.oneLinePerTurn = mode == Mode::LinePerTurn;
+        // Every list of two lines and more is read in halves, however short.
+        worker.halvesFromBytes = mode == Mode::InHalves ? 1 : std::numeric_limits<std::size_t>::max();
+        expectSame(loadWith(worker), expected);
+        // Rows are told in file order, each once.
+        int next = 0;
+        for (const auto &[first, last] : worker.writtenRanges) {
+            EXPECT_LE(first, next);
+            EXPECT_GE(last, first);
+            next = last + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, LoadingOnAWorker,
+    testing::Values(
+        ListCase{"Basic", testfiles::readBytes(testfiles::fixture("basic.txt"))},
+        ListCase{"WithoutFinalLineFeed", testfiles::readBytes(testfiles::fixture("basic-no-final-newline.txt"))},
+        ListCase{"Windows1252", testfiles::readBytes(testfiles::fixture("windows1252.txt"))},
+        ListCase{"Empty", ""},
+        ListCase{"CarriageReturnsDroppedAnywhere", "N\r,Nr,\r\nA\rB,1\r,\r\n"},
+        ListCase{"CtrlZEndsTheFile", "N,Nr,\nA,1,\n\x1a" "B,2,\n"},
+        ListCase{"CtrlZInTheFirstHalfEndsTheSecondToo", "N,Nr,\nA,1,\x1a\nB,2,\nC,3,\nD,4,\nE,5,\nF,6,\n"},
+        ListCase{"CtrlZInTheSecondHalf", "N,Nr,\nA,1,\nB,2,\nC,3,\nD,4,\nE,5,\x1a\nF,6,\n"},
+        ListCase{"CarriageReturnAroundTheMiddleLineFeed", "N,Nr,\r\nA,1,\r\r\n\rB,2,\r\n\rC,3,\r\n"},
+        ListCase{"EscapedCommasAndBars", "N,Nr,\nA\\,B|C,1\\\\,,,,,,,4\\,95,5|89,\\,\n"},
+        ListCase{"ArticleNumberCaptionShortened", "Bezeichnung,Artikelnummer,\nA,Artikelnummer,\n"},
+        ListCase{"PassedOverLinesLeaveNoGaps", "N,Nr,\n\n,x,\nohne Komma\nA,1,\n\nB,2,\n"},
+        ListCase{"FirstLineWithoutAName", ",Nr,\nA,1,\nB,2,\n"},
+        ListCase{"OnlyTheCaptionLine", "N,Nr,\n"},
+        ListCase{"TextAfterTheLastCommaIsDropped", "N,Nr,\nA,1,Rest ohne Komma\n"},
+        ListCase{"ManyLinesOverManyReadBlocks", manyArticles(30000)},
+        ListCase{"ArbitraryBytes", randomBytes(300000)},
+        ListCase{"LongLinesAmongArticles",
+                 "N,Nr,,,,,,,P,\nA,1,\nB," + std::string(3 << 20, 'y') + ",2,,,,,,9\\,5,\nC,3,\n" + "D,"
+                     + std::string((2 << 20) + 5, '\\') + ",,\n"},
+        ListCase{"LongLineWithEscapesAcrossSlices",
+                 "N,\n" + std::string(1 << 20, '|') + "\\,x" + std::string(1 << 20, 'z') + ",1,\nE,2,\n"},
+        ListCase{"StopsAtTheRowLimit", testfiles::readBytes(testfiles::fixture("basic.txt")), 3},
+        ListCase{"RowLimitInTheSecondHalf", manyArticles(2000), 1500},
+        ListCase{"RowLimitRightAtTheEndOfTheFirstHalf", "N,\nA,\nB,\n\nC,\nD,\n", 3},
+        ListCase{"RowLimitOfTheCaptionRowOnly", "N,\nA,\nB,\n", 1}),
+    pricelist::test::CaseName());
+
+class FailingSource final : public pricelist::ByteSource
+{
+public:
+    explicit FailingSource(std::string bytes) : m_bytes(std::move(bytes)) { }
+    ssize_t read(char *buffer, std::size_t size) override
+    {
+        if (m_done)
+            return -1;
+        m_done = true;
+        const std::size_t count = std::min(size, m_bytes.size());
+        std::memcpy(buffer, m_bytes.data(), count);
+        return static_cast<ssize_t>(count);
+    }
+
+private:
+    std::string m_bytes;
+    bool m_done = false;
+};
+
+class FailingWorkerHost final : public WorkerTableHost
+{
+public:
+    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+    {
+        return std::make_unique<pricelist::TextLineReader>(std::make_unique<FailingSource>("N,Nr,\na,1,\nb,2,\n"));
+    }
+};
+
+// Bytes whose second half, read side by side with the first, fails after its first read.
+class SecondHalfFailsSource final : public pricelist::ByteSource
+{
+public:
+    explicit SecondHalfFailsSource(std::string bytes) : m_first(std::move(bytes)) { }
+    ssize_t read(char *buffer, std::size_t size) override { return m_first.read(buffer, size); }
+    std::unique_ptr<pricelist::ByteSource> cutAtMiddleLine(std::size_t minimumBytes) override
+    {
+        const std::unique_ptr<pricelist::ByteSource> second = m_first.cutAtMiddleLine(minimumBytes);
+        if (!second)
+            return nullptr;
+        std::string rest(1 << 20, '\0');
+        rest.resize(static_cast<std::size_t>(second->read(rest.data(), rest.size())));
+        return std::make_unique<FailingSource>(rest);
+    }
+
+private:
+    pricelist::MemoryByteSource m_first;
+};
+
+TEST(LoadingOnAWorkerWithReadError, ReportsTheErrorAndKeepsTheRowsRead)
+{
+    FailingWorkerHost host;
+    const Seen seen = loadWith(host);
+    EXPECT_EQ(seen.outcome.result, LoadResult::ReadError);
+    EXPECT_EQ(seen.rows[2][0], "b");
+    EXPECT_EQ(seen.rowCount, 3);
+    EXPECT_EQ(seen.statusText, "Fehler beim Einlesen der Daten. :-(");
+    EXPECT_EQ(seen.messages,
+              (std::vector<std::string>{"Fehler beim Lesen der Datei: /liste.txt! 2 Daten wurden eingelesen."}));
+}
+
+// A read error in the second half, read side by side with the first, tells the same as one met
+// reading on behind the first half: every row before it shows.
+TEST(LoadingOnAWorkerWithReadError, InTheSecondHalfKeepsTheRowsOfBothHalves)
+{
+    const std::string bytes = manyArticles(500);
+    class Host final : public WorkerTableHost
+    {
+    public:
+        std::string bytes;
+        bool inHalves = false;
+        std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+        {
+            if (inHalves)
+                return std::make_unique<pricelist::TextLineReader>(std::make_unique<SecondHalfFailsSource>(bytes));
+            return std::make_unique<pricelist::TextLineReader>(std::make_unique<FailingSource>(bytes));
+        }
+    };
+    Host whole;
+    whole.bytes = bytes;
+    whole.halvesFromBytes = std::numeric_limits<std::size_t>::max();
+    Host halves;
+    halves.bytes = bytes;
+    halves.inHalves = true;
+    halves.halvesFromBytes = 1;
+    const Seen expected = loadWith(whole);
+    EXPECT_EQ(expected.outcome.result, LoadResult::ReadError);
+    expectSame(loadWith(halves), expected);
+}
+
+// A newer load chosen while the worker reads: the older stops silently and none of its rows
+// stay among the newer list's, whichever line the older had got to.
+TEST(LoadingOnAWorkerInTurn, NewerLoadTakesOverWithoutMixingRows)
+{
+    testfiles::ScratchDir scratch;
+    const std::string older = scratch.file("alt.txt", manyArticles(200000));
+    const std::string newer = testfiles::fixture("basic.txt");
+    for (const bool linePerTurn : {false, true}) {
+        for (const long long atPump : {1, 2, 5, 40}) {
+            SCOPED_TRACE(std::to_string(atPump) + (linePerTurn ? ", a line a turn" : ", free running in halves"));
+            WorkerTableHost host;
+            host.oneLinePerTurn = linePerTurn;
+            host.halvesFromBytes = 1;
+            host.eventInterval = std::chrono::microseconds(50);
+            host.dialogAnswers = {chosen(older), chosen(newer)};
+            PriceListLoader loader;
+            PriceRecord record;
+            LoadOutcome inner;
+            host.onProcessEvents = [&] {
+                if (host.pumps == atPump)
+                    inner = loader.loadInTurn(host, record);
+            };
+            const LoadOutcome outer = loader.loadInTurn(host, record);
+            EXPECT_EQ(inner.result, LoadResult::HandedOver);
+            EXPECT_EQ(outer.result, LoadResult::Loaded);
+            EXPECT_EQ(outer.articles, 3);
+            EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
+            EXPECT_EQ(host.table.rowCount(), 4);
+            EXPECT_EQ(rowOf(host, 1)[0], "Schraube M4");
+            EXPECT_EQ(rowOf(host, 3)[0], "D\xfc" "bel 6mm");
+            EXPECT_EQ(rowOf(host, 4), Row(pricelist::ColumnCount));
+            EXPECT_EQ(rowOf(host, 5), Row(pricelist::ColumnCount));
+        }
+    }
+}
+
+TEST(LoadingOnAWorker, StepsALineATurnSoThatEventsCanStepIn)
+{
+    BytesHost<WorkerTableHost> host;
+    host.bytes = manyArticles(3000);
+    host.oneLinePerTurn = true;
+    int rowsAtThirdPump = -1;
+    host.onProcessEvents = [&] {
+        if (host.pumps == 3) {
+            rowsAtThirdPump = host.table.rowCount();
+            host.closed = true;
+        }
+    };
+    const Seen seen = loadWith(host);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_TRUE(seen.messages.empty());
+    // The first turn comes before any line, and a turn follows every line.
+    EXPECT_LE(rowsAtThirdPump, 3);
+    EXPECT_LE(seen.outcome.linesRead, 2);
+}
+
+TEST(LoadingOnAWorker, ClosingTheWindowStopsBothHalves)
+{
+    BytesHost<WorkerTableHost> host;
+    host.bytes = manyArticles(200000);
+    host.halvesFromBytes = 1;
+    host.onProcessEvents = [&] {
+        if (host.pumps == 2)
+            host.closed = true;
+    };
+    const Seen seen = loadWith(host);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_TRUE(seen.messages.empty());
+}
+
+TEST(LoadingOnAWorker, ClosingTheWindowStopsInsideALongLine)
+{
+    BytesHost<WorkerTableHost> host;
+    host.bytes = "N,\n" + std::string(64 << 20, 'x') + ",\n";
+    host.blockSize = 1 << 16;
+    host.halvesFromBytes = 1; // a list of one long line has no second half
+    host.onProcessEvents = [&] {
+        if (host.pumps == 3)
+            host.closed = true;
+    };
+    const Seen seen = loadWith(host);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_TRUE(seen.messages.empty());
+    EXPECT_TRUE(host.table.cell(0, 1).empty());
+}
+
+// A line that memory cannot hold ends the load with the error the window shows; the rows
+// read before it stay.
+TEST(LoadingOnAWorker, ThrowsWhatTheReaderThrowsAndKeepsTheRowsBefore)
+{
+    class Host final : public WorkerTableHost
+    {
+    public:
+        std::string bytes;
+        std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+        {
+            auto reader = std::make_unique<pricelist::TextLineReader>(std::make_unique<pricelist::MemoryByteSource>(bytes));
+            reader->setAvailableMemory([] { return std::optional<std::uint64_t>(0); });
+            return reader;
+        }
+    } host;
+    host.bytes = "N,\nA,1,\nB,2,\n" + std::string(3 << 20, 'x') + ",\n";
+    host.dialogAnswers = {chosen("/liste.txt")};
+    PriceListLoader loader;
+    PriceRecord record;
+    EXPECT_THROW(loader.load(host, record), std::length_error);
+    EXPECT_EQ(host.table.rowCount(), 3);
+    EXPECT_EQ(rowOf(host, 2)[0], "B");
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include "app/Unit1.h"
+
+#include "compare/ComparisonBar.h"
+#include "compare/ComparisonController.h"
+#include "app/ErrorDisplay.h"
+#include "export/ExportController.h"
+#include "find/FindBar.h"
+#include "find/FindController.h"
+#include "grid/PriceCellPainter.h"
+#include "grid/PriceGridModel.h"
+#include "print/PrintController.h"
+#include "sort/RowOrderController.h"
+#include "copy/SelectionCommands.h"
+#include "app/Unit2.h"
+
+#include "pricelist/read/Messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The status bar is as high as a status line in the desktop's font needs, 19 pixels at least.
+constexpr int StatusBarHeight = 19;
+
+// The desktop's font for a kind of widget, marked as set so that it wins over the window's
+// own font, which a child would otherwise inherit.
+QFont desktopFont(const char *widgetClass)
+{
+    QFont font = QApplication::font(widgetClass);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
+
+} // namespace
+
+// The pictures are compiled into the windows' library; Qt only finds them once registered.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+{
+    initResources();
+    setupUi(this);
+    StringGrid1->setFont(gridFont(StringGrid1->font()));
+    // No control speaks in the window's own font: the menu bar and the status bar take the
+    // desktop's, the grid its own.
+    MainMenu1->setFont(desktopFont("QMenuBar"));
+    StatusBar1->setFont(desktopFont("QStatusBar"));
+    StatusBar1->setFixedHeight(std::max(StatusBarHeight, StatusBar1->fontMetrics().height() + 4));
+
+    m_model = new PriceGridModel(this);
+    StringGrid1->setPriceModel(m_model);
+    StringGrid1->setDrawCellHandler([this](int column, int row, const QRect &rect, TGridDrawState state, QPainter &painter) {
+        StringGrid1DrawCell(StringGrid1, column, row, rect, state, painter);
+    });
+    StringGrid1->setFocus();
+    FindBar1->hide();
+    setAcceptDrops(true);
+
+    // The client area below the menu bar is 411 x 343 pixels.
+    resize(411, 343 + MainMenu1->sizeHint().height());
+    setUpOpenDialog();
+    m_host = new GridLoaderHost(this, OpenDialog1, StringGrid1, m_model, StatusBar1);
+    // The grid's model hears of a load first and tells everyone else, in its own order.
+    connect(m_host, &GridLoaderHost::loadStarted, m_model, &PriceGridModel::beginLoad);
+    connect(m_host, &GridLoaderHost::loadFinished, m_model, &PriceGridModel::endLoad);
+    connect(m_model, &PriceGridModel::loadStarted, this, &TForm1::loadStarted);
+    connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::loadFinished);
+
+    connect(LoadPreisliste, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] { LoadPreislisteExecute(LoadPreisliste); });
+    });
+    connect(Exit, &QAction::triggered, this, [this] { runGuarded(this, [this] { ExitExecute(Exit); }); });
+    connect(Info, &QAction::triggered, this, [this] { runGuarded(this, [this] { InfoExecute(Info); }); });
+
+    setUpCommands();
+
+    m_printing = new PrintController(StringGrid1, this);
+    for (QAction *action : {Print, PrintPreview}) {
+        action->setEnabled(m_printing->isAvailable());
+        connect(m_printing, &PrintController::availabilityChanged, action, &QAction::setEnabled);
+    }
+    connect(Print, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->print(); }); });
+    connect(PrintPreview, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->preview(); }); });
+    connect(m_model, &PriceGridModel::loadStarted, m_printing,
+            [this] { m_printing->setFileName(QFileInfo(m_host->lastChosenPath()).fileName()); });
+
+    m_export = new ExportController(StringGrid1, this);
+    ExportShown->setEnabled(m_export->isAvailable());
+    connect(m_export, &ExportController::availabilityChanged, ExportShown, &QAction::setEnabled);
+    connect(ExportShown, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_export->exportShownRows(); }); });
+    connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_host->lastChosenPath()); });
+    connect(m_comparison, &ComparisonController::readingChanged, m_export,
+            [this] { m_export->setComparisonReading(m_comparison->reading()); });
+}
+
+TForm1::~TForm1()
+{
+    // Work on other threads reads the grid's table, which goes before the commands do.
+    stopWork();
+}
+
+void TForm1::setUpCommands()
+{
+    m_order = new RowOrderController(StringGrid1, this);
+    m_find = new FindController(StringGrid1, FindBar1, this);
+    m_selection = new SelectionCommands(StringGrid1, this);
+    m_comparison = new ComparisonController(StringGrid1, ComparisonBar1, this);
+    // A new order of the rows moves the current row among the find's matches: the order tells
+    // once it has put the current row where it belongs.
+    connect(m_order, &RowOrderController::orderChanged, m_find, &FindController::orderChanged);
+
+    connect(Find, &QAction::triggered, m_find, &FindController::openFindBar);
+    connect(FindNext, &QAction::triggered, m_find, &FindController::findNext);
+    connect(FindPrevious, &QAction::triggered, m_find, &FindController::findPrevious);
+    connect(Copy, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_selection->copySelection(); }); });
+    connect(SelectAll, &QAction::triggered, m_selection, &SelectionCommands::selectAll);
+    connect(CompareWithOlder, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] { m_comparison->compareWithOlderList(); });
+    });
+
+    connect(m_model, &PriceGridModel::loadStarted, this, [this] {
+        m_listComplete = false;
+        updateCompareCommand();
+    });
+    connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::updateCompareCommand);
+    connect(m_comparison, &ComparisonController::readingChanged, this, &TForm1::updateCompareCommand);
+    updateCompareCommand();
+}
+
+void TForm1::updateCompareCommand()
+{
+    CompareWithOlder->setEnabled(m_listComplete && !m_model->loading() && !m_comparison->reading());
+}
+
+bool TForm1::working() const
+{
+    return m_order->working() || m_selection->working() || m_comparison->reading();
+}
+
+void TForm1::stopWork()
+{
+    m_comparison->stopWork();
+    m_order->stopWork();
+}
+
+void TForm1::setUpOpenDialog()
+{
+    OpenDialog1 = new PriceListFileDialog(this);
+}
+
+void TForm1::ExitExecute(QObject *)
+{
+    close();
+}
+
+void TForm1::InfoExecute(QObject *)
+{
+    if (AboutBox)
+        AboutBox->exec();
+}
+
+void TForm1::LoadPreislisteExecute(QObject *)
+{
+    runLoad(std::nullopt);
+}
+
+void TForm1::loadPriceListFile(const QString &path)
+{
+    runLoad(m_host->choose(path));
+}
+
+void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
+{
+    try {
+        const pricelist::LoadOutcome outcome = m_loader.loadInTurn(*m_host, m_record, std::move(given));
+        // An outer call of a load taken over inside it returns the newer load's outcome.
+        if (outcome.result != pricelist::LoadResult::HandedOver && outcome.result != pricelist::LoadResult::Abandoned
+            && outcome.result != pricelist::LoadResult::Cancelled && outcome.result != pricelist::LoadResult::CannotOpen) {
+            m_listComplete = outcome.result == pricelist::LoadResult::Loaded;
+            updateCompareCommand();
+        }
+    } catch (...) {
+        // What was read before the failure stays and shows, under the error display.
+        m_host->setStatusText(pricelist::messages::ReadErrorStatus);
+        m_host->bringScreenUpToDate();
+        throw;
+    }
+    m_host->bringScreenUpToDate();
+}
+
+void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)
+{
+    StringGrid1->cellPainter().paint(ACol, ARow, Rect, State, Canvas);
+}
+
+const QString &TForm1::lastLoadMessage() const
+{
+    return m_host->lastMessage();
+}
+
+void TForm1::setLoadPacing(const LoadPacing &pacing)
+{
+    m_host->setPacing(pacing);
+}
+
+const LoadStatistics &TForm1::loadStatistics() const
+{
+    return m_host->statistics();
+}
+
+bool TForm1::event(QEvent *event)
+{
+    // Only the loader writes the status bar. Menus and actions would otherwise show their
+    // (empty) status tips there whenever the pointer passes over them, and the text would
+    // be gone for good.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A load running in the event handling sees this after its next pump and stops.
+    m_host->setClosed(true);
+    stopWork();
+    QMainWindow::closeEvent(event);
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing: several files, a folder, text or a link
+// are not a price list. A file URL naming another host names a file there, not the local
+// one of the same path; and a NUL in the path would end the name early when it is opened,
+// so the file opened would not be the one named.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return {};
+    const QUrl &url = urls.constFirst();
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)) || QFileInfo(path).isDir())
+        return {};
+    return path;
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (droppedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (droppedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The load runs once the drop is over: the file manager waits for the drop to end.
+    QTimer::singleShot(0, this, [this, path] { runGuarded(this, [this, &path] { loadPriceListFile(path); }); });
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    m_host->setClosed(false);
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    QMainWindow::showEvent(event);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "load/GridLoaderHost.h"
+#include "grid/PriceGridView.h"
+#include "load/PriceListFileDialog.h"
+#include "grid/TextWidths.h"
+#include "ui_Unit1.h"
+
+#include "pricelist/read/Loader.h"
+#include "pricelist/read/PriceRecord.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ComparisonController;
+class ExportController;
+class FindController;
+class PriceGridModel;
+class PrintController;
+class RowOrderController;
+class SelectionCommands;
+
+// The viewer's main window: the price grid, its menu and status bar, and the loader's host.
+class TForm1 : public QMainWindow, public Ui::TForm1
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    PriceListFileDialog *OpenDialog1 = nullptr;
+
+    void ExitExecute(QObject *Sender);
+    void LoadPreislisteExecute(QObject *Sender);
+    void StringGrid1DrawCell(QObject *Sender, int ACol, int ARow, const QRect &Rect, TGridDrawState State,
+                             QPainter &Canvas);
+    void InfoExecute(QObject *Sender);
+
+    // Loads the file as if it had been chosen in the file dialog: the same checks and
+    // messages, and during a load the newer one takes over once the older has stopped.
+    void loadPriceListFile(const QString &path);
+
+    const pricelist::PriceRecord &priceRecord() const { return m_record; }
+    PriceGridModel *gridModel() const { return m_model; }
+    RowOrderController *rowOrder() const { return m_order; }
+    FindController *findController() const { return m_find; }
+    SelectionCommands *selectionCommands() const { return m_selection; }
+    ComparisonController *comparisonController() const { return m_comparison; }
+    // A sort, a copy or a comparison is still at work on another thread.
+    bool working() const;
+    PrintController *printController() const { return m_printing; }
+    ExportController *exportController() const { return m_export; }
+    const QString &lastLoadMessage() const;
+
+    void setLoadPacing(const LoadPacing &pacing);
+    const LoadStatistics &loadStatistics() const;
+
+signals:
+    // A load whose file could be opened begins to fill the grid.
+    void loadStarted();
+    // A load has ended, in whichever way: read, failed, taken over by a newer one, or
+    // stopped by closing the window. Each loadStarted() is followed by one loadFinished().
+    void loadFinished();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setUpOpenDialog();
+    void setUpCommands();
+    // The comparison needs a list read completely, and nothing being read meanwhile.
+    void updateCompareCommand();
+    void stopWork();
+    void runLoad(std::optional<pricelist::ChosenFile> given);
+
+    PriceGridModel *m_model = nullptr;
+    RowOrderController *m_order = nullptr;
+    FindController *m_find = nullptr;
+    SelectionCommands *m_selection = nullptr;
+    ComparisonController *m_comparison = nullptr;
+    GridLoaderHost *m_host = nullptr;
+    PrintController *m_printing = nullptr;
+    ExportController *m_export = nullptr;
+    pricelist::PriceListLoader m_loader;
+    bool m_placed = false;
+    bool m_listComplete = false;
+
+    pricelist::PriceRecord m_record;
+};
+
+// The program-wide reference to the main window, set by the entry routine.
+extern TForm1 *Form1;

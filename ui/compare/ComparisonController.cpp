@@ -1,0 +1,330 @@
+#include "compare/ComparisonController.h"
+
+#include "compare/ComparisonBar.h"
+#include "pricelist/table/GridGeometry.h"
+#include "load/GridLoaderHost.h"
+#include "grid/PriceGridModel.h"
+#include "grid/PriceGridView.h"
+#include "app/PlainText.h"
+#include "load/PriceListFileDialog.h"
+#include "grid/TextWidths.h"
+
+#include "pricelist/read/Messages.h"
+#include "pricelist/find/RowSearch.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace {
+
+QString utf8Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+ComparisonController::ComparisonController(PriceGridView *grid, ComparisonBar *bar, QWidget *window)
+    : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_bar(bar), m_window(window),
+      m_dialog(new PriceListFileDialog(window)),
+      m_cancelKey(new QShortcut(QKeySequence(Qt::Key_Escape), window))
+{
+    m_dialog->setWindowTitle(QStringLiteral("Ältere Preisliste wählen"));
+    m_bar->hide();
+    connect(m_bar, &ComparisonBar::closeRequested, this, &ComparisonController::close);
+    connect(m_bar, &ComparisonBar::onlyChangesToggled, this, &ComparisonController::onlyChangesToggled);
+    connect(m_bar, &ComparisonBar::nextChangeRequested, this, [this] { stepToChange(true); });
+    connect(m_bar, &ComparisonBar::previousChangeRequested, this, [this] { stepToChange(false); });
+
+    // Escape stops reading the older list wherever the keyboard is; later it closes the bar
+    // only from within it, as the find bar does.
+    m_cancelKey->setContext(Qt::WindowShortcut);
+    m_cancelKey->setEnabled(false);
+    connect(m_cancelKey, &QShortcut::activated, this, &ComparisonController::cancelReading);
+
+    m_readingWatch.setInterval(10);
+    connect(&m_readingWatch, &QTimer::timeout, this, &ComparisonController::lookAtReading);
+
+    connect(m_model, &PriceGridModel::loadStarted, this, &ComparisonController::loadStarted);
+    // A reading stopped a moment ago may still read the rows that are about to change.
+    connect(m_model, &PriceGridModel::rowsAboutToChange, this, &ComparisonController::waitForRetiredReadings);
+    connect(m_model, &PriceGridModel::comparisonStarted, this, &ComparisonController::comparisonStarted);
+    connect(m_model, &PriceGridModel::comparisonEnded, this, &ComparisonController::comparisonEnded);
+}
+
+ComparisonController::~ComparisonController()
+{
+    stopWork();
+}
+
+bool ComparisonController::comparing() const
+{
+    return m_model->comparison() != nullptr;
+}
+
+const pricelist::ComparedLists *ComparisonController::lists() const
+{
+    return m_model->comparedLists().get();
+}
+
+void ComparisonController::compareWithOlderList()
+{
+    if (reading())
+        return;
+    if (m_dialog->exec() != QDialog::Accepted || m_dialog->selectedFiles().isEmpty())
+        return;
+    start(m_dialog->selectedFiles().constFirst());
+}
+
+void ComparisonController::compareWith(const QString &path)
+{
+    if (reading() || path.isEmpty())
+        return;
+    start(QFileInfo(path).absoluteFilePath());
+}
+
+void ComparisonController::start(const QString &absolutePath)
+{
+    m_dialog->selectFile(absolutePath);
+    m_olderName = QFileInfo(absolutePath).fileName();
+    const pricelist::PriceComparison *shown = m_model->comparison();
+    const int newerRows = shown ? shown->newerRowCount() : m_model->table().rowCount();
+    m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
+                                                                  GridLoaderHost::chosenFile(absolutePath),
+                                                                  TextWidths(m_grid->font()).scaledAdvances());
+    m_bar->setComparisonShown(false);
+    m_bar->showText(QString());
+    m_bar->show();
+    m_cancelKey->setEnabled(true);
+    m_readingWatch.start();
+    emit readingChanged();
+}
+
+void ComparisonController::lookAtReading()
+{
+    if (!m_reading)
+        return;
+    if (!m_reading->done()) {
+        const long long line = m_reading->lineIndex();
+        if (line >= 0) {
+            std::string text;
+            pricelist::messages::progressText(line, text);
+            m_bar->showText(utf8Text(text));
+        }
+        return;
+    }
+    pricelist::BackgroundComparison::Outcome outcome = m_reading->take();
+    retireReading(); // its thread is ending
+    m_readingWatch.stop();
+    m_cancelKey->setEnabled(false);
+    take(std::move(outcome));
+    emit readingChanged();
+}
+
+void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome)
+{
+    if (outcome.lists) {
+        m_shownName = m_olderName;
+        showInGrid(std::move(outcome.lists), std::move(outcome.removedRows));
+        showSummary();
+        m_bar->setComparisonShown(true);
+        m_bar->show();
+        return;
+    }
+    // Refused: the grid stays as it was, and so does the bar, once the reader has had its say.
+    if (comparing()) {
+        showSummary();
+        m_bar->setComparisonShown(true);
+    } else if (outcome.statusText.empty()) {
+        m_bar->hide();
+    } else {
+        m_bar->showText(utf8Text(outcome.statusText));
+    }
+    for (const std::string &message : outcome.messages) {
+        m_lastMessage = utf8Text(message);
+        showPlainMessage(m_window, QMessageBox::NoIcon, m_lastMessage);
+    }
+}
+
+void ComparisonController::cancelReading()
+{
+    if (!m_reading)
+        return;
+    retireReading();
+    m_readingWatch.stop();
+    m_cancelKey->setEnabled(false);
+    if (comparing()) {
+        showSummary();
+        m_bar->setComparisonShown(true);
+    } else {
+        m_bar->hide();
+    }
+    emit readingChanged();
+}
+
+void ComparisonController::close()
+{
+    if (m_reading) {
+        cancelReading();
+        return;
+    }
+    showInGrid(nullptr, {});
+    m_bar->hide();
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void ComparisonController::showInGrid(std::shared_ptr<const pricelist::ComparedLists> lists,
+                                      pricelist::PriceTable::LentRows removedRows)
+{
+    m_bar->setOnlyChanges(false);
+    if (lists)
+        m_model->showComparison(std::move(lists), std::move(removedRows));
+    else
+        m_model->endComparison();
+}
+
+void ComparisonController::comparisonStarted(std::shared_ptr<const pricelist::ComparedLists> replaced)
+{
+    fitAddedColumns();
+    release(std::move(replaced));
+}
+
+void ComparisonController::comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended)
+{
+    m_bar->setOnlyChanges(false);
+    release(std::move(ended));
+}
+
+void ComparisonController::release(std::shared_ptr<const pricelist::ComparedLists> lists)
+{
+    if (!lists)
+        return;
+    {
+        const std::lock_guard lock(m_releaseMutex);
+        m_toRelease.push_back(std::move(lists));
+    }
+    m_releaseWake.notify_one();
+    if (!m_releasing.joinable())
+        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+}
+
+void ComparisonController::retireReading()
+{
+    if (!m_reading)
+        return;
+    m_reading->requestStop();
+    // One that is done reads nothing any more: nothing waits for it.
+    const bool mayRead = !m_reading->done();
+    {
+        const std::lock_guard lock(m_releaseMutex);
+        m_readingsToEnd.push_back(RetiredReading{std::move(m_reading), mayRead});
+        if (mayRead)
+            ++m_retiredReadings;
+    }
+    m_releaseWake.notify_one();
+    if (!m_releasing.joinable())
+        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+}
+
+void ComparisonController::waitForRetiredReadings()
+{
+    std::unique_lock lock(m_releaseMutex);
+    m_readingsEnded.wait(lock, [this] { return m_retiredReadings == 0; });
+}
+
+void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
+{
+    std::unique_lock lock(m_releaseMutex);
+    // Asked to stop (the window goes), it still ends and frees what it was given, then ends.
+    while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty() || !m_readingsToEnd.empty(); })) {
+        std::vector<RetiredReading> readings;
+        readings.swap(m_readingsToEnd);
+        std::vector<std::shared_ptr<const pricelist::ComparedLists>> lists;
+        lists.swap(m_toRelease);
+        const auto ended = static_cast<int>(
+            std::count_if(readings.begin(), readings.end(), [](const RetiredReading &retired) { return retired.mayRead; }));
+        lock.unlock();
+        readings.clear(); // waits for their threads
+        lock.lock();
+        m_retiredReadings -= ended;
+        if (ended > 0)
+            m_readingsEnded.notify_all();
+        lock.unlock();
+        lists.clear();
+        lock.lock();
+    }
+}
+
+void ComparisonController::loadStarted()
+{
+    // The load is about to clear the table that the comparison reads; one still reading it
+    // keeps it, and the load takes a new one.
+    retireReading();
+    m_readingWatch.stop();
+    m_cancelKey->setEnabled(false);
+    m_bar->setOnlyChanges(false);
+    m_bar->hide();
+    emit readingChanged();
+}
+
+void ComparisonController::stopWork()
+{
+    retireReading();
+    m_readingWatch.stop();
+}
+
+void ComparisonController::onlyChangesToggled(bool on)
+{
+    if (!comparing()) {
+        m_bar->setOnlyChanges(false);
+        return;
+    }
+    m_model->setChangeFilter(on);
+}
+
+void ComparisonController::stepToChange(bool forward)
+{
+    const pricelist::ComparedLists *lists = m_model->comparedLists().get();
+    if (!lists || lists->changedRows.empty())
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    const int from = current.isValid() ? current.row() + (forward ? 1 : -1) : (forward ? 0 : m_model->rowCount() - 1);
+    bool wrapped = false;
+    const int found = pricelist::findShownRowAmong(m_model->table(), m_model->rowOrder(), lists->changedRows, from,
+                                                   forward, wrapped);
+    if (found >= 0)
+        m_grid->makeRowCurrent(found);
+}
+
+void ComparisonController::showSummary()
+{
+    const QByteArray name = m_shownName.toUtf8();
+    m_bar->showText(utf8Text(pricelist::comparisonSummary(std::string_view(name.constData(), std::size_t(name.size())),
+                                                          m_model->comparison()->counts())));
+}
+
+void ComparisonController::fitAddedColumns()
+{
+    // Room for what "Vorher" and "Änderung" usually hold, and more where a text needs it: as
+    // the list's own columns do, they show every text whole (measured on the comparison's
+    // thread, as the loader measures the list's).
+    const QFontMetrics metrics(m_grid->font());
+    const int margins = 2 * grid::CellTextInset + 2;
+    QHeaderView *captions = m_grid->horizontalHeader();
+    const auto fit = [&](int column, const QString &usual, std::int64_t widestScaled) {
+        const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
+        const long long widest = grid::widthShowing((widestScaled + TextWidths::Scale - 1) / TextWidths::Scale);
+        const long long width =
+            std::max<long long>(std::max(metrics.horizontalAdvance(caption), metrics.horizontalAdvance(usual)) + margins,
+                                widest);
+        captions->resizeSection(column, int(std::min<long long>(width, grid::MaxColumnWidth)));
+    };
+    const pricelist::ComparedLists &lists = *m_model->comparedLists();
+    fit(pricelist::PreviousPriceColumn, QStringLiteral("9.999.999,99 € "), lists.widestPreviousPrice);
+    fit(pricelist::ChangeColumn, QStringLiteral("VK -100,0 %"), lists.widestChange);
+}

@@ -1,0 +1,321 @@
+#include "grid/PriceGridModel.h"
+
+#include "app/PlainText.h"
+
+#include "pricelist/table/GridColumns.h"
+#include "pricelist/Windows1252.h"
+
+#include <algorithm>
+
+namespace {
+// A header is one line: a caption longer than any screen is cut here rather than decoded whole.
+constexpr std::size_t MaxCaptionLength = 4096;
+// What a cell's text is, for anyone who asks the model rather than looks at the grid (a
+// screen reader, say). The grid paints from the cell's bytes and is not limited by this.
+constexpr std::size_t MaxReportedCellLength = 65536;
+} // namespace
+
+PriceGridModel::PriceGridModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_table->setRowCount(pricelist::StartRowCount);
+    m_publishedGridRows = m_table->rowCount();
+}
+
+void PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts)
+{
+    writeRow(gridRow, texts, {}, {});
+}
+
+bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
+                              const pricelist::PriceTable::BetweenSlices &betweenSlices)
+{
+    if (!m_table->setRow(gridRow, values, tails, betweenSlices))
+        return false;
+    rowsWritten(gridRow, gridRow);
+    return true;
+}
+
+void PriceGridModel::rowsWritten(int firstGridRow, int lastGridRow)
+{
+    m_firstChangedRow = m_firstChangedRow < 0 ? firstGridRow : std::min(m_firstChangedRow, firstGridRow);
+    m_lastChangedRow = std::max(m_lastChangedRow, lastGridRow);
+}
+
+void PriceGridModel::setGridRowCount(int gridRowCount)
+{
+    m_table->setRowCount(gridRowCount);
+}
+
+void PriceGridModel::clearCells()
+{
+    beginResetModel();
+    m_order.reset();
+    m_lists.reset();
+    if (m_table.use_count() > 1)
+        m_table = std::make_shared<pricelist::PriceTable>();
+    else
+        m_table->clearCells();
+    m_table->setRowCount(pricelist::StartRowCount);
+    m_publishedGridRows = m_table->rowCount();
+    m_firstChangedRow = m_lastChangedRow = -1;
+    endResetModel();
+}
+
+void PriceGridModel::beginLoad()
+{
+    // The comparison leaves the grid before anyone hears of the load that clears it, and the
+    // filters go with the rows they filtered; the table's rows stay until the load clears them.
+    m_loading = true;
+    m_matchFilter.reset();
+    m_changesOnly = false;
+    if (m_lists) {
+        std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
+        emit comparisonEnded(std::move(ended));
+    }
+    emit loadStarted();
+}
+
+void PriceGridModel::endLoad()
+{
+    m_loading = false;
+    emit loadFinished();
+}
+
+void PriceGridModel::publish()
+{
+    // A list is read in file order; an explicit order is only ever set on a complete list,
+    // and the next load goes back to file order before it writes.
+    const int gridRows = std::max(m_table->rowCount(), 1);
+    const bool fileOrder = m_order.isFileOrder();
+    if (gridRows > m_publishedGridRows) {
+        if (fileOrder)
+            beginInsertRows({}, m_publishedGridRows - 1, gridRows - 2);
+        m_publishedGridRows = gridRows;
+        if (fileOrder)
+            endInsertRows();
+    } else if (gridRows < m_publishedGridRows) {
+        if (fileOrder)
+            beginRemoveRows({}, gridRows - 1, m_publishedGridRows - 2);
+        m_publishedGridRows = gridRows;
+        if (fileOrder)
+            endRemoveRows();
+    }
+
+    if (m_firstChangedRow < 0)
+        return;
+    const int lastColumn = columnCount() - 1;
+    if (m_firstChangedRow == pricelist::CaptionRow)
+        emit headerDataChanged(Qt::Horizontal, 0, lastColumn);
+    const int firstDataRow = std::max(m_firstChangedRow, pricelist::CaptionRow + 1);
+    const int lastDataRow = std::min(m_lastChangedRow, m_publishedGridRows - 1);
+    if (firstDataRow <= lastDataRow && rowCount() > 0) {
+        if (fileOrder)
+            emit dataChanged(index(firstDataRow - 1, 0), index(lastDataRow - 1, lastColumn), {Qt::DisplayRole});
+        else
+            emit dataChanged(index(0, 0), index(rowCount() - 1, lastColumn), {Qt::DisplayRole});
+    }
+    m_firstChangedRow = m_lastChangedRow = -1;
+}
+
+void PriceGridModel::showRows(std::vector<int> gridRows)
+{
+    pricelist::RowOrder order;
+    order.setRows(std::move(gridRows));
+    changeOrder(std::move(order));
+}
+
+void PriceGridModel::showOrder(pricelist::RowOrder order)
+{
+    changeOrder(std::move(order));
+}
+
+void PriceGridModel::showFileOrder()
+{
+    if (!m_order.isFileOrder())
+        changeOrder(pricelist::RowOrder());
+}
+
+void PriceGridModel::changeOrder(pricelist::RowOrder order)
+{
+    const int rowsBefore = rowCount();
+    const int rowsAfter = order.isFileOrder() ? m_publishedGridRows - 1 : order.shownRowCount(*m_table);
+    // The same rows in another order change no row's place on the screen, only what it shows:
+    // told as changed cells, which the view repaints where it can be seen. A layout change
+    // would have the view's row header walk every row, 40 ms for ten million. Otherwise a
+    // layout change rather than a reset: a reset would also reset the captions' widths.
+    const bool sameRowCount = rowsBefore == rowsAfter;
+    if (!sameRowCount)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> articles;
+    articles.reserve(std::size_t(before.size()));
+    for (const QModelIndex &index : before)
+        articles.push_back(gridRow(index.row()));
+
+    m_order = std::move(order);
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = articles[std::size_t(i)] < 0 ? -1 : shownRow(articles[std::size_t(i)]);
+        after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    if (!sameRowCount)
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    else if (rowsAfter > 0) {
+        emit dataChanged(index(0, 0), index(rowsAfter - 1, columnCount() - 1), {Qt::DisplayRole});
+        emit rowsReordered();
+    }
+}
+
+int PriceGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_order.isFileOrder() ? m_publishedGridRows - 1 : m_order.shownRowCount(*m_table);
+}
+
+int PriceGridModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_lists ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
+}
+
+std::shared_ptr<const pricelist::ComparedLists>
+PriceGridModel::setComparedColumns(std::shared_ptr<const pricelist::ComparedLists> lists)
+{
+    std::shared_ptr<const pricelist::ComparedLists> previous = m_lists;
+    if (previous && !lists) {
+        beginRemoveColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
+        m_lists.reset();
+        endRemoveColumns();
+    } else if (!previous && lists) {
+        beginInsertColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
+        m_lists = std::move(lists);
+        endInsertColumns();
+    } else {
+        m_lists = std::move(lists);
+    }
+    return previous;
+}
+
+void PriceGridModel::showComparison(std::shared_ptr<const pricelist::ComparedLists> lists,
+                                    pricelist::PriceTable::LentRows removedRows)
+{
+    emit rowsAboutToChange();
+    m_changesOnly = false;
+    // An earlier comparison's gone articles are given back as these are shown.
+    m_table->showLentRows(std::move(removedRows));
+    const int newerRows = lists->comparison.newerRowCount();
+    std::shared_ptr<const pricelist::ComparedLists> replaced = setComparedColumns(std::move(lists));
+    // The gone articles are new rows, or rows that showed another comparison's.
+    rowsWritten(newerRows, m_table->rowCount() - 1);
+    publish();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, pricelist::ColumnCount), index(rowCount() - 1, pricelist::ComparedColumnCount - 1),
+                         {Qt::DisplayRole});
+    emit comparisonStarted(std::move(replaced));
+    emit rowsChanged();
+}
+
+void PriceGridModel::endComparison()
+{
+    if (!m_lists)
+        return;
+    emit rowsAboutToChange();
+    m_changesOnly = false;
+    const int newerRows = m_lists->comparison.newerRowCount();
+    // The columns go first: the view asks for no cell of a row the table no longer has.
+    std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
+    m_table->returnLentRows();
+    m_table->setRowCount(newerRows);
+    publish();
+    emit comparisonEnded(std::move(ended));
+    emit rowsChanged();
+}
+
+void PriceGridModel::setMatchFilter(std::shared_ptr<const std::vector<int>> gridRows)
+{
+    if (!gridRows && !m_matchFilter)
+        return;
+    m_matchFilter = std::move(gridRows);
+    emit filtersChanged();
+}
+
+void PriceGridModel::setChangeFilter(bool on)
+{
+    on = on && m_lists;
+    if (!on && !m_changesOnly)
+        return;
+    m_changesOnly = on;
+    emit filtersChanged();
+}
+
+void PriceGridModel::setMarks(pricelist::TextMatcher marks)
+{
+    if (marks.needle() == m_marks.needle())
+        return;
+    m_marks = std::move(marks);
+    emit marksChanged();
+}
+
+std::string_view PriceGridModel::cell(int column, int gridRow) const
+{
+    if (column >= pricelist::ColumnCount)
+        return m_lists ? m_lists->comparison.addedCell(column, gridRow) : std::string_view();
+    return m_table->cell(column, gridRow);
+}
+
+QString PriceGridModel::olderRowText(int gridRow) const
+{
+    if (!m_lists)
+        return {};
+    const pricelist::Change change = m_lists->comparison.change(gridRow);
+    const int olderRow = m_lists->comparison.olderRow(gridRow);
+    if (olderRow <= 0 || change == pricelist::Change::None || change == pricelist::Change::Removed)
+        return {};
+    QString text = QStringLiteral("In der älteren Preisliste:");
+    for (int column = 0; column < pricelist::ColumnCount; ++column) {
+        text += QLatin1Char('\n') + cellText(column, pricelist::CaptionRow, MaxCaptionLength) + QStringLiteral(": ");
+        const std::string_view bytes = m_lists->older.cell(column, olderRow).substr(0, MaxCaptionLength);
+        QString value(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(value.data()));
+        text += value;
+    }
+    return plainToolTip(text);
+}
+
+QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength) const
+{
+    const std::string_view bytes = cell(column, gridRow).substr(0, maxLength);
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    pricelist::decodeForScreen(bytes, reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
+QVariant PriceGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::ToolTipRole) {
+        const QString older = olderRowText(gridRow(index.row()));
+        return older.isEmpty() ? QVariant() : QVariant(older);
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    return cellText(index.column(), gridRow(index.row()), MaxReportedCellLength);
+}
+
+QVariant PriceGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return cellText(section, pricelist::CaptionRow, MaxCaptionLength);
+}
+
+Qt::ItemFlags PriceGridModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
