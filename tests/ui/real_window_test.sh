@@ -55,6 +55,17 @@ start_and_choose() {
     fi
     sleep 0.3
     xdotool key Return
+    # On a busy machine the dialog, still busy with the typed name, now and then lets the
+    # Return go by: it is pressed again while the dialog stays open. The caller goes on as soon
+    # as the dialog is gone.
+    local polls
+    for polls in $(seq 60); do
+        xdotool search --onlyvisible --name '^Morvaly Preislist auswählen!$' >/dev/null 2>&1 || break
+        if [ $((polls % 20)) -eq 0 ]; then
+            xdotool windowfocus --sync "$dialog" key Return 2>/dev/null || true
+        fi
+        sleep 0.05
+    done
 }
 
 # F12 in the main window must end the program with exit code 0; WHEN says after what.

@@ -912,8 +912,9 @@ void MainWindowTest::closingDuringALoadStopsIt()
 void MainWindowTest::longLoadKeepsTheWindowLiveAndCountingUp()
 {
     QTemporaryDir dir;
-    // Long enough to take several screen updates even on a fast machine.
-    const QString path = writeFile(dir, "lang.txt", longList(200000, 400));
+    // Long enough to take several screen updates even on a fast machine, and even though a
+    // list this long is read in two halves side by side, of which only the first counts up.
+    const QString path = writeFile(dir, "lang.txt", longList(200000, 900));
     m_form->setLoadPacing(LoadPacing{}); // as in the program: events every few ms, repaints at screen pace
     QStringList progressSeen;
     QList<int> rowsSeen;
