@@ -77,4 +77,23 @@ private:
     std::size_t splitFromBytes() const override { return halvesFromBytes; }
 };
 
+namespace test {
+
+// A file as the file dialog would give it, its name shown as it is.
+inline ChosenFile chosen(const std::string &path)
+{
+    return ChosenFile{path, path};
+}
+
+// The six cells of a row of the host's table.
+inline std::vector<std::string> rowOf(const PlainTableHost &host, int row)
+{
+    std::vector<std::string> cells;
+    for (int column = 0; column < ColumnCount; ++column)
+        cells.emplace_back(host.table.cell(column, row));
+    return cells;
+}
+
+} // namespace test
+
 } // namespace pricelist

@@ -3,6 +3,7 @@
 
 #include "TestFiles.h"
 #include "CaseNames.h"
+#include "PlainTableHost.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ using pricelist::PriceTable;
 
 const std::string Captions = "Bezeichnung,Nummer,Beschreibung,Hinweis,,,,,Preis,Brutto,\n";
 
-ChosenFile chosen(const std::string &path)
-{
-    return ChosenFile{path, path};
-}
+using pricelist::test::chosen;
 
 // The newer list as the window's table holds it.
 PriceTable newerList()

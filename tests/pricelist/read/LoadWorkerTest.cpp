@@ -32,18 +32,8 @@ using pricelist::test::PrintTo;
 
 using Row = std::vector<std::string>;
 
-Row rowOf(const PlainTableHost &host, int row)
-{
-    Row cells;
-    for (int column = 0; column < pricelist::ColumnCount; ++column)
-        cells.emplace_back(host.table.cell(column, row));
-    return cells;
-}
-
-ChosenFile chosen(const std::string &path)
-{
-    return ChosenFile{path, path};
-}
+using pricelist::test::chosen;
+using pricelist::test::rowOf;
 
 // Hosts that open the given bytes instead of a file, so that a list can be made in the test.
 template<typename Host>
