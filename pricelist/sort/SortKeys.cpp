@@ -148,6 +148,12 @@ std::optional<DecimalAmount> readDecimal(std::string_view cell, Digit &&digit)
     long long integerDigits = 0;    // from d1 on
     long long zerosAfterComma = 0;  // before d1
     std::size_t given = 0;
+    // A dot groups thousands, as German numbers are written: one to three digits before the
+    // first dot, exactly three after each. "0.99" or "12.5" is a decimal point from elsewhere
+    // or a typo, and taking its dots as thousands dots would make it another number.
+    bool grouped = false;         // a thousands dot has come
+    std::size_t groupDigits = 0;  // digits since the start or the last thousands dot
+    const auto groupEnds = [&] { return grouped ? groupDigits == 3 : groupDigits <= 3; };
     for (const char c : cell) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == ' ' || byte == 0x80 || byte == 0xA0)
@@ -157,6 +163,8 @@ std::optional<DecimalAmount> readDecimal(std::string_view cell, Digit &&digit)
             lastWasDigit = true;
             pendingDot = false;
             fractionDigits = fractionDigits || afterComma;
+            if (!afterComma && ++groupDigits > 3 && grouped)
+                return std::nullopt;
             if (!started && c == '0') {
                 zerosAfterComma += afterComma ? 1 : 0;
                 continue;
@@ -171,17 +179,19 @@ std::optional<DecimalAmount> readDecimal(std::string_view cell, Digit &&digit)
             sign = true;
             amount.negative = c == '-';
             lastWasDigit = false;
-        } else if (c == '.' && lastWasDigit && !afterComma) {
+        } else if (c == '.' && lastWasDigit && !afterComma && groupEnds()) {
             pendingDot = true;
+            grouped = true;
+            groupDigits = 0;
             lastWasDigit = false;
-        } else if (c == ',' && lastWasDigit && !afterComma) {
+        } else if (c == ',' && lastWasDigit && !afterComma && (!grouped || groupDigits == 3)) {
             afterComma = true;
             lastWasDigit = false;
         } else {
             return std::nullopt;
         }
     }
-    if (!digits || pendingDot || (afterComma && !fractionDigits))
+    if (!digits || pendingDot || (afterComma && !fractionDigits) || (grouped && !afterComma && groupDigits != 3))
         return std::nullopt;
     if (!started)
         amount.negative = false; // -0 is 0

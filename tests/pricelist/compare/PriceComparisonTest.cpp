@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Preis", "auf Anfrage"}}, {0, 0, 0, 1, 0}},
         RuleCase{"NewPriceNoAmount", {article("A-1", "auf Anfrage")}, {article("A-1", Euro10)},
                  {{"Preis", Euro10}}, {0, 0, 0, 1, 0}},
+        // A decimal point is no thousands dot: 0.99 is no amount, not 99, so no fall is counted.
+        RuleCase{"OldPriceWithADecimalPointIsPreis", {article("A-1", "1,05 \x80 ")}, {article("A-1", "0.99 \x80 ")},
+                 {{"Preis", "0.99 \x80 "}}, {0, 0, 0, 1, 0}},
         RuleCase{"OldPriceEmpty", {article("A-1", Euro10)}, {article("A-1", "")}, {{"Preis", ""}}, {0, 0, 0, 1, 0}},
         RuleCase{"OldPriceZero", {article("A-1", Euro10)}, {article("A-1", "0,00 \x80 ")},
                  {{"Preis", "0,00 \x80 "}}, {0, 0, 0, 1, 0}},
@@ -422,6 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"OldNoAmount", "10", "10 EUR", std::nullopt, ""},
         PercentCase{"OldEmpty", "10", "", std::nullopt, ""},
         PercentCase{"TwoCommasNoAmount", "1,2,3", "1", std::nullopt, ""},
+        PercentCase{"DecimalPointNoAmount", "1,05", "0.99", std::nullopt, ""},
+        PercentCase{"DotsNotInThousandsNoAmount", "1.2.3", "1", std::nullopt, ""},
         PercentCase{"FifteenDigits", "999999999999999", "1", 999999999999998000, "+99999999999999800,0 %"},
         PercentCase{"SixteenDigits", "1000000000000000", "1", std::nullopt, ""},
         PercentCase{"FifteenDigitsOnceLinedUp", "1", "0,00000000000001", 99999999999999000, "+9999999999999900,0 %"},

@@ -44,6 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"TwoCommas", "1,2,3", std::nullopt},
         AmountCase{"DotAfterTheComma", "1,2.3", std::nullopt},
         AmountCase{"DotAtTheEnd", "12.", std::nullopt},
+        // A dot only groups thousands: one to three digits before the first, three after each.
+        AmountCase{"DecimalPointIsNoAmount", "0.99", std::nullopt},
+        AmountCase{"DecimalPointOneDigit", "12.5", std::nullopt},
+        AmountCase{"DotsBetweenSingleDigits", "1.2.3", std::nullopt},
+        AmountCase{"GroupOfTwo", "1.23", std::nullopt},
+        AmountCase{"GroupOfFour", "1.2345", std::nullopt},
+        AmountCase{"FirstGroupOfFour", "1234.567", std::nullopt},
+        AmountCase{"ShortGroupBeforeTheComma", "1.23,45", std::nullopt},
+        AmountCase{"OneDot", "1.", std::nullopt},
+        AmountCase{"OneGroup", "1.234", 1234.0},
+        AmountCase{"GroupAndDecimals", "12.345,67", 12345.67},
+        AmountCase{"TwoGroups", "1.000.000", 1000000.0},
+        AmountCase{"NegativeGrouped", "-1.234,5", -1234.5},
+        AmountCase{"LeadingZeroGroup", "0.999", 999.0},
         AmountCase{"DotAtTheStart", ".5", std::nullopt},
         AmountCase{"CommaAtTheEnd", "12,", std::nullopt},
         AmountCase{"CommaAtTheStart", ",5", std::nullopt},
@@ -104,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         AmountOrderCase{"BeyondADouble", Nines, Nines + "0"},
         AmountOrderCase{"BeyondADoubleDifferingLast", Nines + "8", Nines + "9"},
         AmountOrderCase{"NegativeBeyondADouble", "-" + Nines + "9", "-" + Nines},
-        AmountOrderCase{"NoAmountComesLast", Nines, "auf Anfrage"}),
+        AmountOrderCase{"NoAmountComesLast", Nines, "auf Anfrage"},
+        AmountOrderCase{"DecimalPointComesAfterTheAmounts", "100.000", "0.99"}),
     pricelist::test::CaseName());
 
 struct KeyCase
