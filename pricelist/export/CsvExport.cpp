@@ -1,6 +1,7 @@
 #include "pricelist/export/CsvExport.h"
 
 #include "pricelist/Windows1252.h"
+#include "pricelist/sort/SortKeys.h"
 
 #include <cerrno>
 
@@ -27,16 +28,45 @@ int writeAll(int descriptor, std::string_view bytes)
     return 0;
 }
 
+// Whether a spreadsheet would take the value as a formula when the file is opened: it begins
+// with "=", "@", a tab or a carriage return, or with "+" or "-" and is no amount or percentage
+// ("-2+3").
+bool startsAFormula(std::string_view cell)
+{
+    if (cell.empty())
+        return false;
+    switch (cell.front()) {
+    case '=':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    case '+':
+    case '-':
+        // An amount, or a change in percent ("+5,3 %"), is a number to a spreadsheet.
+        if (cell.ends_with(" %"))
+            cell.remove_suffix(2);
+        return !priceAmount(cell).has_value();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void appendCsvField(std::string_view cell, std::string &out)
 {
     const bool quoted = cell.find_first_of(";\"\r\n") != std::string_view::npos;
+    const bool guarded = startsAFormula(cell);
     if (!quoted) {
+        if (guarded)
+            out.push_back('\'');
         appendScreenUtf8(cell, out);
         return;
     }
     out.push_back('"');
+    if (guarded)
+        out.push_back('\'');
     for (std::size_t from = 0;;) {
         const std::size_t quote = cell.find('"', from);
         appendScreenUtf8(cell.substr(from, quote == std::string_view::npos ? quote : quote - from), out);
