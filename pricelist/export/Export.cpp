@@ -1,7 +1,7 @@
 #include "pricelist/export/Export.h"
 
 #include "pricelist/export/CsvExport.h"
-#include "pricelist/export/ReplacingFile.h"
+#include "pricelist/ReplacingFile.h"
 #include "pricelist/export/WorkbookExport.h"
 
 namespace pricelist {
@@ -19,12 +19,12 @@ ExportOutcome exportRows(const ExportedRows &rows, const ExportTarget &target, s
     if (target.format == ExportFormat::Csv) {
         error = writeCsv(rows, file.descriptor(), stop, progress);
     } else {
-        file.closeDescriptor();
         // The sheet is gathered beside the file rather than in the system's folder for
         // temporary files, often a small one in memory: it may take hundreds of megabytes.
-        const std::size_t slash = target.path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : target.path.substr(0, slash + 1);
-        error = writeWorkbook(rows, file.temporaryPath(), target.sheetName, folder, stop, progress);
+        const std::string &written = file.targetPath();
+        const std::size_t slash = written.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : written.substr(0, slash + 1);
+        error = writeWorkbook(rows, file.writablePath(), target.sheetName, folder, stop, progress);
     }
     if (error != 0)
         return {ExportResult::Failed, error};
@@ -46,7 +46,11 @@ std::string workbookSheetName(std::string_view listName)
         while (i + length < listName.size() && (static_cast<unsigned char>(listName[i + length]) & 0xC0) == 0x80)
             ++length;
         const std::string_view character = listName.substr(i, length);
-        if (character.size() == 1 && std::string_view("[]:*?/\\").find(character[0]) != std::string_view::npos)
+        // Control characters (C0, DEL and C1) make a workbook that spreadsheets refuse to open.
+        const auto first = static_cast<unsigned char>(character[0]);
+        const bool control = first < 0x20 || first == 0x7F
+                             || (character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+        if (control || (character.size() == 1 && std::string_view("[]:*?/\\").find(character[0]) != std::string_view::npos))
             name.push_back('_');
         else
             name.append(character);

@@ -5,6 +5,7 @@
 #include "grid/PriceGridModel.h"
 #include "grid/PriceGridView.h"
 #include "print/PricePagePainter.h"
+#include "common/FileWriteFailure.h"
 #include "print/PrintFile.h"
 #include "print/PrintPreview.h"
 
@@ -51,16 +52,10 @@ QString startFailure(const QPrinter &printer)
     const QString path = printer.outputFileName();
     if (path.isEmpty())
         return QStringLiteral("Der Drucker %1 nimmt keinen Auftrag an.").arg(printer.printerName());
-    const QFileInfo file(path);
-    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("Den Ordner %1 gibt es nicht.").arg(QDir::toNativeSeparators(folder.filePath()));
-    if (file.isDir())
-        return QStringLiteral("%1 ist ein Ordner.").arg(shown);
-    if ((file.exists() && !file.isWritable()) || (!file.exists() && !folder.isWritable()))
-        return QStringLiteral("Keine Berechtigung, die Datei %1 zu schreiben.").arg(shown);
-    return QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(shown);
+    if (const int problem = PrintFile::problemWith(path))
+        return fileWriteFailure(problem, path);
+    return QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 // Qt's dialog turns down a file it cannot open in words of its own that name no reason: a

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "pricelist/ReplacingFile.h"
+
 #include <QIODevice>
 #include <QString>
 
-// The file a print to a file writes, written under a temporary name in the same folder and
-// given its name only once every page is in it: a print that fails part way (a full disk) or
-// is cancelled leaves no file behind, and an earlier file of that name as it was. Each print
-// writes through a new one, so nothing of a failed print carries over to the next.
+#include <optional>
+
+// The file a print to a file writes, written aside and given its name only once every page is
+// in it: a print that fails part way (a full disk) or is cancelled leaves no file behind, and an
+// earlier file of that name as it was. Each print writes through a new one, so nothing of a
+// failed print carries over to the next.
 class PrintFile final : public QIODevice
 {
     Q_OBJECT
@@ -17,22 +21,20 @@ public:
 
     // Why `path` cannot take a printed file, as the system's error number (0: nothing found):
     // a folder that does not exist, a file where a folder should be, a name too long, a
-    // folder of that name, no permission. Looks only; creates nothing.
+    // folder of that name, what is no regular file, no permission. Looks only; creates nothing.
     static int problemWith(const QString &path);
-    // The reason for `error` (an errno value) about `path`, in words for the user.
-    static QString reason(int error, const QString &path);
 
-    // Creates the temporary file; false with error() set.
+    // Creates the file being written; false with error() set.
     bool open();
-    // Closes the temporary file and gives it the final name; false with error() set if a
-    // write failed or the file cannot be finished, and then no file is left.
+    // Closes the file and gives it the final name; false with error() set if a write failed or
+    // the file cannot be finished, and then no file is left.
     bool commit();
-    // Closes and removes the temporary file.
+    // Closes and removes what was written.
     void discard();
 
     // The first failure's errno, 0 while there was none.
     int error() const { return m_error; }
-    QString failure() const { return reason(m_error, m_path); }
+    QString failure() const;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -42,7 +44,6 @@ private:
     void fail(int error);
 
     QString m_path;
-    QByteArray m_temporary; // the temporary file's name, while there is one
-    int m_fd = -1;
+    std::optional<pricelist::ReplacingFile> m_file;
     int m_error = 0;
 };

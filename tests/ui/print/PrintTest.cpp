@@ -572,8 +572,8 @@ void PrintTest::a_file_that_cannot_be_written_is_reported()
     answerer.thenMessage(&message, nullptr, &format);
     m_form->Print->trigger();
     QVERIFY(answerer.allAnswered());
-    QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: Die Datei /proc/keine-datei.pdf kann nicht geschrieben "
-                                     "werden."));
+    // /proc is there, and takes no new file.
+    QCOMPARE(message, QStringLiteral("Der Druck ist fehlgeschlagen: Keine Berechtigung, in den Ordner /proc zu schreiben."));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(m_form->StatusBar1->currentMessage(), status);
     QCOMPARE(m_form->gridModel()->rowCount(), 5);
