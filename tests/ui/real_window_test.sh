@@ -207,6 +207,30 @@ status=0
 usage=$("$viewer" --unbekannt 2>&1 >/dev/null) || status=$?
 [ "$status" -eq 2 ] || fail "an unknown option exited with $status"
 grep -qF "Unbekannte Option „--unbekannt“" <<<"$usage" || fail "an unknown option printed: $usage"
+status=0
+usage=$("$viewer" -xyz 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] && grep -qF "Unbekannte Option „-xyz“" <<<"$usage" || fail "-xyz exited with $status and printed: $usage"
+# An answer that cannot be written is no success.
+status=0
+"$viewer" --help >/dev/full 2>/dev/null || status=$?
+[ "$status" -ne 0 ] || fail "--help into a full disk exited with 0"
+
+# A file address, as some launchers hand it over, opens the file it names; percent escapes
+# are decoded.
+cp "$fixture" "$scratch/liste mit leerzeichen.txt"
+"$viewer" "file://$scratch/liste%20mit%20leerzeichen.txt" &
+app=$!
+main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
+message=$(find_window "^${title}\$") || fail "a file address on the command line brought no closing message"
+xdotool windowfocus --sync "$message"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+a ctrl+c
+copied=$(timeout 5 xclip -o -selection clipboard || true)
+grep -qF "Schraube M4" <<<"$copied" || fail "a file address on the command line loaded: $copied"
+quit_with_f12 "after a list given as a file address"
+echo "real window: -xyz and --help into a full disk answered as they should; a file address loaded its list"
 
 "$viewer" "$fixture" &
 app=$!

@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include "Version.h"
+#include "app/Unit1.h"
+#include "common/LocalFileAddress.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -8,6 +10,19 @@
 namespace {
 
 const QString ProgramName = QStringLiteral("morvaly-viewer");
+
+// An unknown option as it was written: the parser takes "-xyz" as the long option "xyz".
+QString asWritten(const QString &option, const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        for (const QString &dashes : {QStringLiteral("-"), QStringLiteral("--")}) {
+            const QString written = dashes + option;
+            if (argument == written || argument.startsWith(written + QLatin1Char('=')))
+                return written;
+        }
+    }
+    return (option.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + option;
+}
 
 } // namespace
 
@@ -30,9 +45,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         const QStringList unknown = parser.unknownOptionNames();
         commandLine.error = unknown.isEmpty()
                                 ? QStringLiteral("Der Aufruf ist nicht zu verstehen.")
-                                : QStringLiteral("Unbekannte Option „%1“.")
-                                      .arg((unknown.constFirst().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"))
-                                           + unknown.constFirst());
+                                : QStringLiteral("Unbekannte Option „%1“.").arg(asWritten(unknown.constFirst(), arguments));
         return commandLine;
     }
     if (parser.isSet(help)) {
@@ -40,9 +53,27 @@ CommandLine parseCommandLine(const QStringList &arguments)
     } else if (parser.isSet(version)) {
         commandLine.request = CommandLine::Request::Version;
     } else if (!parser.positionalArguments().isEmpty()) {
-        commandLine.priceList = parser.positionalArguments().constFirst();
+        // Some launchers and browsers hand over addresses, not paths.
+        const QString given = parser.positionalArguments().constFirst();
+        commandLine.priceList = given;
+        if (looksLikeAddress(given)) {
+            const QString local = localFileOfAddress(QUrl(given));
+            commandLine.priceListUnreachable = local.isEmpty();
+            if (!local.isEmpty())
+                commandLine.priceList = local;
+        }
     }
     return commandLine;
+}
+
+void loadNamedList(TForm1 &window, const CommandLine &commandLine)
+{
+    if (commandLine.priceList.isEmpty())
+        return;
+    if (commandLine.priceListUnreachable)
+        window.loadPriceListAddress(commandLine.priceList);
+    else
+        window.loadPriceListFile(commandLine.priceList);
 }
 
 bool isQtOption(const QString &name)

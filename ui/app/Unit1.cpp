@@ -3,6 +3,7 @@
 #include "compare/ComparisonBar.h"
 #include "compare/ComparisonController.h"
 #include "app/ErrorDisplay.h"
+#include "common/LocalFileAddress.h"
 #include "export/ExportController.h"
 #include "find/FindBar.h"
 #include "find/FindController.h"
@@ -108,7 +109,12 @@ TForm1::TForm1(QWidget *parent)
     m_export = new ExportController(StringGrid1, this);
     ExportShown->setEnabled(m_export->isAvailable());
     connect(m_export, &ExportController::availabilityChanged, ExportShown, &QAction::setEnabled);
-    connect(ExportShown, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_export->exportShownRows(); }); });
+    connect(ExportShown, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] {
+            m_export->setComparedListPath(m_comparison->olderListPath());
+            m_export->exportShownRows();
+        });
+    });
     connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_host->lastChosenPath()); });
     connect(m_comparison, &ComparisonController::readingChanged, m_export,
             [this] { m_export->setComparisonReading(m_comparison->reading()); });
@@ -190,6 +196,12 @@ void TForm1::loadPriceListFile(const QString &path)
     runLoad(m_host->choose(path));
 }
 
+void TForm1::loadPriceListAddress(const QString &address)
+{
+    // No file of this machine: it cannot be opened, and the message names it as given.
+    runLoad(pricelist::ChosenFile{std::string(), address.toStdString()});
+}
+
 void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
 {
     try {
@@ -241,6 +253,10 @@ bool TForm1::event(QEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!m_export->mayClose()) {
+        event->ignore();
+        return;
+    }
     // A load running in the event handling sees this after its next pump and stops.
     m_host->setClosed(true);
     stopWork();
@@ -250,22 +266,16 @@ void TForm1::closeEvent(QCloseEvent *event)
 namespace {
 
 // The one local file a drag carries, or nothing: several files, a folder, text or a link
-// are not a price list. A file URL naming another host names a file there, not the local
-// one of the same path; and a NUL in the path would end the name early when it is opened,
-// so the file opened would not be the one named.
+// are not a price list.
 QString droppedFile(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return {};
     const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+    if (urls.size() != 1)
         return {};
-    const QUrl &url = urls.constFirst();
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-        return {};
-    const QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)) || QFileInfo(path).isDir())
+    const QString path = localFileOfAddress(urls.constFirst());
+    if (path.isEmpty() || QFileInfo(path).isDir())
         return {};
     return path;
 }

@@ -45,6 +45,9 @@ public:
     // Loads the file as if it had been chosen in the file dialog: the same checks and
     // messages, and during a load the newer one takes over once the older has stopped.
     void loadPriceListFile(const QString &path);
+    // An address named on the command line that is no file of this machine: the cannot-open
+    // message, with the address as given.
+    void loadPriceListAddress(const QString &address);
 
     const pricelist::PriceRecord &priceRecord() const { return m_record; }
     PriceGridModel *gridModel() const { return m_model; }

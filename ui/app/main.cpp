@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -19,16 +20,21 @@ void refuse(const CommandLine &commandLine)
                stderr);
 }
 
-// Answers --help and --version; true if the command line asked for one of them.
-bool answered(const CommandLine &commandLine)
+// Answers --help and --version with the exit code: 0, or 1 where the answer could not be
+// written (a full disk, a closed pipe); nothing for any other request.
+std::optional<int> answered(const CommandLine &commandLine)
 {
     if (commandLine.request == CommandLine::Request::Help)
         std::fputs(commandLineHelp().toUtf8().constData(), stdout);
     else if (commandLine.request == CommandLine::Request::Version)
         std::fputs(commandLineVersion().toUtf8().constData(), stdout);
     else
-        return false;
-    return true;
+        return std::nullopt;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("morvaly-viewer: Die Ausgabe kann nicht geschrieben werden.\n", stderr);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -41,8 +47,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
     const CommandLine early = parseCommandLine(given);
-    if (answered(early))
-        return 0;
+    if (const std::optional<int> exitCode = answered(early))
+        return *exitCode;
     if (early.request == CommandLine::Request::Error
         && !std::all_of(early.unknownOptions.cbegin(), early.unknownOptions.cend(), isQtOption)) {
         refuse(early);
@@ -51,8 +57,8 @@ int main(int argc, char *argv[])
 
     ViewerApplication application(argc, argv);
     const CommandLine commandLine = parseCommandLine(QCoreApplication::arguments());
-    if (answered(commandLine))
-        return 0;
+    if (const std::optional<int> exitCode = answered(commandLine))
+        return *exitCode;
     if (commandLine.request == CommandLine::Request::Error) {
         refuse(commandLine);
         return CommandLineErrorExitCode;
@@ -75,8 +81,8 @@ int main(int argc, char *argv[])
         // been chosen with F1, once the window is there.
         if (!commandLine.priceList.isEmpty()) {
             TForm1 *window = mainWindow.get();
-            QTimer::singleShot(0, window, [window, path = commandLine.priceList] {
-                runGuarded(window, [window, &path] { window->loadPriceListFile(path); });
+            QTimer::singleShot(0, window, [window, commandLine] {
+                runGuarded(window, [window, &commandLine] { loadNamedList(*window, commandLine); });
             });
         }
         QApplication::exec();

@@ -17,6 +17,8 @@ class CommandLineTest : public QObject
 private slots:
     void requests_data();
     void requests();
+    void addresses_data();
+    void addresses();
     void qtsOwnOptionsAreKnownAsSuch();
     void namedListLoadsAsChosenWithF1_data();
     void namedListLoadsAsChosenWithF1();
@@ -42,6 +44,38 @@ void CommandLineTest::requests_data()
                                             << "Unbekannte Option „--bunt“.";
     QTest::newRow("an unknown short option") << QStringList{"-x", "a.txt"} << int(R::Error) << ""
                                              << "Unbekannte Option „-x“.";
+    QTest::newRow("an unknown word after one dash, as written") << QStringList{"-xyz"} << int(R::Error) << ""
+                                                                << "Unbekannte Option „-xyz“.";
+    QTest::newRow("an unknown option with a value") << QStringList{"--bunt=rot"} << int(R::Error) << ""
+                                                    << "Unbekannte Option „--bunt“.";
+}
+
+void CommandLineTest::addresses_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("priceList");
+    QTest::addColumn<bool>("unreachable");
+    QTest::newRow("a file address") << "file:///tmp/preise.txt" << "/tmp/preise.txt" << false;
+    QTest::newRow("percent escapes decoded") << "file:///tmp/preise%20neu%C3%A4.txt" << "/tmp/preise neuä.txt" << false;
+    QTest::newRow("localhost is this machine") << "file://localhost/tmp/p.txt" << "/tmp/p.txt" << false;
+    QTest::newRow("LOCALHOST too") << "file://LOCALHOST/tmp/p.txt" << "/tmp/p.txt" << false;
+    QTest::newRow("one slash") << "file:/tmp/p.txt" << "/tmp/p.txt" << false;
+    QTest::newRow("another host's file") << "file://server/tmp/p.txt" << "file://server/tmp/p.txt" << true;
+    QTest::newRow("a NUL in the path") << "file:///tmp/a%00b.txt" << "file:///tmp/a%00b.txt" << true;
+    QTest::newRow("a relative file address") << "file:p.txt" << "file:p.txt" << true;
+    QTest::newRow("a web address") << "https://example.com/p.txt" << "https://example.com/p.txt" << true;
+    QTest::newRow("a file name with a colon is a file") << "preise:2024.txt" << "preise:2024.txt" << false;
+}
+
+void CommandLineTest::addresses()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, priceList);
+    QFETCH(bool, unreachable);
+    const CommandLine commandLine = parseCommandLine({"morvaly-viewer", argument});
+    QCOMPARE(commandLine.request, CommandLine::Request::Run);
+    QCOMPARE(commandLine.priceList, priceList);
+    QCOMPARE(commandLine.priceListUnreachable, unreachable);
 }
 
 void CommandLineTest::requests()
@@ -73,6 +107,9 @@ void CommandLineTest::namedListLoadsAsChosenWithF1_data()
     QTest::newRow("a list") << "preise.txt" << "1 Daten wurden eingelesen!";
     QTest::newRow("a missing file") << "fehlt.txt" << "Kann die Datei: %1/fehlt.txt nicht zum lesen öffnen! ";
     QTest::newRow("a folder") << "ordner" << "Kann die Datei: %1/ordner nicht zum lesen öffnen! ";
+    QTest::newRow("the list's address") << "file://%1/preise.txt" << "1 Daten wurden eingelesen!";
+    QTest::newRow("an address of another host, as given")
+        << "file://server%1/preise.txt" << "Kann die Datei: file://server%1/preise.txt nicht zum lesen öffnen! ";
 }
 
 void CommandLineTest::namedListLoadsAsChosenWithF1()
@@ -96,10 +133,11 @@ void CommandLineTest::namedListLoadsAsChosenWithF1()
     ModalAnswerer answerer;
     QString shown;
     answerer.thenMessage(&shown);
-    form.loadPriceListFile(name);
+    const QString folder = QDir(dir.path()).absolutePath();
+    loadNamedList(form, parseCommandLine({"morvaly-viewer", name.contains(QLatin1String("%1")) ? name.arg(folder) : name}));
     QDir::setCurrent(started);
     Form1 = nullptr;
-    QCOMPARE(shown, message.contains(QLatin1String("%1")) ? message.arg(QDir(dir.path()).absolutePath()) : message);
+    QCOMPARE(shown, message.contains(QLatin1String("%1")) ? message.arg(folder) : message);
 }
 
 int main(int argc, char *argv[])
