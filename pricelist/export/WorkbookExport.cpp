@@ -12,6 +12,8 @@
 #include <map>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace pricelist {
 
 namespace {
@@ -23,6 +25,8 @@ constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
 // Column widths in characters: wide enough for the caption and the longest text, within reason.
 constexpr double NarrowestColumn = 8;
 constexpr double WidestColumn = 60;
+// The most decimal places a spreadsheet's number format shows.
+constexpr int MostDecimals = 30;
 
 constexpr lxw_color_t RemovedColour = 0x808080;
 constexpr lxw_color_t RiseColour = 0xFF0000;
@@ -80,16 +84,49 @@ lxw_color_t colourOf(int column, ChangeMark mark)
     return LXW_COLOR_UNSET;
 }
 
-// The text of a cell in UTF-8, cut to what a cell holds.
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A workbook writes a character it cannot hold as "_xHHHH_", and a spreadsheet reads every such
+// text back as that character: text that looks like one has its underscore written that way
+// itself ("_x005F_"), so that "_x0041_" reads back as "_x0041_", not as "A".
+bool looksEscaped(std::string_view cell, std::size_t at)
+{
+    return at + 7 <= cell.size() && cell[at] == '_' && (cell[at + 1] == 'x' || cell[at + 1] == 'X')
+           && isHexDigit(cell[at + 2]) && isHexDigit(cell[at + 3]) && isHexDigit(cell[at + 4])
+           && isHexDigit(cell[at + 5]) && cell[at + 6] == '_';
+}
+
+constexpr std::string_view EscapedUnderscore = "_x005F";
+
+// The text of a cell in UTF-8, cut to what a cell holds (counted as the workbook writes it).
 void cellText(std::string_view cell, std::string &out)
 {
     out.clear();
-    if (cell.size() <= CellCharacterLimit) {
-        appendScreenUtf8(cell, out);
-    } else {
-        appendScreenUtf8(cell.substr(0, CellCharacterLimit - 1), out);
-        out += Ellipsis;
+    std::size_t escapes = 0;
+    for (std::size_t at = cell.find('_'); at != std::string_view::npos; at = cell.find('_', at + 1))
+        escapes += looksEscaped(cell, at) ? 1 : 0;
+    const bool whole = cell.size() + escapes * EscapedUnderscore.size() <= CellCharacterLimit;
+    const std::size_t room = whole ? CellCharacterLimit : CellCharacterLimit - 1;
+    std::size_t written = 0;
+    std::size_t from = 0;
+    std::size_t at = 0;
+    for (; at < cell.size(); ++at) {
+        const std::size_t length = looksEscaped(cell, at) ? 1 + EscapedUnderscore.size() : 1;
+        if (written + length > room)
+            break;
+        if (length > 1) {
+            appendScreenUtf8(cell.substr(from, at - from), out);
+            out += EscapedUnderscore;
+            from = at; // the underscore itself follows
+        }
+        written += length;
     }
+    appendScreenUtf8(cell.substr(from, at - from), out);
+    if (!whole)
+        out += Ellipsis;
 }
 
 int decimalsOf(std::string_view cell)
@@ -124,6 +161,43 @@ int scratchError(lxw_worksheet *sheet, bool flush)
     return EIO;
 }
 
+// The sheet's scratch file holds every row until the workbook is put together; the library
+// closes it only once it has copied it into the workbook. A workbook given up before that must
+// close it itself, or the (deleted) file keeps its space on the disk until the program ends.
+class ScratchFile
+{
+public:
+    explicit ScratchFile(lxw_worksheet *sheet) : m_file(sheet->optimize_tmpfile)
+    {
+        if (m_file && ::fstat(::fileno(m_file), &m_status) != 0)
+            m_file = nullptr;
+    }
+
+    // The workbook is given up before it is put together.
+    void close(lxw_worksheet *sheet)
+    {
+        if (m_file)
+            std::fclose(m_file);
+        sheet->optimize_tmpfile = nullptr;
+        m_file = nullptr;
+    }
+
+    // Putting the workbook together failed: the library may or may not have come to the scratch
+    // file. Its descriptor still naming the same deleted file says it has not.
+    void closeIfLeftOpen()
+    {
+        struct stat now{};
+        if (m_file && ::fstat(::fileno(m_file), &now) == 0 && now.st_dev == m_status.st_dev
+            && now.st_ino == m_status.st_ino && now.st_nlink == 0)
+            std::fclose(m_file);
+        m_file = nullptr;
+    }
+
+private:
+    FILE *m_file;
+    struct stat m_status{};
+};
+
 int errorOf(lxw_error error)
 {
     if (error == LXW_NO_ERROR)
@@ -139,8 +213,12 @@ std::optional<SheetNumber> sheetAmount(std::string_view cell)
     const std::optional<PriceAmountReading> reading = readPriceAmount(cell);
     if (!reading || !reading->exact || !std::isfinite(reading->value))
         return std::nullopt;
-    // Two places as prices are written, more where the list gives more.
-    return SheetNumber{reading->value, std::clamp(decimalsOf(cell), 2, 15)};
+    // Two places as prices are written, more where the list gives more; a number with more
+    // places than a number format shows would show as another number, so it stays text.
+    const int decimals = decimalsOf(cell);
+    if (decimals > MostDecimals)
+        return std::nullopt;
+    return SheetNumber{reading->value, std::max(decimals, 2)};
 }
 
 std::optional<SheetNumber> sheetPercent(std::string_view cell)
@@ -171,6 +249,12 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
         lxw_workbook_free(workbook);
         return EINVAL;
     }
+    ScratchFile scratch(sheet);
+    const auto giveUp = [&](int error) {
+        scratch.close(sheet);
+        lxw_workbook_free(workbook);
+        return error;
+    };
     Formats formats(workbook);
     const int columns = rows.columnCount();
     const auto lastColumn = static_cast<lxw_col_t>(columns - 1);
@@ -180,10 +264,8 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
     for (int column = 0; column < columns; ++column)
         widest[std::size_t(column)] = rows.cell(column, CaptionRow).size();
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
-        if (i % (StopCheckRows * 16) == 0 && stop.stop_requested()) {
-            lxw_workbook_free(workbook);
-            return 0;
-        }
+        if (i % (StopCheckRows * 16) == 0 && stop.stop_requested())
+            return giveUp(0);
         for (int column = 0; column < columns; ++column)
             widest[std::size_t(column)] = std::max(widest[std::size_t(column)], rows.cell(column, rows.gridRow(i)).size());
     }
@@ -205,14 +287,10 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
 
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
         if (i % StopCheckRows == 0) {
-            if (stop.stop_requested()) {
-                lxw_workbook_free(workbook);
-                return 0;
-            }
-            if (const int error = scratchError(sheet, false)) {
-                lxw_workbook_free(workbook);
-                return error;
-            }
+            if (stop.stop_requested())
+                return giveUp(0);
+            if (const int error = scratchError(sheet, false))
+                return giveUp(error);
             progress.rowsWritten.store(i, std::memory_order_relaxed);
         }
         const int gridRow = rows.gridRow(i);
@@ -248,14 +326,15 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
             }
         }
     }
-    if (const int error = scratchError(sheet, true)) {
-        lxw_workbook_free(workbook);
-        return error;
-    }
+    if (const int error = scratchError(sheet, true))
+        return giveUp(error);
     progress.rowsWritten.store(rows.rowCount(), std::memory_order_relaxed);
     progress.finishing.store(true, std::memory_order_release);
     errno = 0;
-    return errorOf(workbook_close(workbook));
+    const int error = errorOf(workbook_close(workbook));
+    if (error != 0)
+        scratch.closeIfLeftOpen();
+    return error;
 }
 
 } // namespace pricelist

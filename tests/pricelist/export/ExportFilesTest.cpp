@@ -5,7 +5,7 @@
 #include "pricelist/export/BackgroundExport.h"
 #include "pricelist/export/CsvExport.h"
 #include "pricelist/export/Export.h"
-#include "pricelist/export/ReplacingFile.h"
+#include "pricelist/ReplacingFile.h"
 #include "pricelist/export/WorkbookExport.h"
 
 #include "TableRows.h"
@@ -70,6 +70,19 @@ protected:
         std::ofstream(m_folder + "/" + name, std::ios::binary) << text;
     }
 
+    // Files in the export's folder this process holds open though they are deleted.
+    std::vector<std::string> deletedButOpen() const
+    {
+        std::vector<std::string> held;
+        for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            if (!error && target.starts_with(m_folder) && target.ends_with(" (deleted)"))
+                held.push_back(target);
+        }
+        return held;
+    }
+
     std::string m_folder;
     std::shared_ptr<const PriceTable> m_table;
 };
@@ -122,6 +135,8 @@ TEST_F(ExportFiles, StoppedOrFailedLeavesNothingAndTheOldFileAsItWas)
                   ExportResult::Stopped);
         EXPECT_EQ(folderEntries(), std::vector<std::string>{"a.out"});
         EXPECT_EQ(read("a.out"), "bleibt");
+        // Nor does it hold the space of a deleted scratch file.
+        EXPECT_EQ(deletedButOpen(), std::vector<std::string>{});
     }
 }
 
@@ -152,6 +167,7 @@ TEST_F(ExportFiles, FullDiskLeavesNothingAndTheOldFileAsItWas)
         EXPECT_EQ(outcome.error, EFBIG);
         EXPECT_EQ(folderEntries(), std::vector<std::string>{"a.out"});
         EXPECT_EQ(read("a.out"), "bleibt");
+        EXPECT_EQ(deletedButOpen(), std::vector<std::string>{});
     }
 }
 

@@ -5,7 +5,7 @@
 #include "pricelist/export/BackgroundExport.h"
 #include "pricelist/export/CsvExport.h"
 #include "pricelist/export/Export.h"
-#include "pricelist/export/ReplacingFile.h"
+#include "pricelist/ReplacingFile.h"
 #include "pricelist/export/WorkbookExport.h"
 
 #include "TableRows.h"
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 struct NumberCase
 {
     const char *name;
-    std::string_view cell;
+    std::string cell;
     bool percent;
     std::optional<double> value;
     int decimals;
@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"text stays text", "auf Anfrage", false, std::nullopt, 0},
                     NumberCase{"an empty price stays empty", "", false, std::nullopt, 0},
                     NumberCase{"more digits than a double holds stay text", "1234567890123456,7", false, std::nullopt, 0},
+                    NumberCase{"a decimal point is no thousands dot", "0.99", false, std::nullopt, 0},
+                    NumberCase{"one digit after a dot", "12.5", false, std::nullopt, 0},
+                    NumberCase{"dots between single digits", "1.2.3", false, std::nullopt, 0},
+                    NumberCase{"sixteen places are shown as sixteen", "0,0000000000000001", false, 1e-16, 16},
+                    NumberCase{"more places than a format shows stay text", "0," + std::string(30, '0') + "1", false, std::nullopt, 0},
                     NumberCase{"a rise", "+5,3 %", true, 0.053, 1},
                     NumberCase{"a fall", "-100,0 %", true, -1.0, 1},
                     NumberCase{"a huge percent a double holds", "+999999999999800,0 %", true, 9999999999998.0, 1},
@@ -83,6 +88,8 @@ TEST(WorkbookSheetName, KeepsWhatASheetNameMayHold)
     EXPECT_EQ(workbookSheetName("'zitiert'"), "zitiert");
     EXPECT_EQ(workbookSheetName(""), "Preisliste");
     EXPECT_EQ(workbookSheetName("'"), "Preisliste");
+    // Control characters make a workbook that spreadsheets refuse to open.
+    EXPECT_EQ(workbookSheetName("a\tb\nc\x7F" "d\xC2\x85" "e\xC2\xA0" "f"), "a_b_c_d_e\xC2\xA0" "f");
     // 31 characters, counted as characters: "ä" is two bytes of UTF-8.
     EXPECT_EQ(workbookSheetName("Frühjahrspreisliste für Händler und Großkunden"), "Frühjahrspreisliste für Händler");
 }
@@ -101,6 +108,24 @@ TEST(CsvField, IsQuotedOnlyWhereItMustBe)
         {"", ""},
         {"M\xFC\x80", "M\xC3\xBC\xE2\x82\xAC"}, // Windows-1252 "Mü€" in UTF-8
         {"a,b", "a,b"},
+        // What a spreadsheet would run as a formula is kept text by a leading apostrophe.
+        {"=HYPERLINK(\"http://x\";\"Hier klicken\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"Hier klicken\"\")\""},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"-2+3", "'-2+3"},
+        {"+1+1", "'+1+1"},
+        {"-", "'-"},
+        // A tab or CR is written as on screen (a space, a visible CR), still guarded.
+        {"\tx", "' x"},
+        {"\rx", "\"'\xE2\x90\x8Dx\""},
+        {"=", "'="},
+        // Amounts stay as the list writes them, and so does a sign inside a text.
+        {"-9,00", "-9,00"},
+        {"+7", "+7"},
+        {"-1.234,5", "-1.234,5"},
+        {"+5,3 %", "+5,3 %"},
+        {"-1+1 %", "'-1+1 %"},
+        {"a=b", "a=b"},
+        {"M-4", "M-4"},
     };
     for (const auto &testCase : cases) {
         std::string field;

@@ -8,6 +8,7 @@ import sys
 
 def read_workbook(path):
     import openpyxl
+    from openpyxl.utils.escape import unescape
     book = openpyxl.load_workbook(path)
     sheet = book.worksheets[0]
     rows = []
@@ -15,8 +16,13 @@ def read_workbook(path):
         cells = []
         for cell in row:
             colour = cell.font.color.rgb if cell.font and cell.font.color is not None else None
+            value = cell.value
+            # A text's "_xHHHH_" is the character HHHH to Excel and LibreOffice; openpyxl 3.0
+            # leaves it as it stands in the file.
+            if isinstance(value, str):
+                value = unescape(value)
             cells.append({
-                "value": cell.value,
+                "value": value,
                 "number": isinstance(cell.value, (int, float)),
                 "format": cell.number_format,
                 "colour": colour if isinstance(colour, str) else None,
