@@ -92,6 +92,7 @@ void ComparisonController::start(const QString &absolutePath)
 {
     m_dialog->selectFile(absolutePath);
     m_olderName = QFileInfo(absolutePath).fileName();
+    m_olderPath = absolutePath;
     const pricelist::PriceComparison *shown = m_model->comparison();
     const int newerRows = shown ? shown->newerRowCount() : m_model->table().rowCount();
     m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
@@ -130,6 +131,7 @@ void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome
 {
     if (outcome.lists) {
         m_shownName = m_olderName;
+        m_shownPath = m_olderPath;
         showInGrid(std::move(outcome.lists), std::move(outcome.removedRows));
         showSummary();
         m_bar->setComparisonShown(true);

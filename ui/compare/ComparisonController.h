@@ -43,6 +43,8 @@ public:
     // The grid shows a comparison.
     bool comparing() const;
     const pricelist::ComparedLists *lists() const;
+    // The file of the older list the grid is compared with; empty while it shows none.
+    QString olderListPath() const { return comparing() ? m_shownPath : QString(); }
     // The last message about the older list, as shown to the user.
     const QString &lastMessage() const { return m_lastMessage; }
 
@@ -94,6 +96,8 @@ private:
     QTimer m_readingWatch;
     QString m_olderName; // the older list's file name, without folder
     QString m_shownName; // ... of the comparison shown
+    QString m_olderPath; // the older list's file
+    QString m_shownPath; // ... of the comparison shown
     QString m_lastMessage;
 
     std::mutex m_releaseMutex;

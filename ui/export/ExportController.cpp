@@ -1,6 +1,7 @@
 #include "export/ExportController.h"
 
 #include "app/ErrorDisplay.h"
+#include "common/FileWriteFailure.h"
 #include "export/ExportFileDialog.h"
 #include "grid/PriceGridModel.h"
 #include "app/PlainText.h"
@@ -24,45 +25,6 @@ namespace {
 // for it this long, no longer than a person notices, and shows no progress at all.
 constexpr auto ShortExport = std::chrono::milliseconds(15);
 constexpr int WatchIntervalMs = 50;
-
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-// Why a file could not be written, in the user's words.
-QString writeFailure(int error, const QString &path)
-{
-    const QFileInfo file(path);
-    const QString folder = nativePath(file.absolutePath());
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("Auf dem Datenträger ist nicht genug Platz für %1.").arg(nativePath(file.absoluteFilePath()));
-    case EFBIG:
-        return QStringLiteral("Die Datei %1 wird zu groß.").arg(nativePath(file.absoluteFilePath()));
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Keine Berechtigung, in den Ordner %1 zu schreiben.").arg(folder);
-    case EROFS:
-        return QStringLiteral("Der Ordner %1 ist schreibgeschützt.").arg(folder);
-    case ENOENT:
-        return QStringLiteral("Den Ordner %1 gibt es nicht.").arg(folder);
-    case ENOTDIR:
-        return QStringLiteral("%1 ist kein Ordner.").arg(folder);
-    case EISDIR:
-        return QStringLiteral("%1 ist ein Ordner.").arg(nativePath(file.absoluteFilePath()));
-    case ENAMETOOLONG:
-        return QStringLiteral("Der Name %1 ist zu lang.").arg(file.fileName());
-    case EIO:
-        return QStringLiteral("Beim Schreiben der Datei %1 ist ein Ein-/Ausgabefehler aufgetreten.")
-            .arg(nativePath(file.absoluteFilePath()));
-    default:
-        return QStringLiteral("Die Datei %1 kann nicht geschrieben werden (Fehler %2).")
-            .arg(nativePath(file.absoluteFilePath()))
-            .arg(error);
-    }
-}
 
 } // namespace
 
@@ -121,7 +83,7 @@ void ExportController::exportShownRows()
 
     const QItemSelectionModel *selection = m_grid->selectionModel();
     const bool offerSelection = selection && selection->selectedRows().size() > 1;
-    ExportFileDialog dialog(m_window, m_listPath, offerSelection);
+    ExportFileDialog dialog(m_window, m_listPath, offerSelection, {m_listPath, m_comparedListPath});
     if (dialog.exec() != QDialog::Accepted) {
         m_busy = false;
         updateAvailability();
@@ -174,13 +136,15 @@ void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget 
         return;
     }
 
-    // The progress window keeps the grid as it is until the file is written: the export reads
-    // its cells meanwhile.
+    // The grid stays as it is until the file is written, for the export reads its cells
+    // meanwhile: the window takes no input while the progress shows. The progress is not modal,
+    // so that a request to close the window still reaches it (see mayClose).
     m_busyPointer.show(true);
     m_progress = new QProgressDialog(m_window);
     m_progress->setWindowTitle(QStringLiteral("Exportieren"));
     m_progress->setCancelButtonText(QStringLiteral("Abbrechen"));
-    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setWindowModality(Qt::NonModal);
+    holdWindow(true);
     m_progress->setAutoReset(false);
     m_progress->setAutoClose(false);
     m_progress->setMinimumDuration(0);
@@ -232,13 +196,47 @@ void ExportController::cancel()
     m_export.reset();
     if (!m_cancelled.empty())
         m_watch.start();
-    if (m_progress)
+    if (m_progress) {
+        m_progress->hide();
         m_progress->deleteLater();
+    }
     m_progress = nullptr;
+    holdWindow(false);
     m_busyPointer.show(false);
     m_busy = false;
     updateAvailability();
     emit exportFinished();
+}
+
+void ExportController::holdWindow(bool held)
+{
+    if (held == !m_window->isEnabled())
+        return;
+    if (held)
+        m_focusBeforeHold = m_window->focusWidget();
+    m_window->setEnabled(!held);
+    if (held && m_progress)
+        m_progress->setEnabled(true); // a window of its own, taken along by its parent otherwise
+    if (!held && m_focusBeforeHold)
+        m_focusBeforeHold->setFocus();
+}
+
+bool ExportController::mayClose()
+{
+    if (!m_export)
+        return true;
+    // Over the window, not the progress, which goes when the export ends meanwhile. The window
+    // is held, and the question, a window of its own, is not.
+    QMessageBox question(QMessageBox::Question, QStringLiteral("Exportieren"),
+                         QStringLiteral("Der Export ist noch nicht fertig.\nSoll er abgebrochen werden?"),
+                         QMessageBox::Yes | QMessageBox::No, m_window);
+    question.setEnabled(true);
+    question.setTextFormat(Qt::PlainText);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes || !m_export)
+        return !m_export; // an export that ended meanwhile does not hold the window
+    cancel();
+    return true;
 }
 
 void ExportController::finish()
@@ -249,14 +247,17 @@ void ExportController::finish()
         m_watch.stop();
     if (m_progress) {
         m_progress->disconnect(this);
+        // Gone before a message about the outcome shows, not behind it.
+        m_progress->hide();
         m_progress->deleteLater();
     }
     m_progress = nullptr;
+    holdWindow(false);
     m_busyPointer.show(false);
     m_busy = false;
     updateAvailability();
     if (outcome.result == pricelist::ExportResult::Failed) {
-        m_lastMessage = QStringLiteral("Der Export ist fehlgeschlagen: ") + writeFailure(outcome.error, m_chosenPath);
+        m_lastMessage = QStringLiteral("Der Export ist fehlgeschlagen: ") + fileWriteFailure(outcome.error, m_chosenPath);
         showErrorDisplay(m_window, m_lastMessage);
     }
     emit exportFinished();

@@ -36,11 +36,16 @@ public:
     bool isAvailable() const { return m_available; }
     // The list shown, whose name and folder the dialog proposes.
     void setListPath(const QString &path) { m_listPath = path; }
+    // The older list the grid is compared with, empty for none: like the list, never a target.
+    void setComparedListPath(const QString &path) { m_comparedListPath = path; }
     // An older list is read to be compared: the grid is about to change.
     void setComparisonReading(bool reading);
 
     // An export is at work.
     bool working() const { return m_export != nullptr; }
+    // The window is asked to close: true if it may. An export at work asks whether it is to
+    // be cancelled, and is if so.
+    bool mayClose();
     // The text of the last message about an export, for the tests.
     const QString &lastMessage() const { return m_lastMessage; }
     // Rows of a workbook sheet, the captions included; less in the tests.
@@ -58,16 +63,20 @@ private:
     void cancel();
     void finish();
     void updateAvailability();
+    // Keeps the window from taking input while an export reads the grid's cells.
+    void holdWindow(bool held);
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     QWidget *m_window;
     QString m_listPath;
+    QString m_comparedListPath;
     QString m_chosenPath;
     std::unique_ptr<pricelist::BackgroundExport> m_export;
     // Cancelled exports still compressing their workbooks, which they then throw away.
     std::vector<std::unique_ptr<pricelist::BackgroundExport>> m_cancelled;
     QPointer<QProgressDialog> m_progress;
+    QPointer<QWidget> m_focusBeforeHold;
     QTimer m_watch;
     BusyPointer m_busyPointer;
     QString m_lastMessage;

@@ -3,10 +3,14 @@
 #include "load/PriceListFileDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <sys/stat.h>
 
 const QString ExportFileDialog::WorkbookFilter = QStringLiteral("Excel-Arbeitsmappe (*.xlsx)");
 const QString ExportFileDialog::CsvFilter = QStringLiteral("CSV-Datei (*.csv)");
@@ -20,8 +24,8 @@ QString extensionOf(const QString &filter)
 
 } // namespace
 
-ExportFileDialog::ExportFileDialog(QWidget *parent, const QString &listPath, bool offerSelection)
-    : QFileDialog(parent, QStringLiteral("Preisliste exportieren"))
+ExportFileDialog::ExportFileDialog(QWidget *parent, const QString &listPath, bool offerSelection, QStringList shownLists)
+    : QFileDialog(parent, QStringLiteral("Preisliste exportieren")), m_shownLists(std::move(shownLists))
 {
     // Qt's own dialog, as for opening a list; the question before replacing a file is asked
     // below, with the name as plain text.
@@ -37,7 +41,7 @@ ExportFileDialog::ExportFileDialog(QWidget *parent, const QString &listPath, boo
     if (!listPath.isEmpty()) {
         const QFileInfo list(listPath);
         setDirectory(list.absolutePath());
-        selectFile(list.completeBaseName() + QStringLiteral(".xlsx"));
+        selectFile(proposedName(list.completeBaseName(), QStringLiteral("xlsx")));
     }
     connect(this, &QFileDialog::filterSelected, this, &ExportFileDialog::proposeExtensionOf);
 
@@ -64,17 +68,54 @@ void ExportFileDialog::proposeExtensionOf(const QString &filter)
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
         return;
-    nameField->setText(name.left(name.size() - suffix.size()) + extensionOf(filter));
+    QString baseName = name.left(name.size() - suffix.size() - 1);
+    // A name made "-export" only because the list is called so goes back once it may.
+    const QString madeOther = QStringLiteral("-export");
+    if (baseName.endsWith(madeOther) && !isShownList(directory().absoluteFilePath(baseName.left(baseName.size() - madeOther.size())
+                                                                                   + QLatin1Char('.') + suffix)))
+        baseName.chop(madeOther.size());
+    nameField->setText(proposedName(baseName, extensionOf(filter)));
+}
+
+QString ExportFileDialog::proposedName(const QString &baseName, const QString &extension) const
+{
+    const QString name = baseName + QLatin1Char('.') + extension;
+    if (!isShownList(directory().absoluteFilePath(name)))
+        return name;
+    return baseName + QStringLiteral("-export.") + extension;
+}
+
+bool ExportFileDialog::isShownList(const QString &path) const
+{
+    // The same file, whatever the name: a link or a second hard link to it counts.
+    struct stat target{};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return false;
+    for (const QString &list : m_shownLists) {
+        struct stat shown{};
+        if (!list.isEmpty() && ::stat(QFile::encodeName(list).constData(), &shown) == 0 && shown.st_dev == target.st_dev
+            && shown.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
+QString ExportFileDialog::typedPath() const
+{
+    const QStringList files = selectedFiles();
+    const auto *nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!nameField || !nameField->text().contains(QLatin1Char('"')))
+        return files.isEmpty() ? QString() : files.constFirst();
+    return QDir(directory()).absoluteFilePath(nameField->text());
 }
 
 void ExportFileDialog::accept()
 {
-    const QStringList files = selectedFiles();
-    if (files.isEmpty() || files.constFirst().isEmpty() || QFileInfo(files.constFirst()).isDir()) {
+    QString path = typedPath();
+    if (path.isEmpty() || QFileInfo(path).isDir()) {
         QFileDialog::accept(); // goes into the folder, as Qt's dialog does
         return;
     }
-    QString path = files.constFirst();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("xlsx")) {
         m_chosenFormat = pricelist::ExportFormat::Workbook;
@@ -86,7 +127,18 @@ void ExportFileDialog::accept()
     }
 
     const QFileInfo target(path);
-    if (target.exists() && !target.isDir()) {
+    if (isShownList(path)) {
+        QMessageBox refusal(QMessageBox::Warning, windowTitle(),
+                            QStringLiteral("%1 ist eine der gezeigten Preislisten und wird nicht überschrieben.\n"
+                                           "Bitte einen anderen Namen wählen.")
+                                .arg(target.fileName()),
+                            QMessageBox::Ok, this);
+        refusal.setTextFormat(Qt::PlainText);
+        refusal.exec();
+        return;
+    }
+    // What is no regular file (a FIFO, a device) is not asked about: the export turns it down.
+    if (target.exists() && target.isFile()) {
         QMessageBox question(QMessageBox::Warning, windowTitle(),
                              QStringLiteral("%1 existiert bereits.\nSoll sie ersetzt werden?").arg(target.fileName()),
                              QMessageBox::Yes | QMessageBox::No, this);

@@ -24,8 +24,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 
 namespace {
@@ -61,6 +63,25 @@ ReadBack readBack(const QString &path)
     return {QJsonDocument::fromJson(reader.readAllStandardOutput()).object()};
 }
 
+// The export's progress window, while it shows.
+QProgressDialog *shownProgress()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *progress = qobject_cast<QProgressDialog *>(window); progress && progress->isVisible())
+            return progress;
+    return nullptr;
+}
+
+// A list long enough for its export to show its progress.
+QByteArray manyArticles(int count)
+{
+    QByteArray many;
+    for (int i = 0; i < count; ++i)
+        many += "Artikel " + QByteArray::number(i) + ",N" + QByteArray::number(i)
+              + ",Eine Beschreibung von etwas Länge,Hinweis,,,,,1\\,00,2\\,00,\n";
+    return many;
+}
+
 const QByteArray Articles = "Schraube M4,007,Edelstahl; rostfrei,Packung \"100\",,,,,1.234\\,50,1.469\\,06,\n"
                             "Dübel,A-2,Nylon,,,,,,-9\\,00,auf Anfrage,\n"
                             "Café-Haken,A-3,Messing €,,,,,,+7,0\\,125,\n";
@@ -89,10 +110,19 @@ private slots:
     void failuresSayWhyAndLeaveNothing_data();
     void failuresSayWhyAndLeaveNothing();
     void cancelLeavesNoFileAndTheOldOneAsItWas();
+    void shownListsAreNeverTheTarget();
+    void replacingKeepsWhatTheUserSetOnTheFile();
+    void typedNameWithQuotesIsTakenAsTyped();
+    void workbookKeepsTextsAndAmountsAsWritten();
+    void failureMessageComesOnceTheProgressIsGone();
+    void closingTheWindowDuringAnExportAsksFirst();
 
 private:
     QString write(const QByteArray &articles, const QString &name);
     bool load(const QByteArray &articles, const QString &name = QStringLiteral("preise.txt"));
+    // A long list, loaded at the window's own pace: the tests' pace of a pump a line takes
+    // a minute for a hundred thousand articles.
+    bool loadLong(const QByteArray &articles);
     // Runs the export command, answers its dialog with `name` (typed into the name field) and
     // the filter, ticks "Nur ausgewählte Zeilen" if asked, and waits for the export's end.
     bool exportAs(const QString &name, const QString &filter = ExportFileDialog::WorkbookFilter,
@@ -135,6 +165,14 @@ QString ExportTest::write(const QByteArray &articles, const QString &name)
 bool ExportTest::load(const QByteArray &articles, const QString &name)
 {
     return loadThroughWindow(*m_form, write(articles, name)).answered;
+}
+
+bool ExportTest::loadLong(const QByteArray &articles)
+{
+    m_form->setLoadPacing(LoadPacing{});
+    const bool loaded = load(articles);
+    m_form->setLoadPacing({std::chrono::microseconds(0), std::chrono::microseconds(0)});
+    return loaded;
 }
 
 bool ExportTest::exportAs(const QString &name, const QString &filter, bool selectionOnly,
@@ -512,7 +550,7 @@ void ExportTest::failuresSayWhyAndLeaveNothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder that does not exist") << "fehlt/x.csv" << "Den Ordner %1/fehlt gibt es nicht.";
     QTest::newRow("a name that is a folder") << "ordner" << "%1/ordner.xlsx ist ein Ordner.";
-    QTest::newRow("a file used as a folder") << "datei/x.csv" << "%1/datei ist kein Ordner.";
+    QTest::newRow("a file used as a folder") << "datei/x.csv" << "%1/datei ist eine Datei, kein Ordner.";
     QTest::newRow("the disk full") << "voll.xlsx" << "Die Datei %1/voll.xlsx wird zu groß.";
 }
 
@@ -564,7 +602,7 @@ void ExportTest::cancelLeavesNoFileAndTheOldOneAsItWas()
     for (int i = 0; i < 100000; ++i)
         many += "Artikel " + QByteArray::number(i) + ",N" + QByteArray::number(i)
               + ",Eine Beschreibung von etwas Länge,Hinweis,,,,,1\\,00,2\\,00,\n";
-    QVERIFY(load(many));
+    QVERIFY(loadLong(many));
     const QString path = m_dir->filePath(QStringLiteral("gross.xlsx"));
     {
         QFile existing(path);
@@ -584,13 +622,18 @@ void ExportTest::cancelLeavesNoFileAndTheOldOneAsItWas()
             typeIntoFileDialog(dialog, path);
         }
     });
-    answerer.then([&](QWidget *modal) {
-        if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+    // The progress is a window of its own, not modal: a request to close the main window must
+    // still reach it.
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QProgressDialog *progress = shownProgress(); progress && !progressShown) {
             progressShown = true;
             QTest::qWait(50);
             progress->findChild<QPushButton *>()->click();
         }
     });
+    watch.start();
     QSignalSpy finished(m_export, &ExportController::exportFinished);
     m_form->ExportShown->trigger();
     QVERIFY(finished.count() > 0 || finished.wait(30000));
@@ -603,6 +646,227 @@ void ExportTest::cancelLeavesNoFileAndTheOldOneAsItWas()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("bleibt"));
     QVERIFY(m_form->ExportShown->isEnabled());
+}
+
+void ExportTest::shownListsAreNeverTheTarget()
+{
+    // A list named .csv: the CSV export's proposal would be the list itself.
+    QVERIFY(load(Articles, QStringLiteral("preise.csv")));
+    const QString older = write("Schraube M4,007,Stahl,,,,,,1\\,00,,\n", QStringLiteral("alt.csv"));
+    {
+        ModalAnswerer answerer;
+        answerer.then([&](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                typeIntoFileDialog(dialog, older);
+        });
+        m_form->CompareWithOlder->trigger();
+        QVERIFY(answerer.allAnswered());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_form->ExportShown->isEnabled(); }, 10000));
+    QVERIFY(m_form->comparisonController()->comparing());
+
+    QString proposed;
+    QStringList refusals;
+    Qt::TextFormat format = Qt::AutoText;
+    bool stayedOpen = true;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<ExportFileDialog *>(modal);
+        if (!dialog)
+            return;
+        dialog->selectNameFilter(ExportFileDialog::CsvFilter);
+        emit dialog->filterSelected(ExportFileDialog::CsvFilter);
+        proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        // Typed anyway, the list and the older list are turned down, and the dialog stays.
+        for (const QString &name : {QStringLiteral("preise.csv"), QStringLiteral("alt.csv")}) {
+            QTimer::singleShot(0, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    refusals << box->text();
+                    format = box->textFormat();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
+            typeIntoFileDialog(dialog, m_dir->filePath(name));
+            stayedOpen = stayedOpen && dialog->isVisible();
+        }
+        dialog->reject();
+    });
+    m_form->ExportShown->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(proposed, QStringLiteral("preise-export.csv"));
+    QVERIFY(stayedOpen);
+    QCOMPARE(refusals, (QStringList{"preise.csv ist eine der gezeigten Preislisten und wird nicht überschrieben.\n"
+                                    "Bitte einen anderen Namen wählen.",
+                                    "alt.csv ist eine der gezeigten Preislisten und wird nicht überschrieben.\n"
+                                    "Bitte einen anderen Namen wählen."}));
+    QCOMPARE(format, Qt::PlainText);
+    QFile list(m_dir->filePath(QStringLiteral("preise.csv")));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), cp1252(Captions + Articles));
+}
+
+void ExportTest::replacingKeepsWhatTheUserSetOnTheFile()
+{
+    QVERIFY(load(Articles));
+    const QString folder = QDir(m_dir->path()).absolutePath();
+    QStringList messages;
+    const auto answer = [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        messages << box->text();
+        box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+    };
+
+    // A private file stays private.
+    const QString privat = write("alt", QStringLiteral("privat.csv"));
+    QVERIFY(QFile::setPermissions(privat, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(exportAs(privat, ExportFileDialog::CsvFilter, false, answer));
+    struct stat status{};
+    QCOMPARE(::stat(QFile::encodeName(privat).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, 0600u);
+    QCOMPARE(readBack(privat).rows().size(), 4);
+
+    // A link stays a link, and the file it names is replaced.
+    const QString named = write("alt", QStringLiteral("export-2024.csv"));
+    QVERIFY(QFile::link(QStringLiteral("export-2024.csv"), m_dir->filePath(QStringLiteral("aktuell.csv"))));
+    QVERIFY(exportAs(m_dir->filePath(QStringLiteral("aktuell.csv")), ExportFileDialog::CsvFilter, false, answer));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("aktuell.csv"))).isSymLink());
+    QCOMPARE(readBack(named).rows().size(), 4);
+
+    // A FIFO is turned down at once, without the question.
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("rohr.csv"))).constData(), 0644) == 0);
+    messages.clear();
+    QVERIFY(exportAs(m_dir->filePath(QStringLiteral("rohr.csv")), ExportFileDialog::CsvFilter, false, answer));
+    QCOMPARE(messages, QStringList{QStringLiteral("Der Export ist fehlgeschlagen: %1/rohr.csv ist keine gewöhnliche Datei.").arg(folder)});
+
+    // A folder that is there and takes no new file says so.
+    messages.clear();
+    QVERIFY(exportAs(QStringLiteral("/proc/self/x.csv"), ExportFileDialog::CsvFilter, false, answer));
+    QCOMPARE(messages, QStringList{QStringLiteral("Der Export ist fehlgeschlagen: Keine Berechtigung, in den Ordner /proc/self zu schreiben.")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{"aktuell.csv", "export-2024.csv", "preise.txt", "privat.csv", "rohr.csv"}));
+}
+
+void ExportTest::typedNameWithQuotesIsTakenAsTyped()
+{
+    QVERIFY(load(Articles));
+    QString typed;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<ExportFileDialog *>(modal);
+        if (!dialog)
+            return;
+        dialog->setDirectory(m_dir->path());
+        typeIntoFileDialog(dialog, QStringLiteral("a b \"c\" d.csv"));
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QSignalSpy finished(m_export, &ExportController::exportFinished);
+    m_form->ExportShown->trigger();
+    QVERIFY(finished.count() > 0 || finished.wait(10000));
+    QCOMPARE(readBack(m_dir->filePath(QStringLiteral("a b \"c\" d.csv"))).rows().size(), 4);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"a b \"c\" d.csv", "preise.txt"}));
+}
+
+void ExportTest::workbookKeepsTextsAndAmountsAsWritten()
+{
+    QVERIFY(load("_x0041_,_x005F_x0041_,,,,,,,0.99,0\\,0000000000000001,\n"
+                 "Teil,1,,,,,,,12.5,1.2.3,\n"));
+    QVERIFY(exportAs(m_dir->filePath(QStringLiteral("t.xlsx"))));
+    const ReadBack book = readBack(m_dir->filePath(QStringLiteral("t.xlsx")));
+    // Texts that look like a workbook's escaped characters read back as written.
+    QCOMPARE(book.cell(1, 0).value(QStringLiteral("value")).toString(), QStringLiteral("_x0041_"));
+    QCOMPARE(book.cell(1, 1).value(QStringLiteral("value")).toString(), QStringLiteral("_x005F_x0041_"));
+    // A dot that groups no thousands is no amount: the price stays text, as the list writes it.
+    for (const auto &[row, column, text] : {std::tuple{1, 4, "0.99"}, std::tuple{2, 4, "12.5"}, std::tuple{2, 5, "1.2.3"}}) {
+        QVERIFY(!book.cell(row, column).value(QStringLiteral("number")).toBool());
+        QCOMPARE(book.cell(row, column).value(QStringLiteral("value")).toString(), QString::fromLatin1(text));
+    }
+    // A tiny amount shows all its places, not 0.
+    const QJsonObject tiny = book.cell(1, 5);
+    QVERIFY(tiny.value(QStringLiteral("number")).toBool());
+    QCOMPARE(tiny.value(QStringLiteral("value")).toDouble(), 1e-16);
+    QVERIFY2(tiny.value(QStringLiteral("format")).toString().startsWith(QStringLiteral("#,##0.0000000000000000 ")),
+             qPrintable(tiny.value(QStringLiteral("format")).toString()));
+}
+
+void ExportTest::failureMessageComesOnceTheProgressIsGone()
+{
+    QVERIFY(loadLong(manyArticles(100000)));
+    // The disk fills up once the progress shows.
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 3 * 1024 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString message;
+    bool progressBehind = true;
+    const bool done = exportAs(m_dir->filePath(QStringLiteral("voll.csv")), ExportFileDialog::CsvFilter, false,
+                               [&](QWidget *modal) {
+                                   if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                                       message = box->text();
+                                       progressBehind = shownProgress() != nullptr;
+                                       box->button(QMessageBox::Ok)->click();
+                                   }
+                               });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    QVERIFY(done);
+    QCOMPARE(message, QStringLiteral("Der Export ist fehlgeschlagen: Die Datei %1/voll.csv wird zu groß.")
+                          .arg(QDir(m_dir->path()).absolutePath()));
+    QVERIFY(!progressBehind);
+}
+
+void ExportTest::closingTheWindowDuringAnExportAsksFirst()
+{
+    QVERIFY(loadLong(manyArticles(400000)));
+    const QString path = m_dir->filePath(QStringLiteral("gross.xlsx"));
+    QStringList questions;
+    int closeAnswer = QMessageBox::No;
+    bool closed = false;
+    bool requesting = false;
+    // A request to close the window, as the window manager sends it.
+    const auto requestClose = [&] {
+        QCloseEvent request;
+        QApplication::sendEvent(m_form.get(), &request);
+        closed = request.isAccepted();
+        requesting = false;
+        if (!closed && closeAnswer == QMessageBox::No) {
+            QVERIFY(m_export->working()); // "Nein": the export goes on
+            QVERIFY(m_form->isVisible());
+            closeAnswer = QMessageBox::Yes;
+            questions.clear();
+        }
+    };
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            questions << box->text();
+            box->button(QMessageBox::StandardButton(closeAnswer))->click();
+            return;
+        }
+        if (shownProgress() && questions.isEmpty() && !closed && !requesting) {
+            requesting = true;
+            QTimer::singleShot(0, requestClose); // not from this timer, which the question waits for
+        }
+    });
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<ExportFileDialog *>(modal)) {
+            watch.start();
+            typeIntoFileDialog(dialog, path);
+        }
+    });
+    QSignalSpy finished(m_export, &ExportController::exportFinished);
+    m_form->ExportShown->trigger();
+    QVERIFY(finished.count() > 0 || finished.wait(30000));
+    QVERIFY(QTest::qWaitFor([&] { return closed; }, 10000));
+    QCOMPARE(questions, QStringList{QStringLiteral("Der Export ist noch nicht fertig.\nSoll er abgebrochen werden?")});
+    QVERIFY(!m_export->working());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(m_form->isEnabled());
 }
 
 int main(int argc, char *argv[])
