@@ -20,8 +20,7 @@ ComparisonBar::~ComparisonBar() = default;
 void ComparisonBar::showText(const QString &text)
 {
     ui->SummaryLabel->setText(text);
-    // In a narrow window the label may be cut; its tip then still holds the whole text, which
-    // holds a file's name.
+    // The label breaks into lines where the window is narrow; its tip holds the whole text too.
     ui->SummaryLabel->setToolTip(text.isEmpty() ? QString() : plainToolTip(text));
 }
 

@@ -57,7 +57,7 @@ void FindBar::open()
 void FindBar::showResult(const QString &result, bool noMatch)
 {
     ui->ResultLabel->setText(result);
-    // In a narrow window the label may be cut; its tip then still holds the whole result.
+    // The label breaks into lines where the window is narrow; its tip holds the whole result too.
     ui->ResultLabel->setToolTip(result);
     if (noMatch == m_noMatch)
         return;

@@ -72,6 +72,7 @@ private slots:
     void pairing_data();
     void pairing();
     void labelCountsAndNamesTheOlderList();
+    void barTextsAreWholeInTheDesignedWindow();
     void coloursMarkRisesFallsAndGoneArticles();
     void tooltipShowsTheOlderRow();
     void findFilterAndOnlyChangesCompose();
@@ -338,6 +339,39 @@ void ComparisonTest::labelCountsAndNamesTheOlderList()
     QCOMPARE(tip.toPlainText(), m_bar->text());
     // The status bar keeps what the load said.
     QCOMPARE(m_form->StatusBar1->currentMessage(), QStringLiteral("Daten wurden erfolgreich eingelesen. :-)"));
+}
+
+// Whether a label shows all of its text: every line of it within the label's room.
+bool showsWhole(const QLabel *label)
+{
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
+    return label->isVisible() && needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+void ComparisonTest::barTextsAreWholeInTheDesignedWindow()
+{
+    // The window as it first opens; both bars below the grid.
+    m_form->resize(411, 343 + m_form->MainMenu1->sizeHint().height());
+    QVERIFY(load(NewerArticles));
+    QVERIFY(compare(OlderArticles, QStringLiteral("compare-old.txt")));
+    m_form->Find->trigger();
+    m_form->FindBar1->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->setText(QStringLiteral("Kette"));
+    const auto *summary = m_bar->findChild<QLabel *>(QStringLiteral("SummaryLabel"));
+    const auto *result = m_form->FindBar1->findChild<QLabel *>(QStringLiteral("ResultLabel"));
+    QTRY_VERIFY(result->text().startsWith(QStringLiteral("Treffer ")));
+    QCOMPARE(summary->text(),
+             QStringLiteral("Vergleich mit compare-old.txt: 1 neu, 2 teurer, 1 billiger, 6 sonst geändert, 1 entfallen"));
+    QTRY_VERIFY2(showsWhole(summary), qPrintable(QStringLiteral("%1 px for the summary").arg(summary->width())));
+    QTRY_VERIFY2(showsWhole(result), qPrintable(QStringLiteral("%1 px for \"%2\"").arg(result->width()).arg(result->text())));
+    // The longest result text too.
+    m_form->FindBar1->showResult(QStringLiteral("Suche oben fortgesetzt"), false);
+    QTRY_VERIFY(showsWhole(result));
+    // Both bars within the window, the grid above them still there.
+    for (const QWidget *bar : {static_cast<const QWidget *>(m_bar), static_cast<const QWidget *>(m_form->FindBar1)})
+        QVERIFY(bar->mapTo(m_form.get(), QPoint(0, bar->height())).y() <= m_form->height());
+    QVERIFY(m_grid->height() > 100);
 }
 
 void ComparisonTest::coloursMarkRisesFallsAndGoneArticles()
