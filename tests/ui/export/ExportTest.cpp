@@ -564,6 +564,9 @@ void ExportTest::cancelLeavesNoFileAndTheOldOneAsItWas()
     for (int i = 0; i < 100000; ++i)
         many += "Artikel " + QByteArray::number(i) + ",N" + QByteArray::number(i)
               + ",Eine Beschreibung von etwas Länge,Hinweis,,,,,1\\,00,2\\,00,\n";
+    // Read at the program's own pace, not a line a window turn: the load is not what this is
+    // about, and a line a turn made it most of the test's time.
+    m_form->setLoadPacing(LoadPacing{});
     QVERIFY(load(many));
     const QString path = m_dir->filePath(QStringLiteral("gross.xlsx"));
     {

@@ -126,6 +126,7 @@ void PrintWidthsTest::a_long_lists_longest_number_is_not_cut_wherever_it_stands(
     const qsizetype at = list.indexOf(row);
     QVERIFY(at > 0);
     list.replace(at, row.size(), "Artikel " + QByteArray::number(LongRow) + "," + number + ",");
+    m_form->setLoadPacing(LoadPacing{}); // the load is not what this is about
     QVERIFY(loadList(list));
 
     const QString pdf = pdfPath("lang.pdf");
@@ -165,6 +166,9 @@ void PrintWidthsTest::a_print_that_fails_or_is_cancelled_leaves_the_earlier_file
 {
     QFETCH(int, rows);
     QFETCH(bool, diskFull);
+    // Read at the program's own pace, not a line a window turn: the load is not what this is
+    // about, and a line a turn made it much of the test's time.
+    m_form->setLoadPacing(LoadPacing{});
     QVERIFY(load(rows));
     const QString pdf = pdfPath("ziel.pdf");
     const QByteArray earlier = "die Datei vom letzten Mal";
