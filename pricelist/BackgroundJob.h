@@ -10,6 +10,40 @@
 
 namespace pricelist {
 
+// Lets a test hold back every background job's result once it is made, until released: it can
+// then watch the window go on answering while work is under way, however quickly the machine
+// got the work done, instead of counting on a share of a busy machine. The program never holds
+// results; a job asked to stop is not held.
+class ResultHold
+{
+public:
+    static void hold() { set(true); }
+    static void release() { set(false); }
+
+    // On a job's thread, once its result is made.
+    static void waitWhileHeld(const std::stop_token &stop)
+    {
+        if (!s_held.load(std::memory_order_acquire))
+            return;
+        std::unique_lock lock(s_mutex);
+        s_released.wait(lock, stop, [] { return !s_held.load(std::memory_order_relaxed); });
+    }
+
+private:
+    static void set(bool held)
+    {
+        {
+            const std::lock_guard lock(s_mutex);
+            s_held.store(held, std::memory_order_release);
+        }
+        s_released.notify_all();
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable_any s_released;
+    static inline std::atomic<bool> s_held{false};
+};
+
 // A result made on a thread of its own, for the window's thread to look at between events and
 // take in one step: what the background sort, order, copy, comparison and export share. Held
 // as its owner's last member, it stops and joins its thread before the rest of the owner goes
@@ -38,6 +72,7 @@ public:
     {
         m_thread = std::jthread([this, work = std::forward<Work>(work)](std::stop_token stop) mutable {
             Result result = work(stop);
+            ResultHold::waitWhileHeld(stop);
             {
                 const std::lock_guard lock(m_mutex);
                 m_result = std::move(result);

@@ -13,6 +13,8 @@
 
 #include "ListBytes.h"
 
+#include "pricelist/BackgroundJob.h"
+
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QLabel>
@@ -89,6 +91,18 @@ public:
 private:
     QEvent::Type m_type;
     std::function<bool()> m_condition;
+};
+
+// While it lives, or until released, the results of work on other threads are held back once
+// made: the window is seen answering while the work is under way, on any machine.
+class HeldResults
+{
+public:
+    HeldResults() { pricelist::ResultHold::hold(); }
+    ~HeldResults() { release(); }
+    HeldResults(const HeldResults &) = delete;
+    HeldResults &operator=(const HeldResults &) = delete;
+    void release() { pricelist::ResultHold::release(); }
 };
 
 // A few articles whose texts show the matching rules.

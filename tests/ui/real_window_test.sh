@@ -16,6 +16,39 @@ scratch=$(mktemp -d)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1; }
+# Waits until no window named like PATTERN is shown; false after 20 s.
+window_gone() {
+    local _
+    for _ in $(seq 400); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    return 1
+}
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
+# Runs COMMAND... (keys that copy) until the clipboard holds EXPECTED, at most 20 s, and prints
+# what it held last: a copy made on another thread, or of a table not complete yet, is taken
+# once it is there, not after a guessed while.
+copy_until() {
+    local expected=$1 copied= _
+    shift
+    for _ in $(seq 100); do
+        "$@"
+        copied=$(clipboard)
+        [ "$copied" = "$expected" ] && break
+        sleep 0.2
+    done
+    printf '%s' "$copied"
+}
+# Waits until FILE has been written and pdftotext reads it whole; prints its text.
+printed_text() {
+    local _
+    for _ in $(seq 200); do
+        [ -s "$1" ] && pdftotext -layout "$1" - 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # Xvfb picks a free display itself and names it once it is ready to take clients.
 displayfile=$(mktemp)
@@ -28,6 +61,25 @@ for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
 display=":$(head -n 1 "$displayfile")"
 export DISPLAY=$display
 unset QT_QPA_PLATFORM
+
+# Types TEXT into the name field of the file dialog DIALOG, in place of what it holds, and waits
+# until the field holds it: a dialog just shown may not yet take the keys, or may put the name
+# it offers over what was typed. The field's text is looked at through the clipboard.
+type_into_dialog() {
+    local dialog=$1 text=$2 _ look
+    xdotool windowfocus --sync "$dialog"
+    for _ in $(seq 20); do
+        xdotool key ctrl+a
+        xdotool type --delay 10 "$text"
+        xdotool key ctrl+a ctrl+c
+        for look in $(seq 10); do
+            [ "$(clipboard)" = "$text" ] && return 0
+            sleep 0.1
+        done
+        xdotool windowfocus --sync "$dialog"
+    done
+    fail "the dialog's name field did not take: $text"
+}
 
 # Starts the viewer, presses F1 and chooses PATH in the file dialog with Enter. With a second
 # word, PATH is typed in two goes so that the dialog's name completion list is open on Enter:
@@ -44,16 +96,16 @@ start_and_choose() {
     xdotool windowfocus --sync "$main"
     xdotool key F1
     dialog=$(find_window '^Morvaly Preislist auswählen!$') || fail "F1 opened no file dialog"
-    xdotool windowfocus --sync "$dialog"
-    sleep 0.5
     if [ -n "$typed_first" ]; then
+        xdotool windowfocus --sync "$dialog"
+        sleep 0.5
         xdotool type --delay 10 "$typed_first"
         sleep 0.8 # the completion list opens
         xdotool type --delay 10 "${path#"$typed_first"}"
+        sleep 0.3
     else
-        xdotool type --delay 10 "$path"
+        type_into_dialog "$dialog" "$path"
     fi
-    sleep 0.3
     xdotool key Return
     # On a busy machine the dialog, still busy with the typed name, now and then lets the
     # Return go by: it is pressed again while the dialog stays open. The caller goes on as soon
@@ -83,49 +135,47 @@ start_and_choose "$fixture"
 title=$(basename "$viewer")
 message=$(find_window "^${title}\$") || fail "no closing message appeared"
 xdotool windowfocus --sync "$message"
-sleep 0.3
-# The message's text is selectable: a click into it, then select all and copy.
+# The message's text is selectable: a click into it, then select all and copy, again until the
+# message has taken the keys.
 eval "$(xdotool getwindowgeometry --shell "$message")"
-xdotool mousemove --window "$message" $((WIDTH / 2)) 16 click 1
-sleep 0.2
-xdotool key ctrl+a ctrl+c
-sleep 0.3
-text=$(timeout 5 xclip -o -selection clipboard || true)
+for _ in $(seq 100); do
+    xdotool mousemove --window "$message" $((WIDTH / 2)) 16 click 1 key ctrl+a ctrl+c
+    text=$(clipboard)
+    grep -qF "3 Daten wurden eingelesen!" <<<"$text" && break
+    sleep 0.2
+done
 grep -qF "3 Daten wurden eingelesen!" <<<"$text" || fail "closing message was: $text"
 xdotool key Escape
-sleep 0.5
+window_gone "^${title}\$" || fail "Escape left the closing message open"
 import -window "$main" "$artifacts/main-window.png"
 
 xdotool windowfocus --sync "$main"
 xdotool key F11
 about=$(find_window '^Info$') || fail "F11 opened no About box"
-sleep 0.3
+sleep 0.3 # painted, for the picture
 import -window "$about" "$artifacts/about-box.png"
 xdotool windowfocus --sync "$about"
 xdotool key Return
-sleep 0.3
+window_gone '^Info$' || fail "Return left the About box open"
 
 # Find "Dübel" without its accent, look at the marked match, close the bar with Escape and
 # copy the found row: the captions' line, then the row, tab-separated.
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+f
-sleep 0.3
+sleep 0.3 # the bar opens and takes the focus
 xdotool type --delay 20 "dubel"
-sleep 0.5
+sleep 0.3 # painted, for the picture
 import -window "$main" "$artifacts/find-bar.png"
 xdotool key Escape
-sleep 0.2
-xdotool key ctrl+c
-sleep 0.3
-copied=$(timeout 5 xclip -o -selection clipboard || true)
 expected=$(printf 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\nDübel 6mm\tA-102\tNylon\t\t\t1,99 € ')
+copied=$(copy_until "$expected" xdotool key ctrl+c)
 [ "$copied" = "$expected" ] || fail "Ctrl+F dubel, Escape, Ctrl+C copied: $copied"
 echo "real window: found an article with Ctrl+F and copied its row with Ctrl+C"
 
 # Every row, pasted into another program right after the copy: the text is made on another
 # thread, and the paste gets all of it.
 xdotool key ctrl+a ctrl+c
-copied=$(timeout 5 xclip -o -selection clipboard || true)
+copied=$(clipboard)
 expected=$(printf 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\nSchraube M4\tA-100\tEdelstahl\tPackung 100\t4,95 € \t5,89 € \nMutter M4\tA-101\tverzinkt\t\t2,10 € \t2,50 € \nDübel 6mm\tA-102\tNylon\t\t\t1,99 € ')
 [ "$copied" = "$expected" ] || fail "Ctrl+A, Ctrl+C, paste at once gave: $copied"
 echo "real window: Ctrl+A, Ctrl+C and a paste at once gave every row"
@@ -141,19 +191,16 @@ in_folder=$printing start_and_choose "$fixture"
 message=$(find_window "^${title}\$") || fail "no closing message appeared before printing"
 xdotool windowfocus --sync "$message"
 xdotool key Return
-sleep 0.5
+window_gone "^${title}\$" || fail "Return left the closing message open before printing"
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+p
 print_dialog=$(find_window '^(Drucken|Print)$') || fail "Ctrl+P opened no print dialog"
-sleep 0.5
+sleep 0.5 # painted, for the picture
 import -window "$print_dialog" "$artifacts/print-dialog.png"
 xdotool windowfocus --sync "$print_dialog"
 xdotool key Return
 pdf="$printing/$(basename "${fixture%.*}").pdf"
-for _ in $(seq 100); do [ -s "$pdf" ] && break; sleep 0.1; done
-[ -s "$pdf" ] || fail "Ctrl+P, Enter wrote no $pdf: $(ls "$printing")"
-sleep 0.5
-printed=$(pdftotext -layout "$pdf" -)
+printed=$(printed_text "$pdf") || fail "Ctrl+P, Enter wrote no $pdf: $(ls "$printing")"
 for expected in "$(basename "$fixture")" "Schraube M4" "Mutter M4" "Dübel 6mm" "5,89 €" "Seite 1 von 1"; do
     grep -qF "$expected" <<<"$printed" || fail "the printed page lacks '$expected': $printed"
 done
@@ -171,28 +218,25 @@ start_and_choose "$fixture"
 message=$(find_window "^${title}\$") || fail "no closing message appeared before comparing"
 xdotool windowfocus --sync "$message"
 xdotool key Return
-sleep 0.5
+window_gone "^${title}\$" || fail "Return left the closing message open before comparing"
 xdotool windowfocus --sync "$main"
 xdotool key alt+d
-sleep 0.3
+sleep 0.3 # the menu opens and takes the keyboard
 xdotool key v
 compare_dialog=$(find_window '^Ältere Preisliste wählen$') || fail "Alt+D, V opened no file dialog"
-xdotool windowfocus --sync "$compare_dialog"
-sleep 0.5
-xdotool type --delay 10 "$older"
-sleep 0.3
+type_into_dialog "$compare_dialog" "$older"
 xdotool key Return
-sleep 1
-import -window "$main" "$artifacts/comparison.png"
+window_gone '^Ältere Preisliste wählen$' || fail "Return left the comparison's file dialog open"
 xdotool windowfocus --sync "$main"
-xdotool key ctrl+a ctrl+c
-copied=$(timeout 5 xclip -o -selection clipboard || true)
 expected=$(printf '%s\n' 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\tVorher\tÄnderung' \
     'Schraube M4\tA-100\tEdelstahl\tPackung 100\t4,95 € \t5,89 € \t4,50 € \t+10,0 %%' \
     'Mutter M4\tA-101\tverzinkt\t\t2,10 € \t2,50 € \t\t' 'Dübel 6mm\tA-102\tNylon\t\t\t1,99 € \t\tneu' \
     'Alt-Artikel\tA-999\t\t\t1,00 € \t\t\tentfallen')
 expected=$(printf "$expected")
+# The older list is read on another thread: the table has its eight columns once it is.
+copied=$(copy_until "$expected" xdotool key ctrl+a ctrl+c)
 [ "$copied" = "$expected" ] || fail "the compared table copied: $copied"
+import -window "$main" "$artifacts/comparison.png"
 quit_with_f12 "after comparing"
 echo "real window: compared with an older list and copied all eight columns"
 
@@ -238,21 +282,20 @@ main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "t
 message=$(find_window "^${title}\$") || fail "a list on the command line brought no closing message"
 xdotool windowfocus --sync "$message"
 xdotool key Return
-sleep 0.5
+window_gone "^${title}\$" || fail "Return left the closing message open"
 # Alt+D, E: the export's dialog proposes the list's name; a typed .csv makes a CSV file.
 xdotool windowfocus --sync "$main"
 xdotool key alt+d
-sleep 0.3
+sleep 0.3 # the menu opens and takes the keyboard
 xdotool key e
 export_dialog=$(find_window '^Preisliste exportieren$') || fail "Alt+D, E opened no export dialog"
 xdotool windowfocus --sync "$export_dialog"
-sleep 0.5
+sleep 0.3 # painted, for the picture
 import -window "$export_dialog" "$artifacts/export-dialog.png"
-xdotool key ctrl+a
-xdotool type --delay 10 "$scratch/export.csv"
-sleep 0.3
+type_into_dialog "$export_dialog" "$scratch/export.csv"
 xdotool key Return
-for _ in $(seq 100); do [ -s "$scratch/export.csv" ] && break; sleep 0.1; done
+# Written under another name and renamed when whole: once there, it is complete.
+for _ in $(seq 200); do [ -s "$scratch/export.csv" ] && break; sleep 0.1; done
 exported=$(tr -d '\r' <"$scratch/export.csv" | sed '1s/^\xEF\xBB\xBF//')
 expected=$(printf '%s\n' 'Bezeichnung;Artikelnr.;Beschreibung;Hinweis;Preis;Preis brutto' \
     'Schraube M4;A-100;Edelstahl;Packung 100;4,95;5,89' 'Mutter M4;A-101;verzinkt;;2,10;2,50' 'Dübel 6mm;A-102;Nylon;;;1,99')
@@ -261,10 +304,12 @@ quit_with_f12 "after a list from the command line and an export"
 echo "real window: loaded a list named on the command line and exported it with Alt+D, E"
 
 # A list that takes a while to load, even at a few hundred nanoseconds a line: eight million
-# short articles.
+# short articles, all alike (written in a tenth of the time numbered ones take).
 long_list="$scratch/lange-liste.txt"
-awk 'BEGIN { print "Bezeichnung,Artikelnummer,Text,"; for (i = 0; i < 8000000; i++) printf "Artikel %d,A-%d,Text,\n", i, i }' \
-    >"$long_list"
+{
+    echo "Bezeichnung,Artikelnummer,Text,"
+    head -n 8000000 < <(yes "Artikel 1234567,A-1234567,Text,")
+} >"$long_list"
 
 # The load must stop, no closing message may come, and the program must end with 0.
 expect_ended_during_load() {

@@ -96,10 +96,16 @@ void CopyTest::eventsRunWhileALongCopyIsAtWork()
     // Every row in one range, however many there are.
     QCOMPARE(m_grid->selectionModel()->selection().size(), 1);
     ticker.start();
+    // The copied text waits until the window has been seen answering: it may be made before a
+    // busy machine gave the window a turn.
+    HeldResults held;
     press(Qt::Key_C, Qt::ControlModifier);
     QVERIFY(commands->working());
     QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor);
     QCoreApplication::postEvent(m_grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
+    QTRY_VERIFY_WITH_TIMEOUT(ticksWhileCopying >= 1 && keys.seenWhile == 1, 20000);
+    QVERIFY(commands->working());
+    held.release();
     QTRY_VERIFY_WITH_TIMEOUT(!commands->working(), 20000);
     ticker.stop();
     QVERIFY2(ticksWhileCopying >= 1, qPrintable(QString::number(ticksWhileCopying)));

@@ -7,6 +7,8 @@
 #include "grid/PriceGridModel.h"
 #include "app/Unit1.h"
 
+#include "pricelist/read/LineFormat.h"
+#include "pricelist/read/LineReader.h"
 #include "pricelist/read/Loader.h"
 
 #include <QStatusBar>
@@ -66,9 +68,9 @@ private slots:
     void emptyFile();
     void binaryFile();
     void nulBytesStayVisible();
-    void hundredMegabytesWithoutLineBreak();
+    void tensOfMegabytesWithoutLineBreak();
     void windowStaysLiveInsideALongLine();
-    void tenMegabyteLineAmongArticles();
+    void megabytesLongLineAmongArticles();
     void twoThousandColumns();
     void markupInCellsIsText();
     void awkwardFileNamesLoad_data();
@@ -136,13 +138,16 @@ void HostileFilesTest::nulBytesStayVisible()
     QCOMPARE(cell(*m_form, 1, 1), QStringLiteral("A-\u2400\u2400"));
 }
 
-void HostileFilesTest::hundredMegabytesWithoutLineBreak()
+void HostileFilesTest::tensOfMegabytesWithoutLineBreak()
 {
+    // 20 MB: a line many times the reader's block, read in steps, with the memory it may still
+    // take looked at more than once (every MemoryCheckStep bytes). More tells nothing new.
+    static_assert(20 * 1000 * 1001 > 2 * pricelist::TextLineReader::MemoryCheckStep);
     QByteArray value(1000, 'x');
     value += ',';
     QFile file(m_dir.filePath("ohne-umbruch.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 100 * 1000; ++i)
+    for (int i = 0; i < 20 * 1000; ++i)
         file.write(value);
     file.close();
 
@@ -156,7 +161,9 @@ void HostileFilesTest::hundredMegabytesWithoutLineBreak()
 void HostileFilesTest::windowStaysLiveInsideALongLine()
 {
     // One line of 64 MiB: the window handles events while it is read, not only after it,
-    // and F12 pressed meanwhile ends the load inside the line.
+    // and F12 pressed meanwhile ends the load inside the line. The load is ended after twenty
+    // window turns, of a millisecond and more each while the line is read, so it costs only the
+    // writing of the file; a shorter line might be read whole before that on a fast machine.
     QFile file(m_dir.filePath("eine-zeile.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(Captions);
@@ -181,9 +188,11 @@ void HostileFilesTest::windowStaysLiveInsideALongLine()
     QVERIFY(m_form->gridModel()->table().cell(0, 1).empty());
 }
 
-void HostileFilesTest::tenMegabyteLineAmongArticles()
+void HostileFilesTest::megabytesLongLineAmongArticles()
 {
-    const QByteArray huge = "Riesig," + QByteArray(10 * 1024 * 1024, 'y') + ",kurz,\n";
+    // Three mebibytes: the value is stored in slices (ValueSliceBytes) and read in steps
+    // (LongLineStep), several of each, and far wider than a column can be.
+    const QByteArray huge = "Riesig," + QByteArray(3 * pricelist::ValueSliceBytes, 'y') + ",kurz,\n";
     const auto result =
         loadThroughWindow(*m_form, writeFile(m_dir.filePath("riesig.txt"), Captions + Article + huge + Article));
     QCOMPARE(result.message, QStringLiteral("3 Daten wurden eingelesen!"));
@@ -283,7 +292,11 @@ void HostileFilesTest::fileTruncatedWhileLoading_data()
 void HostileFilesTest::fileTruncatedWhileLoading()
 {
     QFETCH(int, cutAtPercent);
-    const QByteArray list = articles(50000);
+    // Long enough that 60 % of it (about 580 KB) lies beyond what the reader can have read when
+    // the file is cut: the 5000 rows on the screen, the thousand lines it reads ahead and the
+    // rest of its 256 KiB block, under 530 KB. No longer: each line read after the cut costs a
+    // window turn.
+    const QByteArray list = articles(25000);
     // Inside a line: the bytes before the cut end in a fragment of an article.
     const qint64 cutAt = list.size() * cutAtPercent / 100 + (cutAtPercent ? 7 : 0);
     QVERIFY(cutAt == 0 || list.at(cutAt - 1) != '\n');
@@ -306,7 +319,7 @@ void HostileFilesTest::fileTruncatedWhileLoading()
     QVERIFY2(result.message.startsWith(QStringLiteral("Fehler beim Lesen der Datei: ")), qPrintable(result.message));
     QVERIFY(result.message.endsWith(QStringLiteral(" Daten wurden eingelesen.")));
     const int articlesShown = result.message.section(' ', -4, -4).toInt();
-    QVERIFY(articlesShown < 50000);
+    QVERIFY(articlesShown < 25000);
     // What was read before the cut stays on the screen, and no fragment passes for an article.
     QVERIFY(articlesShown >= rowsAtCut - 1);
     QCOMPARE(m_form->gridModel()->rowCount(), articlesShown);

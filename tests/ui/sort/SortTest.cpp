@@ -141,6 +141,9 @@ void SortTest::eventsRunWhileALongSortIsAtWork()
     m_grid->installEventFilter(&keys);
     ticker.start();
 
+    // The sort's result waits until the window has been seen answering: the sort on every
+    // core may be done before a busy machine gave the window a turn.
+    HeldResults held;
     m_grid->setFocus();
     clickCaption(0);
     // The click returns at once: the caption shows the sort, the rows follow, the pointer is busy.
@@ -149,6 +152,9 @@ void SortTest::eventsRunWhileALongSortIsAtWork()
     QVERIFY(m_form->gridModel()->rowOrder().isFileOrder());
     QVERIFY(QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor);
     QCoreApplication::postEvent(m_grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    QTRY_VERIFY_WITH_TIMEOUT(ticksWhileSorting >= 2 && keys.seenWhile == 1, 20000);
+    QVERIFY(commands->working());
+    held.release();
     QTRY_VERIFY_WITH_TIMEOUT(!commands->working(), 20000);
     ticker.stop();
     QVERIFY2(ticksWhileSorting >= 2, qPrintable(QString::number(ticksWhileSorting)));

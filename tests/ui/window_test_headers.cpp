@@ -1,0 +1,1 @@
+// The window tests' precompiled header is made for this file and used by all of them.
