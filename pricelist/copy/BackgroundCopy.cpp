@@ -1,6 +1,7 @@
 #include "pricelist/copy/BackgroundCopy.h"
 
 #include "pricelist/copy/CopyText.h"
+#include "pricelist/sort/RowOrder.h"
 
 #include <algorithm>
 
@@ -15,23 +16,6 @@ BackgroundCopy::BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vec
         std::vector<int>().swap(order);
         return comparison ? copiedText(*table, *comparison, gridRows, stop) : copiedText(*table, gridRows, stop);
     });
-}
-
-std::vector<int> BackgroundCopy::gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order)
-{
-    std::sort(shownRanges.begin(), shownRanges.end());
-    std::vector<int> rows;
-    int next = 0; // shown rows below this are taken already
-    for (const auto &[first, last] : shownRanges) {
-        for (int shown = std::max(first, next); shown <= last; ++shown) {
-            if (order.empty())
-                rows.push_back(shown + 1);
-            else if (static_cast<std::size_t>(shown) < order.size())
-                rows.push_back(order[static_cast<std::size_t>(shown)]);
-        }
-        next = std::max(next, last + 1);
-    }
-    return rows;
 }
 
 } // namespace pricelist

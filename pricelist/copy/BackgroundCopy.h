@@ -31,9 +31,6 @@ public:
     // The text; waits until it is made.
     const std::string &text() { return m_job.wait(); }
 
-    // The grid rows the ranges come to, each once, in shown order.
-    static std::vector<int> gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order);
-
 private:
     BackgroundJob<std::string> m_job;
 };

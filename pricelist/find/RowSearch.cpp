@@ -1,6 +1,6 @@
 #include "pricelist/find/RowSearch.h"
 
-#include "pricelist/find/TextFolding.h"
+#include "pricelist/TextFolding.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/WindowSteps.h"
 #include "pricelist/read/PriceRecord.h"
 
 #include <array>
@@ -22,9 +23,7 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to);
 // Told how many bytes from the start of the line have been copied into the record so far;
 // returns false to stop parsing.
 using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
-// A value at least this long is copied in slices of this size, `betweenSlices` called
-// after each, so that a value of hundreds of megabytes does not hold up the window.
-inline constexpr std::size_t ValueSliceBytes = 1 << 20;
+// A value at least ValueSliceBytes long is copied in slices, `betweenSlices` called after each.
 
 // Splits a line as it was read, which stays as it is, into `record`, resolving escaped commas
 // and bars on the way. Every field starts empty, so a value that this line does not reach is

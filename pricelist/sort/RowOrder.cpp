@@ -387,4 +387,21 @@ std::vector<int> sortedRows(const PriceTable &table, int column, SortDirection d
     return ColumnSort(table, column).rows(direction);
 }
 
+std::vector<int> gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order)
+{
+    std::sort(shownRanges.begin(), shownRanges.end());
+    std::vector<int> rows;
+    int next = 0; // shown rows below this are taken already
+    for (const auto &[first, last] : shownRanges) {
+        for (int shown = std::max(first, next); shown <= last; ++shown) {
+            if (order.empty())
+                rows.push_back(shown + 1);
+            else if (static_cast<std::size_t>(shown) < order.size())
+                rows.push_back(order[static_cast<std::size_t>(shown)]);
+        }
+        next = std::max(next, last + 1);
+    }
+    return rows;
+}
+
 } // namespace pricelist

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace pricelist {
@@ -54,6 +55,10 @@ private:
 // in text order. Descending is the exact reverse of ascending, except that ties keep file
 // order and empty cells stay last. FileOrder gives every data row in file order.
 std::vector<int> sortedRows(const PriceTable &table, int column, SortDirection direction);
+
+// The grid rows that ranges of shown rows (first, last; in any order, overlapping or not) come
+// to under `order` (empty: the file's order), each once, in shown order.
+std::vector<int> gridRowsOf(std::vector<std::pair<int, int>> shownRanges, const std::vector<int> &order);
 
 // One column sorted once, with where its ties are, so that the other direction (and file
 // order) costs one pass instead of another sort. sortedRows is this in one call.

@@ -1,6 +1,6 @@
 #include "pricelist/sort/SortKeys.h"
 
-#include "pricelist/find/TextFolding.h"
+#include "pricelist/TextFolding.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 // cell's edge, and how a column widens to show what a load writes into it. Plain C++, so that
 // the tests' plain loader host fits its columns by the same rule as the window.
 
+#include "pricelist/WindowSteps.h"
 #include "pricelist/table/GridColumns.h"
-#include "pricelist/read/LineFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/ErrorDisplay.h"
+#include "common/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include "compare/ComparisonBar.h"
 #include "compare/ComparisonController.h"
-#include "app/ErrorDisplay.h"
+#include "common/ErrorDisplay.h"
 #include "common/LocalFileAddress.h"
 #include "export/ExportController.h"
 #include "find/FindBar.h"

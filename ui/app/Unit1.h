@@ -2,7 +2,7 @@
 
 #include "load/GridLoaderHost.h"
 #include "grid/PriceGridView.h"
-#include "load/PriceListFileDialog.h"
+#include "common/PriceListFileDialog.h"
 #include "grid/TextWidths.h"
 #include "ui_Unit1.h"
 

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "app/ErrorDisplay.h"
+#include "common/ErrorDisplay.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/CommandLine.h"

@@ -1,7 +1,7 @@
 #include "compare/ComparisonBar.h"
 #include "ui_ComparisonBar.h"
 
-#include "app/PlainText.h"
+#include "common/PlainText.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>

@@ -2,11 +2,10 @@
 
 #include "compare/ComparisonBar.h"
 #include "pricelist/table/GridGeometry.h"
-#include "load/GridLoaderHost.h"
 #include "grid/PriceGridModel.h"
 #include "grid/PriceGridView.h"
-#include "app/PlainText.h"
-#include "load/PriceListFileDialog.h"
+#include "common/PlainText.h"
+#include "common/PriceListFileDialog.h"
 #include "grid/TextWidths.h"
 
 #include "pricelist/read/Messages.h"
@@ -96,7 +95,7 @@ void ComparisonController::start(const QString &absolutePath)
     const pricelist::PriceComparison *shown = m_model->comparison();
     const int newerRows = shown ? shown->newerRowCount() : m_model->table().rowCount();
     m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
-                                                                  GridLoaderHost::chosenFile(absolutePath),
+                                                                  chosenFile(absolutePath),
                                                                   TextWidths(m_grid->font()).scaledAdvances());
     m_bar->setComparisonShown(false);
     m_bar->showText(QString());

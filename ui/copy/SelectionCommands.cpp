@@ -4,6 +4,7 @@
 #include "grid/PriceGridView.h"
 
 #include "pricelist/copy/CopyText.h"
+#include "pricelist/sort/RowOrder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -67,7 +68,7 @@ void SelectionCommands::copySelection()
         // and now, as a short list is.
         if (loading)
             m_model->publish();
-        const std::vector<int> rows = pricelist::BackgroundCopy::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
+        const std::vector<int> rows = pricelist::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
         const pricelist::PriceComparison *comparison = m_model->comparison();
         std::string text = comparison ? pricelist::copiedText(m_model->table(), *comparison, rows)
                                       : pricelist::copiedText(m_model->table(), rows);

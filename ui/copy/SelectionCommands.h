@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BusyPointer.h"
+#include "common/BusyPointer.h"
 
 #include "pricelist/copy/BackgroundCopy.h"
 #include "pricelist/WindowSteps.h"

@@ -1,13 +1,13 @@
 #include "export/ExportController.h"
 
-#include "app/ErrorDisplay.h"
+#include "common/ErrorDisplay.h"
 #include "common/FileWriteFailure.h"
 #include "export/ExportFileDialog.h"
 #include "grid/PriceGridModel.h"
-#include "app/PlainText.h"
+#include "common/PlainText.h"
 #include "grid/PriceGridView.h"
 
-#include "pricelist/copy/BackgroundCopy.h"
+#include "pricelist/sort/RowOrder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +65,7 @@ std::vector<int> ExportController::exportedGridRows(bool selectionOnly) const
         std::vector<std::pair<int, int>> ranges;
         for (const QItemSelectionRange &range : m_grid->selectionModel()->selection())
             ranges.emplace_back(range.top(), range.bottom());
-        return pricelist::BackgroundCopy::gridRowsOf(std::move(ranges), order);
+        return pricelist::gridRowsOf(std::move(ranges), order);
     }
     if (!order.empty())
         return order;

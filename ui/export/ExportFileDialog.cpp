@@ -1,6 +1,6 @@
 #include "export/ExportFileDialog.h"
 
-#include "load/PriceListFileDialog.h"
+#include "common/PriceListFileDialog.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "grid/PriceGridView.h"
 
 #include "pricelist/sort/RowSets.h"
-#include "pricelist/find/TextFolding.h"
+#include "pricelist/TextFolding.h"
 #include "pricelist/WindowSteps.h"
 
 #include <algorithm>

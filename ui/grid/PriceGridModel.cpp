@@ -1,6 +1,6 @@
 #include "grid/PriceGridModel.h"
 
-#include "app/PlainText.h"
+#include "common/PlainText.h"
 
 #include "pricelist/table/GridColumns.h"
 #include "pricelist/Windows1252.h"

@@ -4,7 +4,8 @@
 #include "grid/PriceGridView.h"
 
 #include "pricelist/table/GridGeometry.h"
-#include "app/PlainText.h"
+#include "common/PlainText.h"
+#include "common/PriceListFileDialog.h"
 
 #include "pricelist/read/Messages.h"
 
@@ -70,12 +71,6 @@ pricelist::ChosenFile GridLoaderHost::choose(const QString &path)
     // The dialog hands out absolute paths; a path from elsewhere is made one the same way.
     m_lastChosenPath = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
     return chosenFile(m_lastChosenPath);
-}
-
-pricelist::ChosenFile GridLoaderHost::chosenFile(const QString &absolutePath)
-{
-    return pricelist::ChosenFile{QFile::encodeName(absolutePath).toStdString(),
-                                 QDir::toNativeSeparators(absolutePath).toStdString()};
 }
 
 void GridLoaderHost::loadBegins()

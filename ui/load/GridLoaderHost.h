@@ -67,8 +67,6 @@ public:
 
     // A file chosen other than in the dialog, as if chosen there: the dialog offers it next.
     pricelist::ChosenFile choose(const QString &path);
-    // An absolute path as the loader takes it: bytes to open and a name to show.
-    static pricelist::ChosenFile chosenFile(const QString &absolutePath);
     // The absolute path of the file chosen last, in the dialog or otherwise.
     const QString &lastChosenPath() const { return m_lastChosenPath; }
 

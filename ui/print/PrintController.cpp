@@ -1,7 +1,7 @@
 #include "print/PrintController.h"
 
-#include "app/ErrorDisplay.h"
-#include "load/NameOnlyFileIcons.h"
+#include "common/ErrorDisplay.h"
+#include "common/NameOnlyFileIcons.h"
 #include "grid/PriceGridModel.h"
 #include "grid/PriceGridView.h"
 #include "print/PricePagePainter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BusyPointer.h"
+#include "common/BusyPointer.h"
 
 #include "pricelist/sort/BackgroundSort.h"
 #include "pricelist/sort/RowOrder.h"

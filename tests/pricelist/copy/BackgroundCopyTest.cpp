@@ -1,5 +1,6 @@
 #include "pricelist/copy/BackgroundCopy.h"
 #include "pricelist/copy/CopyText.h"
+#include "pricelist/sort/RowOrder.h"
 
 #include "TableRows.h"
 #include "CaseNames.h"
@@ -32,7 +33,7 @@ class SelectedRanges : public testing::TestWithParam<RangesCase> { };
 TEST_P(SelectedRanges, BecomeEachGridRowOnceInShownOrder)
 {
     const RangesCase &c = GetParam();
-    EXPECT_EQ(BackgroundCopy::gridRowsOf(c.ranges, c.order), c.gridRows);
+    EXPECT_EQ(pricelist::gridRowsOf(c.ranges, c.order), c.gridRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(

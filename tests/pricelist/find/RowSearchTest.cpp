@@ -2,7 +2,7 @@
 
 #include "TableRows.h"
 
-#include "pricelist/find/TextFolding.h"
+#include "pricelist/TextFolding.h"
 #include "CaseNames.h"
 
 #include <gtest/gtest.h>

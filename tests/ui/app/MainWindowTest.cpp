@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "app/ErrorDisplay.h"
+#include "common/ErrorDisplay.h"
 #include "ModalAnswerer.h"
 #include "grid/PriceGridModel.h"
 #include "grid/TextWidths.h"

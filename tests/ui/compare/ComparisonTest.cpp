@@ -9,7 +9,7 @@
 #include "ListBytes.h"
 #include "ModalAnswerer.h"
 #include "grid/PriceGridModel.h"
-#include "load/PriceListFileDialog.h"
+#include "common/PriceListFileDialog.h"
 #include "sort/RowOrderController.h"
 #include "app/Unit1.h"
 

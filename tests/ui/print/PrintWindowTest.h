@@ -8,7 +8,7 @@
 #include "find/FindBar.h"
 #include "find/FindController.h"
 #include "FreezeWatchdog.h"
-#include "load/NameOnlyFileIcons.h"
+#include "common/NameOnlyFileIcons.h"
 #include "sort/RowOrderController.h"
 #include "ModalAnswerer.h"
 #include "grid/PriceGridModel.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pricelist/read/Loader.h"
+
 #include <QFileDialog>
 
 // Qt's own file dialog, made safe for a window that keeps working while it is open or after
@@ -25,3 +27,6 @@ public:
 
     void done(int result) override;
 };
+
+// A price list's absolute path as the loader takes it: bytes to open and a name to show.
+pricelist::ChosenFile chosenFile(const QString &absolutePath);

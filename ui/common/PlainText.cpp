@@ -1,4 +1,4 @@
-#include "app/PlainText.h"
+#include "common/PlainText.h"
 
 #include <QApplication>
 

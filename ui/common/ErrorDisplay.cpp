@@ -1,6 +1,6 @@
-#include "app/ErrorDisplay.h"
+#include "common/ErrorDisplay.h"
 
-#include "app/PlainText.h"
+#include "common/PlainText.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "pricelist/find/TextFolding.h"
+#include "pricelist/TextFolding.h"
 
 #include "pricelist/Windows1252.h"
 

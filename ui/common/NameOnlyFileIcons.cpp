@@ -1,4 +1,4 @@
-#include "load/NameOnlyFileIcons.h"
+#include "common/NameOnlyFileIcons.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>

@@ -1,8 +1,10 @@
-#include "load/PriceListFileDialog.h"
+#include "common/PriceListFileDialog.h"
 
-#include "load/NameOnlyFileIcons.h"
+#include "common/NameOnlyFileIcons.h"
 
 #include <QCompleter>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 
@@ -59,4 +61,10 @@ void PriceListFileDialog::done(int result)
 {
     hideNameCompletion(*this);
     QFileDialog::done(result);
+}
+
+pricelist::ChosenFile chosenFile(const QString &absolutePath)
+{
+    return pricelist::ChosenFile{QFile::encodeName(absolutePath).toStdString(),
+                                 QDir::toNativeSeparators(absolutePath).toStdString()};
 }
