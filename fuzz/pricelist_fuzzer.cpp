@@ -29,7 +29,7 @@
 #include "pricelist/find/RowSearch.h"
 #include "pricelist/sort/RowSets.h"
 #include "pricelist/sort/SortKeys.h"
-#include "pricelist/find/TextFolding.h"
+#include "pricelist/TextFolding.h"
 #include "pricelist/Windows1252.h"
 
 #include <algorithm>
