@@ -31,8 +31,22 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the system would follow `link`, standing in `folder`: in a folder where everyone may
+// put files and only their owners remove them (/tmp), a link is followed only if it is the
+// user's own or the folder owner's, so that nobody can plant a link there that makes the user
+// write over a file of theirs elsewhere (the rule of the kernel's protected_symlinks).
+bool mayFollow(const struct stat &link, const std::string &folder)
+{
+    struct stat status{};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &status) != 0)
+        return false;
+    const bool shared = (status.st_mode & S_ISVTX) != 0 && (status.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == status.st_uid;
+}
+
 // `path` with its symbolic links followed, to the file they name in the end, whether that
-// exists or not; "" with `error` set for a loop or a link that cannot be read.
+// exists or not; "" with `error` set for a loop, a link that cannot be read, or one the system
+// would not follow.
 std::string followLinks(std::string path, int &error)
 {
     error = 0;
@@ -42,6 +56,10 @@ std::string followLinks(std::string path, int &error)
             return path;
         if (followed == MostLinksFollowed) {
             error = ELOOP;
+            return {};
+        }
+        if (!mayFollow(link, folderOf(path))) {
+            error = EACCES;
             return {};
         }
         std::vector<char> target(std::max<std::size_t>(std::size_t(link.st_size), PATH_MAX) + 1);
@@ -137,9 +155,8 @@ int ReplacingFile::problemWith(const std::string &path)
     bool replacing = false;
     if (const int problem = lookAtTarget(target, replacing, status))
         return problem;
-    // A file written in place needs only its own permission; one put in the place of the old
-    // needs the folder's. A file the user made read-only is kept as it is.
-    if (!writtenInPlace(replacing, status) && ::access(folder.c_str(), W_OK | X_OK) != 0)
+    // The file is written aside in the folder, and a file the user made read-only is kept as it is.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return errno;
     if (replacing && ::access(target.c_str(), W_OK) != 0)
         return errno;
@@ -161,8 +178,9 @@ int ReplacingFile::create()
     discard();
     if (const int error = resolveTarget())
         return error;
-    // Said at once, rather than once everything is written.
-    if (writtenInPlace(m_replacing, m_replaced) && ::access(m_target.c_str(), W_OK) != 0)
+    // A file the user made read-only is kept as it is; said at once, rather than once
+    // everything is written.
+    if (m_replacing && ::access(m_target.c_str(), W_OK) != 0)
         return errno;
 
     // While it is written the file is its owner's alone; it takes its final rights when it is
@@ -205,9 +223,16 @@ int ReplacingFile::replaceInPlace()
     struct stat written{};
     if (::fstat(m_descriptor, &written) != 0)
         return errno;
-    const int out = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+    // Still the file that was looked at: what stands there now may have been swapped (a FIFO
+    // would hold the write forever).
+    const int out = ::open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (out < 0)
         return errno;
+    struct stat now{};
+    if (::fstat(out, &now) != 0 || now.st_dev != m_replaced.st_dev || now.st_ino != m_replaced.st_ino) {
+        ::close(out);
+        return EAGAIN;
+    }
     // Room for the whole new content before a byte of the old is overwritten: a full disk fails
     // here, with the old content as it was.
     int error = 0;

@@ -21,8 +21,11 @@ inline constexpr int NotARegularFile = 0x10000;
 // Replacing a file keeps what the user set on it: a symbolic link stays a link, and the file it
 // names is replaced (in that file's folder); the new file takes the old one's permissions and,
 // where the user may give it, its owner and group; a file with several hard links is written in
-// place once complete, so that every name shows the new content. What is not a regular file (a
-// FIFO, a device) is refused before anything is written.
+// place once complete, so that every name shows the new content (room for it is taken first, so
+// that a full disk leaves the old content; an error of the disk while it is copied in can leave
+// it mixed, and is reported). What is not a regular file (a FIFO, a device), a file the user made
+// read-only, and a link the system would not follow (another user's, in /tmp) are refused before
+// anything is written.
 class ReplacingFile
 {
 public:

@@ -28,21 +28,21 @@ int writeAll(int descriptor, std::string_view bytes)
     return 0;
 }
 
-// Whether a spreadsheet would take the value as a formula when the file is opened: it begins
-// with "=", "@", a tab or a carriage return, or with "+" or "-" and is no amount or percentage
-// ("-2+3").
+// Whether a spreadsheet would take the value as a formula when the file is opened: it begins,
+// as written (a soft hyphen is written as "-"), with "=", "@", "+" or "-" and is no amount or
+// percentage ("-2+3"); or with a tab or a carriage return.
 bool startsAFormula(std::string_view cell)
 {
     if (cell.empty())
         return false;
-    switch (cell.front()) {
-    case '=':
-    case '@':
-    case '\t':
-    case '\r':
+    if (cell.front() == '\t' || cell.front() == '\r')
         return true;
-    case '+':
-    case '-':
+    switch (screenCharacter(static_cast<unsigned char>(cell.front()))) {
+    case u'=':
+    case u'@':
+        return true;
+    case u'+':
+    case u'-':
         // An amount, or a change in percent ("+5,3 %"), is a number to a spreadsheet.
         if (cell.ends_with(" %"))
             cell.remove_suffix(2);

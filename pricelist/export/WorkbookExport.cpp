@@ -169,7 +169,9 @@ class ScratchFile
 public:
     explicit ScratchFile(lxw_worksheet *sheet) : m_file(sheet->optimize_tmpfile)
     {
-        if (m_file && ::fstat(::fileno(m_file), &m_status) != 0)
+        if (m_file)
+            m_descriptor = ::fileno(m_file);
+        if (m_descriptor < 0 || ::fstat(m_descriptor, &m_status) != 0)
             m_file = nullptr;
     }
 
@@ -183,11 +185,12 @@ public:
     }
 
     // Putting the workbook together failed: the library may or may not have come to the scratch
-    // file. Its descriptor still naming the same deleted file says it has not.
+    // file, and closed it (its FILE is gone then). Its descriptor still naming the same deleted
+    // file says it has not.
     void closeIfLeftOpen()
     {
         struct stat now{};
-        if (m_file && ::fstat(::fileno(m_file), &now) == 0 && now.st_dev == m_status.st_dev
+        if (m_file && ::fstat(m_descriptor, &now) == 0 && now.st_dev == m_status.st_dev
             && now.st_ino == m_status.st_ino && now.st_nlink == 0)
             std::fclose(m_file);
         m_file = nullptr;
@@ -195,6 +198,7 @@ public:
 
 private:
     FILE *m_file;
+    int m_descriptor = -1;
     struct stat m_status{};
 };
 

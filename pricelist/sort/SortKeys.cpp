@@ -151,14 +151,17 @@ std::optional<DecimalAmount> readDecimal(std::string_view cell, Digit &&digit)
     // A dot groups thousands, as German numbers are written: one to three digits before the
     // first dot, exactly three after each. "0.99" or "12.5" is a decimal point from elsewhere
     // or a typo, and taking its dots as thousands dots would make it another number.
+    // Nor does a number with thousands begin with a zero: "0.125" is an eighth, not 125.
     bool grouped = false;         // a thousands dot has come
     std::size_t groupDigits = 0;  // digits since the start or the last thousands dot
-    const auto groupEnds = [&] { return grouped ? groupDigits == 3 : groupDigits <= 3; };
+    bool leadingZero = false;     // the first digit was a zero
+    const auto groupEnds = [&] { return grouped ? groupDigits == 3 : groupDigits <= 3 && !leadingZero; };
     for (const char c : cell) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == ' ' || byte == 0x80 || byte == 0xA0)
             continue;
         if (isDigit(c)) {
+            leadingZero = leadingZero || (!digits && c == '0');
             digits = true;
             lastWasDigit = true;
             pendingDot = false;

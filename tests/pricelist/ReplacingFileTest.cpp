@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,11 +60,23 @@ protected:
         return file.commit();
     }
 
+    // Whether this folder's file system has unnamed files (an overlay /tmp may not).
+    bool unnamedFiles() const
+    {
+        const int descriptor = ::open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            return false;
+        ::close(descriptor);
+        return true;
+    }
+
     std::string m_folder;
 };
 
 TEST_F(ReplacingFiles, NewFileAppearsOnlyWhenComplete)
 {
+    if (!unnamedFiles())
+        GTEST_SKIP() << "no unnamed files on this file system";
     ReplacingFile file(at("neu.csv"));
     ASSERT_EQ(file.create(), 0);
     ASSERT_EQ(::write(file.descriptor(), "abc", 3), 3);
@@ -76,6 +89,8 @@ TEST_F(ReplacingFiles, NewFileAppearsOnlyWhenComplete)
 
 TEST_F(ReplacingFiles, ProgramKilledWhileWritingLeavesNothing)
 {
+    if (!unnamedFiles())
+        GTEST_SKIP() << "no unnamed files on this file system";
     write("alt.csv", "bleibt");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -126,6 +141,24 @@ TEST_F(ReplacingFiles, LinkStaysAndTheFileItNamesIsReplaced)
     ASSERT_EQ(replace(at("kommend.csv"), "erst"), 0);
     EXPECT_TRUE(fs::is_symlink(at("kommend.csv")));
     EXPECT_EQ(read("archiv/neu.csv"), "erst");
+}
+
+TEST_F(ReplacingFiles, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    // A folder like /tmp: everyone may put files there, only their owners remove them.
+    fs::create_directory(at("geteilt"));
+    ASSERT_EQ(::chmod(at("geteilt").c_str(), 01777), 0);
+    write("wichtig.txt", "bleibt");
+    fs::create_symlink(at("wichtig.txt"), at("geteilt/preise.csv"));
+    const uid_t stranger = ::geteuid() + 4242;
+    ASSERT_EQ(::lchown(at("geteilt/preise.csv").c_str(), stranger, gid_t(-1)), 0) << "needs root, as the tests run";
+    EXPECT_EQ(replace(at("geteilt/preise.csv"), "neu"), EACCES);
+    EXPECT_EQ(ReplacingFile::problemWith(at("geteilt/preise.csv")), EACCES);
+    EXPECT_EQ(read("wichtig.txt"), "bleibt");
+    // The user's own link there is followed.
+    ASSERT_EQ(::lchown(at("geteilt/preise.csv").c_str(), ::geteuid(), gid_t(-1)), 0);
+    EXPECT_EQ(replace(at("geteilt/preise.csv"), "neu"), 0);
+    EXPECT_EQ(read("wichtig.txt"), "neu");
 }
 
 TEST_F(ReplacingFiles, LinksInACircleAreRefused)

@@ -198,7 +198,8 @@ void TForm1::loadPriceListFile(const QString &path)
 
 void TForm1::loadPriceListAddress(const QString &address)
 {
-    // No file of this machine: it cannot be opened, and the message names it as given.
+    // No file of this machine: an empty path, which no file has, so the load says that it
+    // cannot open it, and the message names the address as given.
     runLoad(pricelist::ChosenFile{std::string(), address.toStdString()});
 }
 

@@ -21,7 +21,7 @@ void refuse(const CommandLine &commandLine)
 }
 
 // Answers --help and --version with the exit code: 0, or 1 where the answer could not be
-// written (a full disk, a closed pipe); nothing for any other request.
+// written (a full disk); nothing for any other request.
 std::optional<int> answered(const CommandLine &commandLine)
 {
     if (commandLine.request == CommandLine::Request::Help)

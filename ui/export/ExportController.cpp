@@ -210,8 +210,9 @@ void ExportController::cancel()
 
 void ExportController::holdWindow(bool held)
 {
-    if (held == !m_window->isEnabled())
+    if (held == m_holdingWindow)
         return;
+    m_holdingWindow = held;
     if (held)
         m_focusBeforeHold = m_window->focusWidget();
     m_window->setEnabled(!held);

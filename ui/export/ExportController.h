@@ -83,5 +83,6 @@ private:
     std::size_t m_workbookRowLimit = pricelist::WorkbookRowLimit;
     bool m_comparisonReading = false;
     bool m_busy = false; // the dialog is open or an export runs
+    bool m_holdingWindow = false;
     bool m_available = false;
 };

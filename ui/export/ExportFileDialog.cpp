@@ -41,7 +41,10 @@ ExportFileDialog::ExportFileDialog(QWidget *parent, const QString &listPath, boo
     if (!listPath.isEmpty()) {
         const QFileInfo list(listPath);
         setDirectory(list.absolutePath());
-        selectFile(proposedName(list.completeBaseName(), QStringLiteral("xlsx")));
+        m_listBaseName = list.completeBaseName();
+        const QString proposed = proposedName(m_listBaseName, QStringLiteral("xlsx"));
+        m_proposedBaseName = QFileInfo(proposed).completeBaseName();
+        selectFile(proposed);
     }
     connect(this, &QFileDialog::filterSelected, this, &ExportFileDialog::proposeExtensionOf);
 
@@ -68,13 +71,14 @@ void ExportFileDialog::proposeExtensionOf(const QString &filter)
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
         return;
-    QString baseName = name.left(name.size() - suffix.size() - 1);
-    // A name made "-export" only because the list is called so goes back once it may.
-    const QString madeOther = QStringLiteral("-export");
-    if (baseName.endsWith(madeOther) && !isShownList(directory().absoluteFilePath(baseName.left(baseName.size() - madeOther.size())
-                                                                                   + QLatin1Char('.') + suffix)))
-        baseName.chop(madeOther.size());
-    nameField->setText(proposedName(baseName, extensionOf(filter)));
+    const QString baseName = name.left(name.size() - suffix.size() - 1);
+    // The dialog's own proposal follows the filter from the list's name again, so that
+    // "-export" comes and goes with the format; a name the user typed keeps its base.
+    const bool proposal = baseName == m_proposedBaseName;
+    const QString proposed = proposedName(proposal ? m_listBaseName : baseName, extensionOf(filter));
+    if (proposal)
+        m_proposedBaseName = QFileInfo(proposed).completeBaseName();
+    nameField->setText(proposed);
 }
 
 QString ExportFileDialog::proposedName(const QString &baseName, const QString &extension) const

@@ -42,6 +42,8 @@ private:
     QString typedPath() const;
 
     QStringList m_shownLists;
+    QString m_listBaseName;     // the list's name without its extension
+    QString m_proposedBaseName; // ... as proposed, with "-export" where it had to be
     QCheckBox *m_selectionOnly = nullptr;
     QString m_chosenPath;
     pricelist::ExportFormat m_chosenFormat = pricelist::ExportFormat::Workbook;

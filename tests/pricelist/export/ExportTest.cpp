@@ -118,6 +118,8 @@ TEST(CsvField, IsQuotedOnlyWhereItMustBe)
         {"\tx", "' x"},
         {"\rx", "\"'\xE2\x90\x8Dx\""},
         {"=", "'="},
+        // A soft hyphen is written as "-".
+        {"\xAD" "2+3", "'-2+3"},
         // Amounts stay as the list writes them, and so does a sign inside a text.
         {"-9,00", "-9,00"},
         {"+7", "+7"},

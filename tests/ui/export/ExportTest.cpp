@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 #include <tuple>
@@ -666,6 +667,7 @@ void ExportTest::shownListsAreNeverTheTarget()
     QVERIFY(m_form->comparisonController()->comparing());
 
     QString proposed;
+    QString backToWorkbook;
     QStringList refusals;
     Qt::TextFormat format = Qt::AutoText;
     bool stayedOpen = true;
@@ -677,6 +679,10 @@ void ExportTest::shownListsAreNeverTheTarget()
         dialog->selectNameFilter(ExportFileDialog::CsvFilter);
         emit dialog->filterSelected(ExportFileDialog::CsvFilter);
         proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        // Back to the workbook, the list's own name is free again.
+        dialog->selectNameFilter(ExportFileDialog::WorkbookFilter);
+        emit dialog->filterSelected(ExportFileDialog::WorkbookFilter);
+        backToWorkbook = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         // Typed anyway, the list and the older list are turned down, and the dialog stays.
         for (const QString &name : {QStringLiteral("preise.csv"), QStringLiteral("alt.csv")}) {
             QTimer::singleShot(0, [&] {
@@ -694,6 +700,7 @@ void ExportTest::shownListsAreNeverTheTarget()
     m_form->ExportShown->trigger();
     QVERIFY(answerer.allAnswered());
     QCOMPARE(proposed, QStringLiteral("preise-export.csv"));
+    QCOMPARE(backToWorkbook, QStringLiteral("preise.xlsx"));
     QVERIFY(stayedOpen);
     QCOMPARE(refusals, (QStringList{"preise.csv ist eine der gezeigten Preislisten und wird nicht überschrieben.\n"
                                     "Bitte einen anderen Namen wählen.",
@@ -826,11 +833,11 @@ void ExportTest::closingTheWindowDuringAnExportAsksFirst()
     int closeAnswer = QMessageBox::No;
     bool closed = false;
     bool requesting = false;
-    // A request to close the window, as the window manager sends it.
+    // A request to close the window, as the window manager sends it: Qt drops it for a window
+    // that a modal dialog blocks.
     const auto requestClose = [&] {
-        QCloseEvent request;
-        QApplication::sendEvent(m_form.get(), &request);
-        closed = request.isAccepted();
+        closed = QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            m_form->windowHandle());
         requesting = false;
         if (!closed && closeAnswer == QMessageBox::No) {
             QVERIFY(m_export->working()); // "Nein": the export goes on
