@@ -35,10 +35,22 @@ bool folderExists(const QString &path)
     return QFileInfo(QFileInfo(path).absolutePath()).isDir();
 }
 
+// The file a link names in the end (a link is written through to that file); `path` itself
+// where it is no link.
+QString followedPath(const QString &path)
+{
+    QString at = path;
+    for (int followed = 0; followed < 40 && QFileInfo(at).isSymLink(); ++followed)
+        at = QFileInfo(at).symLinkTarget();
+    return at;
+}
+
 } // namespace
 
-QString fileWriteFailure(int error, const QString &path)
+QString fileWriteFailure(int error, const QString &chosen)
 {
+    // What is said of folders is said of the folder the file is written in.
+    const QString path = error == ELOOP ? chosen : followedPath(chosen);
     switch (error) {
     case pricelist::NotARegularFile:
         return QStringLiteral("%1 ist keine gewöhnliche Datei.").arg(shown(path));

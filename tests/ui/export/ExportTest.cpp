@@ -747,12 +747,18 @@ void ExportTest::replacingKeepsWhatTheUserSetOnTheFile()
     QVERIFY(exportAs(m_dir->filePath(QStringLiteral("rohr.csv")), ExportFileDialog::CsvFilter, false, answer));
     QCOMPARE(messages, QStringList{QStringLiteral("Der Export ist fehlgeschlagen: %1/rohr.csv ist keine gewöhnliche Datei.").arg(folder)});
 
+    // A link into a folder that is not there names that folder.
+    QVERIFY(QFile::link(QStringLiteral("fehlt/x.csv"), m_dir->filePath(QStringLiteral("kaputt.csv"))));
+    messages.clear();
+    QVERIFY(exportAs(m_dir->filePath(QStringLiteral("kaputt.csv")), ExportFileDialog::CsvFilter, false, answer));
+    QCOMPARE(messages, QStringList{QStringLiteral("Der Export ist fehlgeschlagen: Den Ordner %1/fehlt gibt es nicht.").arg(folder)});
+
     // A folder that is there and takes no new file says so.
     messages.clear();
     QVERIFY(exportAs(QStringLiteral("/proc/self/x.csv"), ExportFileDialog::CsvFilter, false, answer));
     QCOMPARE(messages, QStringList{QStringLiteral("Der Export ist fehlgeschlagen: Keine Berechtigung, in den Ordner /proc/self zu schreiben.")});
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
-             (QStringList{"aktuell.csv", "export-2024.csv", "preise.txt", "privat.csv", "rohr.csv"}));
+             (QStringList{"aktuell.csv", "export-2024.csv", "kaputt.csv", "preise.txt", "privat.csv", "rohr.csv"}));
 }
 
 void ExportTest::typedNameWithQuotesIsTakenAsTyped()
