@@ -3,12 +3,12 @@
 
 #include "pricelist/ReplacingFile.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,24 +23,9 @@ namespace fs = std::filesystem;
 class ReplacingFiles : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/replacing-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string at(const std::string &name) const { return m_folder + "/" + name; }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream file(at(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-    void write(const std::string &name, const std::string &text) const
-    {
-        std::ofstream(at(name), std::ios::binary) << text;
-    }
+    std::string at(const std::string &name) const { return m_scratch.path(name); }
+    std::string read(const std::string &name) const { return testfiles::readBytes(at(name)); }
+    void write(const std::string &name, const std::string &text) const { m_scratch.file(name, text); }
     std::vector<std::string> entries(const std::string &folder = {}) const
     {
         std::vector<std::string> names;
@@ -70,7 +55,8 @@ protected:
         return true;
     }
 
-    std::string m_folder;
+    testfiles::ScratchDir m_scratch;
+    const std::string &m_folder = m_scratch.folder();
 };
 
 TEST_F(ReplacingFiles, NewFileAppearsOnlyWhenComplete)

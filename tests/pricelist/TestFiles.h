@@ -42,6 +42,7 @@ public:
         return path;
     }
     std::string path(const std::string &name) const { return m_path + "/" + name; }
+    const std::string &folder() const { return m_path; }
 
 private:
     std::string m_path;

@@ -110,10 +110,7 @@ TForm1::TForm1(QWidget *parent)
     ExportShown->setEnabled(m_export->isAvailable());
     connect(m_export, &ExportController::availabilityChanged, ExportShown, &QAction::setEnabled);
     connect(ExportShown, &QAction::triggered, this, [this] {
-        runGuarded(this, [this] {
-            m_export->setComparedListPath(m_comparison->olderListPath());
-            m_export->exportShownRows();
-        });
+        runGuarded(this, [this] { m_export->exportShownRows(m_comparison->olderListPath()); });
     });
     connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_host->lastChosenPath()); });
     connect(m_comparison, &ComparisonController::readingChanged, m_export,

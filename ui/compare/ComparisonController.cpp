@@ -90,7 +90,6 @@ void ComparisonController::compareWith(const QString &path)
 void ComparisonController::start(const QString &absolutePath)
 {
     m_dialog->selectFile(absolutePath);
-    m_olderName = QFileInfo(absolutePath).fileName();
     m_olderPath = absolutePath;
     const pricelist::PriceComparison *shown = m_model->comparison();
     const int newerRows = shown ? shown->newerRowCount() : m_model->table().rowCount();
@@ -129,7 +128,6 @@ void ComparisonController::lookAtReading()
 void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome)
 {
     if (outcome.lists) {
-        m_shownName = m_olderName;
         m_shownPath = m_olderPath;
         showInGrid(std::move(outcome.lists), std::move(outcome.removedRows));
         showSummary();
@@ -304,7 +302,7 @@ void ComparisonController::stepToChange(bool forward)
 
 void ComparisonController::showSummary()
 {
-    const QByteArray name = m_shownName.toUtf8();
+    const QByteArray name = QFileInfo(m_shownPath).fileName().toUtf8();
     m_bar->showText(utf8Text(pricelist::comparisonSummary(std::string_view(name.constData(), std::size_t(name.size())),
                                                           m_model->comparison()->counts())));
 }

@@ -94,9 +94,7 @@ private:
 
     std::unique_ptr<pricelist::BackgroundComparison> m_reading;
     QTimer m_readingWatch;
-    QString m_olderName; // the older list's file name, without folder
-    QString m_shownName; // ... of the comparison shown
-    QString m_olderPath; // the older list's file
+    QString m_olderPath; // the older list's file, absolute
     QString m_shownPath; // ... of the comparison shown
     QString m_lastMessage;
 

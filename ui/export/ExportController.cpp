@@ -74,7 +74,7 @@ std::vector<int> ExportController::exportedGridRows(bool selectionOnly) const
     return rows;
 }
 
-void ExportController::exportShownRows()
+void ExportController::exportShownRows(const QString &comparedListPath)
 {
     if (!m_available)
         return;
@@ -83,7 +83,7 @@ void ExportController::exportShownRows()
 
     const QItemSelectionModel *selection = m_grid->selectionModel();
     const bool offerSelection = selection && selection->selectedRows().size() > 1;
-    ExportFileDialog dialog(m_window, m_listPath, offerSelection, {m_listPath, m_comparedListPath});
+    ExportFileDialog dialog(m_window, m_listPath, offerSelection, {m_listPath, comparedListPath});
     if (dialog.exec() != QDialog::Accepted) {
         m_busy = false;
         updateAvailability();

@@ -29,15 +29,15 @@ public:
     ExportController(PriceGridView *grid, QWidget *window);
     ~ExportController() override;
 
-    void exportShownRows();
+    // `comparedListPath`: the older list the grid is compared with, empty for none; like the
+    // list, it is never a target.
+    void exportShownRows(const QString &comparedListPath = {});
     // The same without the dialog, to `path` as `format`.
     void exportShownRowsTo(const QString &path, pricelist::ExportFormat format, bool selectionOnly = false);
 
     bool isAvailable() const { return m_available; }
     // The list shown, whose name and folder the dialog proposes.
     void setListPath(const QString &path) { m_listPath = path; }
-    // The older list the grid is compared with, empty for none: like the list, never a target.
-    void setComparedListPath(const QString &path) { m_comparedListPath = path; }
     // An older list is read to be compared: the grid is about to change.
     void setComparisonReading(bool reading);
 
@@ -70,7 +70,6 @@ private:
     PriceGridModel *m_model;
     QWidget *m_window;
     QString m_listPath;
-    QString m_comparedListPath;
     QString m_chosenPath;
     std::unique_ptr<pricelist::BackgroundExport> m_export;
     // Cancelled exports still compressing their workbooks, which they then throw away.

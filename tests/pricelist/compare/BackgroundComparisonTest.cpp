@@ -165,8 +165,6 @@ class StoppingLate : public testing::TestWithParam<StepCase>
 {
 };
 
-} // namespace
-
 // Escape late in a comparison of millions of rows waits for the step at work: each of them
 // looks at the stop request as it goes, and gives up once it is made.
 TEST_P(StoppingLate, EveryStepGivesUpOnceAsked)
@@ -206,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                      return !PriceTable::lendRows(lists.older, comparison.removedRows(), comparison.newerRowCount(), stop);
                  }}),
     pricelist::test::CaseName());
+
+} // namespace
 
 // What the window takes in one step: the gone articles lent by the older list's table, ready
 // to be shown behind the newer rows, and how wide the added columns' texts are.

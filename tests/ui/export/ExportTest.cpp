@@ -129,6 +129,8 @@ private:
     bool exportAs(const QString &name, const QString &filter = ExportFileDialog::WorkbookFilter,
                   bool selectionOnly = false, const std::function<void(QWidget *)> &afterDialog = {});
     QStringList shownColumn(int column) const;
+    // Compares the grid with the older list `path`, chosen in the command's dialog.
+    bool compareWith(const QString &path);
 
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -217,6 +219,17 @@ bool ExportTest::exportAs(const QString &name, const QString &filter, bool selec
     if (!answered)
         return false;
     return finished.count() > 0 || finished.wait(60000);
+}
+
+bool ExportTest::compareWith(const QString &path)
+{
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+            typeIntoFileDialog(dialog, path);
+    });
+    m_form->CompareWithOlder->trigger();
+    return answerer.allAnswered();
 }
 
 QStringList ExportTest::shownColumn(int column) const
@@ -405,15 +418,7 @@ void ExportTest::comparedSortedFilteredGridAsShown()
                                 "Seil,10,Hanf,,,,,,1\\,00,,\n"
                                 "Bolzen,7,Stahl,,,,,,1\\,00,2\\,00,\n",
                                 QStringLiteral("alt.txt"));
-    {
-        ModalAnswerer answerer;
-        answerer.then([&](QWidget *modal) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
-                typeIntoFileDialog(dialog, older);
-        });
-        m_form->CompareWithOlder->trigger();
-        QVERIFY(answerer.allAnswered());
-    }
+    QVERIFY(compareWith(older));
     ComparisonController *comparison = m_form->comparisonController();
     QVERIFY(QTest::qWaitFor([&] { return !comparison->reading(); }, 10000) && comparison->comparing());
     QVERIFY(QTest::qWaitFor([&] { return m_form->ExportShown->isEnabled(); }, 5000));
@@ -654,15 +659,7 @@ void ExportTest::shownListsAreNeverTheTarget()
     // A list named .csv: the CSV export's proposal would be the list itself.
     QVERIFY(load(Articles, QStringLiteral("preise.csv")));
     const QString older = write("Schraube M4,007,Stahl,,,,,,1\\,00,,\n", QStringLiteral("alt.csv"));
-    {
-        ModalAnswerer answerer;
-        answerer.then([&](QWidget *modal) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal))
-                typeIntoFileDialog(dialog, older);
-        });
-        m_form->CompareWithOlder->trigger();
-        QVERIFY(answerer.allAnswered());
-    }
+    QVERIFY(compareWith(older));
     QVERIFY(QTest::qWaitFor([&] { return m_form->ExportShown->isEnabled(); }, 10000));
     QVERIFY(m_form->comparisonController()->comparing());
 
