@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Unit1.h"
+#include "grid/PriceGridModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -90,6 +91,8 @@ inline void loadClosingTheMessage(TForm1 &form, const QString &path)
     });
     answerer.start();
     form.loadPriceListFile(path);
+    while (form.gridModel()->loading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     answerer.stop();
     QApplication::processEvents();
 }

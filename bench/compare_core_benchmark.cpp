@@ -62,10 +62,11 @@ std::unique_ptr<pricelist::PlainTableHost> load(const std::string &path)
     g_fileBytes += static_cast<double>(status.st_size);
     auto host = std::make_unique<pricelist::PlainTableHost>();
     host->keepStatusHistory = false;
-    host->dialogAnswers.push_back(pricelist::ChosenFile{path, path});
-    pricelist::PriceListLoader loader;
+    host->oneLinePerTurn = false;
+    host->rowsAsRead = false;
     pricelist::PriceRecord record;
-    const pricelist::LoadOutcome outcome = loader.load(*host, record);
+    pricelist::PriceListLoader loader(*host, record);
+    const pricelist::LoadOutcome outcome = host->loadToEnd(loader, pricelist::ChosenFile{path, path});
     std::remove(path.c_str());
     if (outcome.result != pricelist::LoadResult::Loaded)
         throw std::runtime_error("a generated list did not load");

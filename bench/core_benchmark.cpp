@@ -139,20 +139,11 @@ void BM_ReadParseDecode(benchmark::State &state)
     reportFigures(state, list);
 }
 
-// The loader's host for the benchmark: the plain table, answering the file dialog with the list.
-pricelist::PlainTableHost makeHost(const GeneratedList &list)
-{
-    pricelist::PlainTableHost host;
-    host.keepStatusHistory = false;
-    host.dialogAnswers.push_back(pricelist::ChosenFile{list.path, list.path});
-    return host;
-}
 
 void BM_Load(benchmark::State &state)
 {
     const GeneratedList &list = g_lists.get(state.range(0));
     const long long expectedArticles = pricelist::bench::articleCount(list.lines);
-    pricelist::PriceListLoader loader;
     pricelist::PriceRecord record;
     std::u16string screen;
     std::optional<pricelist::PlainTableHost> host;
@@ -161,10 +152,15 @@ void BM_Load(benchmark::State &state)
         // table is not the loader's work, so it stays out of the time.
         state.PauseTiming();
         host.reset();
-        host.emplace(makeHost(list));
+        host.emplace();
+        // Read where nobody sees it: the waiting thread is woken only at the end.
+        host->oneLinePerTurn = false;
+        host->rowsAsRead = false;
+        host->keepStatusHistory = false;
+        pricelist::PriceListLoader loader(*host, record);
         state.ResumeTiming();
 
-        const pricelist::LoadOutcome outcome = loader.load(*host, record);
+        const pricelist::LoadOutcome outcome = host->loadToEnd(loader, pricelist::ChosenFile{list.path, list.path});
 
         std::size_t characters = 0;
         const int rows = host->table.rowCount();

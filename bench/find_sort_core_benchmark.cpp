@@ -80,10 +80,11 @@ const LoadedList &loadedList()
         LoadedList loaded;
         loaded.host = std::make_unique<pricelist::PlainTableHost>();
         loaded.host->keepStatusHistory = false;
-        loaded.host->dialogAnswers.push_back(pricelist::ChosenFile{path, path});
-        pricelist::PriceListLoader loader;
+        loaded.host->oneLinePerTurn = false;
+        loaded.host->rowsAsRead = false;
         pricelist::PriceRecord record;
-        const pricelist::LoadOutcome outcome = loader.load(*loaded.host, record);
+        pricelist::PriceListLoader loader(*loaded.host, record);
+        const pricelist::LoadOutcome outcome = loaded.host->loadToEnd(loader, pricelist::ChosenFile{path, path});
         std::remove(path.c_str());
         ::rmdir(pattern.c_str());
         if (outcome.result != pricelist::LoadResult::Loaded)

@@ -89,13 +89,14 @@ int measureCore(const std::string &path)
 {
     pricelist::PlainTableHost host;
     host.keepStatusHistory = false;
-    host.dialogAnswers.push_back(pricelist::ChosenFile{path, path});
+    host.oneLinePerTurn = false;
+    host.rowsAsRead = false;
     pricelist::PriceRecord record;
-    pricelist::PriceListLoader loader;
+    pricelist::PriceListLoader loader(host, record);
 
     const auto start = Clock::now();
     const double cpuStart = processorSeconds();
-    const auto outcome = loader.load(host, record);
+    const auto outcome = host.loadToEnd(loader, pricelist::ChosenFile{path, path});
     std::u16string screen;
     std::size_t decoded = 0;
     for (int row = 0; row < host.table.rowCount(); ++row)
@@ -148,7 +149,12 @@ int measureWindow(int argc, char **argv, const std::string &path, const std::str
         }
     });
     answerer.start();
-    form.LoadPreislisteExecute(nullptr);
+    const auto loadThrough = [&] {
+        form.LoadPreislisteExecute(nullptr);
+        while (form.gridModel()->loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    loadThrough();
 
     const LoadStatistics &statistics = form.loadStatistics();
     Measurement m;
@@ -164,7 +170,7 @@ int measureWindow(int argc, char **argv, const std::string &path, const std::str
     if (!next.empty()) {
         answeredDialog = false;
         chosenPath = next;
-        form.LoadPreislisteExecute(nullptr);
+        loadThrough();
         m.residentAfterNextMegabytes = residentMiB();
     }
     printMeasurement(m);

@@ -96,7 +96,8 @@ struct Window
         form.show();
         Answerer answerer;
         form.loadPriceListFile(QString::fromStdString(path));
-        QApplication::processEvents();
+        while (form.gridModel()->loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QPrinter &printer = form.printController()->printer();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));

@@ -15,6 +15,7 @@
 
 #include "PlainTableHost.h"
 #include "ReferenceLineFormat.h"
+#include "ReferenceLoad.h"
 
 #include "pricelist/copy/CopyText.h"
 #include "pricelist/table/GridGeometry.h"
@@ -87,27 +88,7 @@ bool contains(std::string_view text, char byte)
 
 // ---- The format, read plainly --------------------------------------------------------------
 
-// The lines of a file: nothing from the first 0x1A on, carriage returns gone wherever they
-// stand, a line ends at its line feed, and a last line without one counts if anything is left.
-std::vector<std::string> expectedLines(std::string_view file)
-{
-    file = file.substr(0, file.find('\x1A'));
-    std::vector<std::string> lines;
-    std::string current;
-    for (const char byte : file) {
-        if (byte == '\r')
-            continue;
-        if (byte == '\n') {
-            lines.push_back(current);
-            current.clear();
-            continue;
-        }
-        current.push_back(byte);
-    }
-    if (!current.empty())
-        lines.push_back(current);
-    return lines;
-}
+using pricelist::test::referenceLines;
 
 // Every occurrence of `from`, left to right and without overlap, replaced by `to`.
 std::string replacedEverywhere(std::string_view text, std::string_view from, std::string_view to)
@@ -186,7 +167,7 @@ struct ExpectedLine
 std::vector<ExpectedLine> expectedLinesOf(std::string_view file)
 {
     std::vector<ExpectedLine> expected;
-    for (std::string &line : expectedLines(file)) {
+    for (std::string &line : referenceLines(file)) {
         ExpectedLine entry;
         entry.fields = expectedFields(line);
         entry.resolved = withEscapesResolved(line);
@@ -331,8 +312,8 @@ void checkTextFunctions(const std::string &file)
 
 // ---- The loader --------------------------------------------------------------------------
 
-// The plain table whose "file" is the fuzz input, read through the chosen buffer size; filled
-// on the host's thread, or by the loader's own (WorkerTableHost).
+// The plain table whose "file" is the fuzz input, read through the chosen buffer size; shown
+// a line a turn (PlainTableHost) or all that was read at every turn (WorkerTableHost).
 template<typename Host>
 class MemoryFileHostOf final : public Host
 {
@@ -887,7 +868,7 @@ void checkComparisons(const std::string &file, std::size_t bufferSize)
     if (end != std::string::npos) {
         olderFile = file.substr(end + 1);
     } else {
-        std::vector<std::string> lines = expectedLines(file);
+        std::vector<std::string> lines = referenceLines(file);
         std::reverse(lines.begin(), lines.end());
         for (const std::string &line : lines)
             olderFile.append(line).push_back('\n');
@@ -896,10 +877,11 @@ void checkComparisons(const std::string &file, std::size_t bufferSize)
     MemoryFileHost older(olderFile, bufferSize);
     newer.dialogAnswers.push_back(pricelist::ChosenFile{"neu.txt", "neu.txt"});
     older.dialogAnswers.push_back(pricelist::ChosenFile{"alt.txt", "alt.txt"});
-    pricelist::PriceListLoader loader;
     PriceRecord record;
-    CHECK(loader.load(newer, record).result == pricelist::LoadResult::Loaded);
-    CHECK(loader.load(older, record).result == pricelist::LoadResult::Loaded);
+    pricelist::PriceListLoader newerLoader(newer, record);
+    pricelist::PriceListLoader olderLoader(older, record);
+    CHECK(newer.load(newerLoader).result == pricelist::LoadResult::Loaded);
+    CHECK(older.load(olderLoader).result == pricelist::LoadResult::Loaded);
     checkComparison(newer.table, older.table);
     checkComparison(older.table, newer.table);
 
@@ -916,19 +898,20 @@ void checkLoader(const std::string &file, std::size_t bufferSize, const std::vec
     host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
     const ExpectedTable expected = expectedTable(lines);
 
-    pricelist::PriceListLoader loader;
     PriceRecord record;
+    pricelist::PriceListLoader loader(host, record);
     for (int load = 1; load <= 2; ++load) {
         const long long pumpsBefore = host.pumps;
-        const pricelist::LoadOutcome outcome = loader.load(host, record);
+        const pricelist::LoadOutcome outcome = host.load(loader);
         checkLoadedTable(host, outcome, lines, expected);
+        // A turn of the window's events before each line shows, and one after the last.
         CHECK(host.pumps - pumpsBefore == static_cast<long long>(lines.size()) + 1);
         CHECK(host.messages.size() == static_cast<std::size_t>(load));
     }
     checkFindSortCopy(host.table, file);
     // The dialog has no more answers: cancelling leaves the table as it is.
     const int rowCount = host.table.rowCount();
-    CHECK(loader.load(host, record).result == pricelist::LoadResult::Cancelled);
+    CHECK(host.load(loader).result == pricelist::LoadResult::Cancelled);
     CHECK(host.table.rowCount() == rowCount);
 }
 
@@ -941,14 +924,13 @@ void checkLoaderOnWorker(const std::string &file, std::size_t bufferSize, const 
     host.oneLinePerTurn = linePerTurn;
     // Read in halves side by side whenever the input has a line feed behind its middle.
     host.halvesFromBytes = inHalves ? 1 : std::numeric_limits<std::size_t>::max();
-    host.eventInterval = std::chrono::microseconds(20);
     host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
     host.dialogAnswers.push_back(pricelist::ChosenFile{"fuzz.txt", "fuzz.txt"});
     const ExpectedTable expected = expectedTable(lines);
-    pricelist::PriceListLoader loader;
     PriceRecord record;
+    pricelist::PriceListLoader loader(host, record);
     for (int load = 1; load <= 2; ++load) {
-        const pricelist::LoadOutcome outcome = loader.load(host, record);
+        const pricelist::LoadOutcome outcome = host.load(loader);
         checkLoadedTable(host, outcome, lines, expected);
         CHECK(host.messages.size() == static_cast<std::size_t>(load));
         // Rows were told to the window in file order, none twice.

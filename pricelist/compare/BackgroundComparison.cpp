@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace pricelist {
@@ -10,19 +11,23 @@ namespace {
 
 // The loader's host for the older list: a table and the texts the loader has for the user,
 // kept for the window to show once the thread is done. The list is read by the loader's own
-// threads, as the window's is, while this one only waits for them.
-class OlderListHost : public TableLoaderHost, private WorkerFilledGrid
+// threads, as the window's is, while this one waits for them, looking at their progress now
+// and then.
+class OlderListHost final : public WaitingLoaderHost
 {
 public:
-    OlderListHost(const ChosenFile &file, std::atomic<long long> *lineIndex, std::stop_token stop)
-        : m_file(file), m_lineIndex(lineIndex), m_stop(std::move(stop))
+    OlderListHost(std::atomic<long long> *lineIndex, std::stop_token stop)
+        : m_lineIndex(lineIndex), m_stop(std::move(stop)), m_wakeOnStop(m_stop, [this] { wake(); })
     {
+        stepEvery = std::chrono::milliseconds(5);
     }
 
+    PriceTable table;
     std::vector<std::string> messages;
     std::string statusText;
 
-    std::optional<ChosenFile> choosePriceList() override { return m_file; }
+    void clearCells() override { table.clearCells(); }
+    void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
     void setStatusText(std::string_view text) override { statusText = text; }
     void setProgress(long long lineIndex) override
     {
@@ -30,23 +35,19 @@ public:
             m_lineIndex->store(lineIndex, std::memory_order_relaxed);
     }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
-    void processEvents() override { }
-    bool isClosed() const override { return m_stop.stop_requested(); }
-    WorkerFilledGrid *workerFilledGrid() override { return this; }
+    bool showsRowsAsRead() const override { return false; }
 
 private:
+    bool isClosed() const override { return m_stop.stop_requested(); }
     PriceTable &workerTable() override { return table; }
     // Nobody sees the older list's columns: the comparison measures the cells it shows.
     void measureRow(const RowTexts &, ColumnWidths &) const override { }
     void rowsWritten(int, int) override { }
     void columnNeeds(int, int) override { }
-    // How soon a stop is seen while the list is read.
-    std::chrono::microseconds untilEventsDue() const override { return std::chrono::milliseconds(5); }
-    bool linePerTurn() const override { return false; }
 
-    const ChosenFile &m_file;
     std::atomic<long long> *m_lineIndex;
     std::stop_token m_stop;
+    std::stop_callback<std::function<void()>> m_wakeOnStop;
 };
 
 } // namespace
@@ -105,10 +106,10 @@ BackgroundComparison::Outcome BackgroundComparison::run(const PriceTable &newer,
                                                         std::stop_token stop, const TextAdvances &advances)
 {
     Outcome outcome;
-    OlderListHost host(older, lineIndex, stop);
+    OlderListHost host(lineIndex, stop);
     PriceRecord record;
-    PriceListLoader loader;
-    outcome.result = loader.load(host, record).result;
+    PriceListLoader loader(host, record);
+    outcome.result = host.loadToEnd(loader, older).result;
     outcome.statusText = std::move(host.statusText);
     if (outcome.result != LoadResult::Loaded) {
         outcome.messages = std::move(host.messages);

@@ -53,7 +53,7 @@ class BackgroundComparison
 public:
     struct Outcome
     {
-        LoadResult result = LoadResult::Abandoned;  // how reading the older list ended
+        LoadResult result = LoadResult::Stopped;    // how reading the older list ended
         std::vector<std::string> messages;          // UTF-8, to be shown in this order
         std::string statusText;                     // UTF-8, the loader's last status, if any
         std::shared_ptr<const ComparedLists> lists; // set when it was read and compared

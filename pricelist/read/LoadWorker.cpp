@@ -9,9 +9,9 @@
 namespace pricelist {
 
 LoadWorker::LoadWorker(LineSource &file, PriceTable &table, PriceRecord &record, int maxRowCount, RowMeasure measure,
-                       long long linesAhead, std::size_t splitFromBytes)
+                       WorkerWake wake, long long linesAhead, std::size_t splitFromBytes)
     : m_file(file), m_table(table), m_record(record), m_maxRowCount(maxRowCount), m_measure(std::move(measure)),
-      m_linesAhead(std::max(linesAhead, 1LL)),
+      m_wake(std::move(wake)), m_linesAhead(std::max(linesAhead, 1LL)),
       m_rowAfterLine(m_linesAhead == Unlimited ? 0 : static_cast<std::size_t>(m_linesAhead), -1),
       m_linesAllowed(m_linesAhead), m_second(splitOff(file, m_linesAhead, splitFromBytes)),
       m_thread([this](std::stop_token stop) { run(std::move(stop)); }),
@@ -85,14 +85,19 @@ void LoadWorker::takeLines(long long lines)
     m_mayRead.notify_one();
 }
 
-void LoadWorker::waitFor(long long lines, std::chrono::microseconds timeout)
+void LoadWorker::wakeWhenRead(long long lines)
 {
-    std::unique_lock lock(m_mutex);
+    // Sequentially consistent with lineDone() and the end of the measuring: either the worker
+    // sees this request, or this sees the lines or the end, and the exchange tells only once.
     m_wakeAt.store(lines);
-    m_progressed.wait_for(lock, timeout, [&] {
-        return m_finished.load(std::memory_order_relaxed) || m_linesRead.load() >= lines;
-    });
-    m_wakeAt.store(Unlimited);
+    if (m_linesRead.load() >= lines || m_finished.load())
+        wakeWindow();
+}
+
+void LoadWorker::wakeWindow()
+{
+    if (m_wakeAt.exchange(Unlimited) != Unlimited && m_wake)
+        m_wake();
 }
 
 bool LoadWorker::mayRead(const std::stop_token &stop, long long line)
@@ -112,13 +117,9 @@ void LoadWorker::lineDone(long long linesRead, int lastRow)
 {
     if (m_linesAhead != Unlimited)
         m_rowAfterLine[static_cast<std::size_t>((linesRead - 1) % m_linesAhead)] = lastRow;
-    // Sequentially consistent with the window's m_wakeAt: one of the two sees the other's store,
-    // so a window that waits for this line is woken.
     m_linesRead.store(linesRead);
-    if (linesRead >= m_wakeAt.load()) {
-        { const std::lock_guard lock(m_mutex); }
-        m_progressed.notify_all();
-    }
+    if (linesRead >= m_wakeAt.load())
+        wakeWindow();
 }
 
 void LoadWorker::publishWidths(const ColumnWidths &widest)
@@ -181,11 +182,8 @@ void LoadWorker::measureRows(std::stop_token stop)
         m_written.wait_for(lock, stop, std::chrono::milliseconds(1),
                            [&] { return m_read.load(std::memory_order_relaxed); });
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        m_finished.store(true, std::memory_order_release);
-    }
-    m_progressed.notify_all();
+    m_finished.store(true);
+    wakeWindow();
 }
 
 template<typename AfterLine>
@@ -213,8 +211,8 @@ LoadWorker::End LoadWorker::readLines(Reading &reading, const std::stop_token &s
         if (status == ReadStatus::EndOfFile)
             return End::EndOfFile;
 
-        // As on the window's thread, a line of a mebibyte and more is taken in slices, each
-        // giving back the room of the copy it came from, and any slice may end the load.
+        // A line of a mebibyte and more is taken in slices, each giving back the room of the
+        // copy it came from, and any slice may end the load.
         const bool longLine = line.size() >= LineSource::LongLineStep;
         FieldViews fields;
         if (!longLine) {

@@ -27,8 +27,12 @@ using ColumnWidths = std::array<int, ColumnCount>;
 // every row it writes, so it may only read what stays as it is during a load.
 using RowMeasure = std::function<void(const RowTexts &cells, ColumnWidths &widest)>;
 
+// Tells the window that what it asked to hear of (wakeWhenRead()) has happened. Runs on one of
+// the worker's threads, or on the window's own inside wakeWhenRead(): it only passes the word on.
+using WorkerWake = std::function<void()>;
+
 // Reads a list on a thread of its own: splits every line and writes the rows of those with a
-// first value into a table, by the same rules as the loader on the window's thread; a second
+// first value into a table, the one reading of the list there is; a second
 // thread measures the rows as they are written and has the table's next block of memory
 // provided ahead of the writing, so that the two share the work out over two cores. The
 // window's thread only looks at how far it got (progress()) and shows that many rows; the
@@ -40,8 +44,10 @@ using RowMeasure = std::function<void(const RowTexts &cells, ColumnWidths &wides
 // they had been read behind it. Whatever ends the first half early (the end mark, a read
 // error, the row limit, a stop) leaves the second half unseen.
 //
-// Nothing of the worker's waits on the window. Stopped, it ends within a slice of a long line
-// (a mebibyte), which is what the window waits for at most.
+// The window is not woken for every line: it asks to hear once a number of lines is read, or
+// the reading has finished, and is told once (`wake`). Nothing of the worker's waits on the
+// window. Stopped, it ends within a slice of a long line (a mebibyte), which is what the
+// window waits for at most.
 class LoadWorker
 {
 public:
@@ -65,12 +71,14 @@ public:
     // the window shows a line a turn; and it says after each line which rows were written by
     // then (rowsAfterLine()).
     LoadWorker(LineSource &file, PriceTable &table, PriceRecord &record, int maxRowCount, RowMeasure measure,
-               long long linesAhead = Unlimited, std::size_t splitFromBytes = SplitFromBytes);
+               WorkerWake wake, long long linesAhead = Unlimited, std::size_t splitFromBytes = SplitFromBytes);
     ~LoadWorker(); // stops the worker and waits for it
     LoadWorker(const LoadWorker &) = delete;
     LoadWorker &operator=(const LoadWorker &) = delete;
 
     static constexpr long long Unlimited = std::numeric_limits<long long>::max();
+    // More lines than any list has: wakeWhenRead() then tells only of the end.
+    static constexpr long long AtTheEnd = Unlimited - 1;
     // Below this a list is read by one thread: a second one would take longer to start than
     // it saves.
     static constexpr std::size_t SplitFromBytes = 8 << 20;
@@ -91,8 +99,9 @@ public:
     std::exception_ptr failure() const { return m_failure; }
     // The window has taken the first `lines` lines: the worker may read on to linesAhead past them.
     void takeLines(long long lines);
-    // Returns once the worker has finished, or has read `lines` lines, or after `timeout`.
-    void waitFor(long long lines, std::chrono::microseconds timeout);
+    // Calls `wake` once, as soon as `lines` lines are read or the worker has finished: at once
+    // (on this thread) if that is so already. A newer call replaces an earlier one not yet told.
+    void wakeWhenRead(long long lines);
     // Asks the worker to stop and waits until it has.
     void stop();
 
@@ -137,6 +146,8 @@ private:
     void measureRows(std::stop_token stop);
     bool mayRead(const std::stop_token &stop, long long line);
     void lineDone(long long linesRead, int lastRow);
+    // Tells the window, if it asked and has not been told yet.
+    void wakeWindow();
     void publishWidths(const ColumnWidths &widest);
 
     LineSource &m_file;
@@ -144,6 +155,7 @@ private:
     PriceRecord &m_record;
     const int m_maxRowCount;
     const RowMeasure m_measure;
+    const WorkerWake m_wake;
     const long long m_linesAhead;
 
     std::atomic<long long> m_linesRead{0};
@@ -160,12 +172,11 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_mayRead; // the worker waits here for takeLines()
-    std::condition_variable m_progressed;  // the window waits here in waitFor()
     std::condition_variable_any m_written; // the measuring thread waits here for rows
     std::optional<PriceTable::Block> m_readyBlock; // under m_mutex: the table's next block
     long long m_linesAllowed;              // under m_mutex
     long long m_linesAllowedSeen = 0;      // the worker's copy
-    std::atomic<long long> m_wakeAt{Unlimited}; // the window waits for this many lines
+    std::atomic<long long> m_wakeAt{Unlimited}; // the window asks to hear at this many lines
 
     // The table takes its blocks from m_readyBlock from before the threads start.
     bool supplyBlocks();

@@ -1,11 +1,8 @@
 #include "pricelist/read/Loader.h"
 
-#include "pricelist/read/LineFormat.h"
 #include "pricelist/read/Messages.h"
-#include "pricelist/read/RowBuilder.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pricelist {
 
@@ -15,313 +12,198 @@ void LoaderHost::setProgress(long long lineIndex)
     setStatusText(m_progressText);
 }
 
-std::optional<PriceListLoader::OpenedFile> PriceListLoader::open(LoaderHost &host, std::optional<ChosenFile> given,
-                                                                 LoadOutcome &outcome)
+struct PriceListLoader::RunningLoad
 {
-    std::optional<ChosenFile> chosen = given ? std::move(given) : host.choosePriceList();
-    if (!chosen)
-        return std::nullopt;
+    ChosenFile chosen;
+    std::unique_ptr<LineSource> file;
+    Shown shown;
+    bool closing = false; // the closing message is shown
+    // Last: stopped before the file goes.
+    std::unique_ptr<LoadWorker> worker;
+};
 
-    std::unique_ptr<LineSource> file = host.openPriceList(chosen->path);
+PriceListLoader::PriceListLoader(LoaderHost &host, PriceRecord &record) : m_host(host), m_record(record) { }
+
+PriceListLoader::~PriceListLoader()
+{
+    if (m_load)
+        m_load->worker->stop();
+}
+
+bool PriceListLoader::load(const ChosenFile &chosen)
+{
+    std::unique_ptr<LineSource> file = m_host.openPriceList(chosen.path);
     if (!file) {
-        outcome.result = LoadResult::CannotOpen;
-        host.showMessage(messages::cannotOpenText(chosen->displayName));
-        return std::nullopt;
+        m_host.showMessage(messages::cannotOpenText(chosen.displayName));
+        return false;
     }
-    return OpenedFile{std::move(*chosen), std::move(file)};
+    // The older load has closed its file before this one reads: at most the two are open.
+    stop();
+    auto load = std::make_unique<RunningLoad>();
+    load->chosen = chosen;
+    load->file = std::move(file);
+    m_host.loadBegins();
+    m_host.clearCells();
+    m_host.setRowCount(StartRowCount);
+
+    // With a line a turn the worker stays a little ahead, so that a step into the load finds
+    // the file read hardly further than the window shows.
+    const bool linePerTurn = m_host.linePerTurn();
+    LoaderHost &host = m_host;
+    load->worker = std::make_unique<LoadWorker>(
+        *load->file, m_host.workerTable(), m_record, m_host.maxRowCount(),
+        [&host](const RowTexts &cells, ColumnWidths &widest) { host.measureRow(cells, widest); },
+        [&host] { host.wake(); }, linePerTurn ? LinesAheadOfATurn : LoadWorker::Unlimited, m_host.splitFromBytes());
+    m_load = std::move(load);
+    // The window's events get a turn before the first line shows, as before every line: a
+    // command given right after the dialog closed meets the load before it showed anything.
+    wakeForMore(*m_load);
+    return true;
 }
 
-LoadOutcome PriceListLoader::load(LoaderHost &host, PriceRecord &record)
+void PriceListLoader::show(RunningLoad &load)
 {
-    LoadOutcome outcome;
-    std::optional<OpenedFile> opened = open(host, std::nullopt, outcome);
-    if (!opened)
-        return outcome;
-    return run(host, record, std::move(*opened));
-}
-
-LoadOutcome PriceListLoader::loadInTurn(LoaderHost &host, PriceRecord &record, std::optional<ChosenFile> given)
-{
-    LoadOutcome outcome;
-    std::optional<OpenedFile> opened = open(host, std::move(given), outcome);
-    if (!opened)
-        return outcome;
-    if (m_loadingInTurn) {
-        // A file handed over before and not yet read is closed here: the newest choice wins.
-        m_waiting = std::move(opened);
-        outcome.result = LoadResult::HandedOver;
-        return outcome;
-    }
-
-    struct InTurn
-    {
-        PriceListLoader &loader;
-        explicit InTurn(PriceListLoader &l) : loader(l) { loader.m_loadingInTurn = true; }
-        ~InTurn()
-        {
-            loader.m_loadingInTurn = false;
-            loader.m_waiting.reset();
-        }
-    } inTurn(*this);
-    for (;;) {
-        outcome = run(host, record, std::move(*opened));
-        // The load that stopped for a newer one has closed its file and left its loop.
-        if (!m_waiting || host.isClosed())
-            return outcome;
-        opened = std::move(m_waiting);
-        m_waiting.reset();
-    }
-}
-
-LoadOutcome PriceListLoader::run(LoaderHost &host, PriceRecord &record, OpenedFile opened)
-{
-    LoadOutcome outcome;
-    host.loadBegins();
-    try {
-        WorkerFilledGrid *grid = host.workerFilledGrid();
-        outcome = grid ? fillOnWorker(host, *grid, record, opened.chosen, *opened.file)
-                       : fill(host, record, opened.chosen, *opened.file);
-    } catch (...) {
-        record.releaseLargeBuffers();
-        host.loadEnds();
-        throw;
-    }
-    // The file closes after the user has closed the message, and with it the reader's buffer.
-    opened.file.reset();
-    record.releaseLargeBuffers();
-    host.loadEnds();
-    return outcome;
-}
-
-LoadOutcome PriceListLoader::fill(LoaderHost &host, PriceRecord &record, const ChosenFile &chosen, LineSource &file)
-{
-    LoadOutcome outcome;
-    const std::uint64_t thisLoad = ++m_loadsOpened;
-    host.clearCells();
-    host.setRowCount(StartRowCount);
-
-    // Whatever ran in an event pump may have started a newer load or closed the window; the
-    // grid then belongs to someone else, so this load leaves without a further word.
-    const auto stillOurs = [&] { return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed(); };
-    const auto letEventsRun = [&] {
-        host.processEvents();
-        return stillOurs();
-    };
-    file.whileReadingLongLine(letEventsRun);
-    struct Unhook
-    {
-        LineSource &file;
-        ~Unhook() { file.whileReadingLongLine({}); }
-    } unhook{file};
-
-    std::string_view line;
-    LineValues lineValues;
-    RowBuilder rowBuilder;
-    int lastDataRow = CaptionRow;
-    int rowCount = StartRowCount; // as the grid was told
-    ReadStatus status = ReadStatus::Line;
-    for (;;) {
-        if (outcome.linesRead == 0)
-            host.processEvents();
-        else
-            host.processEventsAfter(line.size());
-        if (!stillOurs()) {
-            outcome.result = LoadResult::Abandoned;
-            return outcome;
-        }
-
-        status = file.readLineInPlace(line);
-        if (status == ReadStatus::Stopped) {
-            outcome.result = LoadResult::Abandoned;
-            return outcome;
-        }
-        if (status != ReadStatus::Line)
-            break;
-
-        const bool longLine = line.size() >= LineSource::LongLineStep;
-        FieldViews fields;
-        if (!longLine) {
-            // The values stay in the line, which stays in the reader until the row is written.
-            lineValues.split(line);
-            fields = lineValues.fields();
-        } else {
-            // A long value is stored a slice at a time, with the same turn for events as
-            // anywhere in the load; the line's room goes back behind it.
-            const auto betweenSlices = [&](std::size_t bytesDone) {
-                file.releaseLineStart(bytesDone);
-                return letEventsRun();
-            };
-            if (!prepareAndParseLine(line, record, betweenSlices)) {
-                outcome.result = LoadResult::Abandoned;
-                return outcome;
-            }
-            file.releaseLine();
-            // Storing and measuring a line of many megabytes takes a while too: events get
-            // their turn between those steps as well.
-            if (!letEventsRun()) {
-                outcome.result = LoadResult::Abandoned;
-                return outcome;
-            }
-            fields = viewsOf(record);
-        }
-        if (namesArticle(fields[FieldOfColumn[NameColumn]])) {
-            const bool isCaptionLine = outcome.linesRead == 0;
-            if (!isCaptionLine && lastDataRow + 1 >= host.maxRowCount()) {
-                outcome.result = LoadResult::TooManyRows;
-                break;
-            }
-            const int row = isCaptionLine ? CaptionRow : ++lastDataRow;
-            if (!longLine) {
-                host.writeRow(row, rowBuilder.build(fields, isCaptionLine));
-            } else {
-                RowTexts values, tails;
-                RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
-                const bool written = host.writeLongRow(row, values, tails, [&](std::string_view copied) {
-                    // What the table holds now is not needed twice: the values are let go of
-                    // right after the row anyway.
-                    releasePages(copied.data(), copied.size());
-                    return letEventsRun();
-                });
-                // The table holds the values now: they are let go at once rather than kept
-                // beside the table's copy while the columns are measured.
-                record.dropLargeValues();
-                if (!written) {
-                    outcome.result = LoadResult::Abandoned;
-                    return outcome;
-                }
-            }
-            if (!isCaptionLine) {
-                ++outcome.articles;
-                if (rowCount < row + 1)
-                    host.setRowCount(rowCount = row + 1);
-            }
-        }
-
-        if (!longLine)
-            file.releaseLine();
-        host.setProgress(outcome.linesRead);
-        ++outcome.linesRead;
-    }
-
-    if (outcome.result == LoadResult::TooManyRows) {
-        host.setStatusText(messages::ReadErrorStatus);
-        host.showMessage(messages::tooManyRowsText(chosen.displayName, outcome.articles));
-    } else if (status == ReadStatus::Error) {
-        outcome.result = LoadResult::ReadError;
-        host.setStatusText(messages::ReadErrorStatus);
-        host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));
-    } else {
-        outcome.result = LoadResult::Loaded;
-        host.setStatusText(messages::LoadedStatus);
-        host.showMessage(messages::loadedText(outcome.articles));
-    }
-    return outcome;
-}
-
-void PriceListLoader::show(LoaderHost &host, WorkerFilledGrid &grid, const LoadWorker &worker, bool linePerTurn,
-                           Shown &shown)
-{
+    const LoadWorker &worker = *load.worker;
+    Shown &shown = load.shown;
     // Widths first: they are measured behind the rows, and must be whole at the end.
     for (int column = 0; column < ColumnCount; ++column) {
         const int needed = worker.widthNeeded(column);
         int &known = shown.widths[static_cast<std::size_t>(column)];
         if (needed > known)
-            grid.columnNeeds(column, known = needed);
+            m_host.columnNeeds(column, known = needed);
     }
     const LoadWorker::Progress progress = worker.progress();
     if (progress.linesRead <= shown.linesRead)
         return;
     // A line a turn, or all that was read.
+    const bool linePerTurn = m_host.linePerTurn();
     const long long linesRead = linePerTurn ? shown.linesRead + 1 : progress.linesRead;
     const int lastRow = linePerTurn ? worker.rowAfterLine(shown.linesRead) : progress.lastRow;
     if (lastRow > shown.lastRow) {
-        grid.rowsWritten(shown.lastRow + 1, lastRow);
+        m_host.rowsWritten(shown.lastRow + 1, lastRow);
         // The grid keeps its start rows until the first article comes.
         if (lastRow > CaptionRow && lastRow + 1 > StartRowCount)
-            host.setRowCount(lastRow + 1);
+            m_host.setRowCount(lastRow + 1);
         shown.lastRow = lastRow;
     }
-    host.setProgress(linesRead - 1);
+    m_host.setProgress(linesRead - 1);
     shown.linesRead = linesRead;
 }
 
-LoadOutcome PriceListLoader::fillOnWorker(LoaderHost &host, WorkerFilledGrid &grid, PriceRecord &record,
-                                          const ChosenFile &chosen, LineSource &file)
+void PriceListLoader::step()
 {
-    LoadOutcome outcome;
-    const std::uint64_t thisLoad = ++m_loadsOpened;
-    host.clearCells();
-    host.setRowCount(StartRowCount);
-    const auto stillOurs = [&] { return m_loadsOpened == thisLoad && !m_waiting && !host.isClosed(); };
-
-    // Events get a turn before the first line, as they do on the window's thread: a command
-    // given right after the dialog closed meets the load before it read anything.
-    host.processEvents();
-    if (!stillOurs()) {
-        outcome.result = LoadResult::Abandoned;
-        return outcome;
+    if (!m_load || m_load->closing)
+        return;
+    RunningLoad &load = *m_load;
+    LoadWorker &worker = *load.worker;
+    // As after every line, the window got a turn after the last line too before the end shows.
+    if (worker.finished() && worker.progress().linesRead == load.shown.linesRead) {
+        show(load); // the widths of the last rows
+        finish(load);
+        return;
     }
+    show(load);
+    worker.takeLines(load.shown.linesRead);
+    wakeForMore(load);
+}
 
-    // With a line a turn the worker stays a little ahead, so that a step into the load finds
-    // the file read hardly further than the window shows.
-    const bool linePerTurn = grid.linePerTurn();
-    LoadWorker worker(file, grid.workerTable(), record, host.maxRowCount(),
-                      [&grid](const RowTexts &cells, ColumnWidths &widest) { grid.measureRow(cells, widest); },
-                      linePerTurn ? LinesAheadOfATurn : LoadWorker::Unlimited, grid.splitFromBytes());
-    Shown shown;
-    const auto leave = [&](LoadResult result) {
-        worker.stop();
-        outcome.result = result;
-        outcome.linesRead = shown.linesRead;
-        outcome.articles = std::max(shown.lastRow, CaptionRow);
-    };
-    for (;;) {
-        // The window sleeps until its events are due or the worker is done; with a line a turn,
-        // once it has shown all that was read, until the worker is a stretch ahead again (not
-        // woken for every line), but not so long that a person would notice.
-        if (!linePerTurn)
-            worker.waitFor(LoadWorker::Unlimited, grid.untilEventsDue());
-        else if (worker.progress().linesRead <= shown.linesRead)
-            worker.waitFor(shown.linesRead + LinesAheadOfATurn / 4, std::chrono::milliseconds(1));
-        // As on the window's thread, events get a turn after the last line too.
-        if (worker.finished() && worker.progress().linesRead == shown.linesRead) {
-            show(host, grid, worker, linePerTurn, shown); // the widths of the last rows
-            break;
-        }
-        show(host, grid, worker, linePerTurn, shown);
-        worker.takeLines(shown.linesRead);
-        host.processEvents();
-        if (!stillOurs()) {
-            leave(LoadResult::Abandoned);
-            return outcome;
-        }
-    }
-    leave(LoadResult::Loaded); // the worker has ended: this only joins it
-    if (const std::exception_ptr failure = worker.failure())
+void PriceListLoader::wakeForMore(RunningLoad &load)
+{
+    const bool rowByRow = m_host.linePerTurn() || m_host.showsRowsAsRead();
+    load.worker->wakeWhenRead(rowByRow ? load.shown.linesRead + 1 : LoadWorker::AtTheEnd);
+}
+
+void PriceListLoader::finish(RunningLoad &load)
+{
+    LoadWorker &worker = *load.worker;
+    worker.stop(); // it has ended: this only joins it
+    m_outcome.linesRead = load.shown.linesRead;
+    m_outcome.articles = std::max(load.shown.lastRow, CaptionRow);
+    if (const std::exception_ptr failure = worker.failure()) {
+        m_outcome.result = LoadResult::ReadError;
+        end();
         std::rethrow_exception(failure);
+    }
 
+    std::string message;
     switch (worker.end()) {
     case LoadWorker::End::TooManyRows:
-        outcome.result = LoadResult::TooManyRows;
-        host.setStatusText(messages::ReadErrorStatus);
-        host.showMessage(messages::tooManyRowsText(chosen.displayName, outcome.articles));
+        m_outcome.result = LoadResult::TooManyRows;
+        m_host.setStatusText(messages::ReadErrorStatus);
+        message = messages::tooManyRowsText(load.chosen.displayName, m_outcome.articles);
         break;
     case LoadWorker::End::ReadError:
-        outcome.result = LoadResult::ReadError;
-        host.setStatusText(messages::ReadErrorStatus);
-        host.showMessage(messages::readErrorText(chosen.displayName, outcome.articles));
-        break;
-    case LoadWorker::End::Stopped:
-        // Only this loader stops a worker, and it has left above when it did.
-        outcome.result = LoadResult::Abandoned;
+        m_outcome.result = LoadResult::ReadError;
+        m_host.setStatusText(messages::ReadErrorStatus);
+        message = messages::readErrorText(load.chosen.displayName, m_outcome.articles);
         break;
     default:
-        outcome.result = LoadResult::Loaded;
-        host.setStatusText(messages::LoadedStatus);
-        host.showMessage(messages::loadedText(outcome.articles));
+        m_outcome.result = LoadResult::Loaded;
+        m_host.setStatusText(messages::LoadedStatus);
+        message = messages::loadedText(m_outcome.articles);
         break;
     }
-    return outcome;
+    load.closing = true;
+    // The file closes after the user has closed the message, and with it the reader's buffer.
+    if (m_host.showClosingMessage(message))
+        messageClosed();
+}
+
+void PriceListLoader::messageClosed()
+{
+    if (m_load && m_load->closing)
+        end();
+}
+
+void PriceListLoader::stop()
+{
+    if (!m_load)
+        return;
+    if (!m_load->closing) {
+        m_load->worker->stop();
+        m_outcome.result = LoadResult::Stopped;
+        m_outcome.linesRead = m_load->shown.linesRead;
+        m_outcome.articles = std::max(m_load->shown.lastRow, CaptionRow);
+    }
+    end();
+}
+
+void PriceListLoader::end()
+{
+    m_load.reset();
+    m_record.releaseLargeBuffers();
+    m_host.loadEnds();
+}
+
+LoadOutcome WaitingLoaderHost::loadToEnd(PriceListLoader &loader, const ChosenFile &chosen)
+{
+    if (!loader.load(chosen))
+        return LoadOutcome{LoadResult::CannotOpen};
+    while (loader.running()) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (stepEvery > std::chrono::milliseconds(0))
+                m_woken.wait_for(lock, stepEvery, [this] { return m_wake; });
+            else
+                m_woken.wait(lock, [this] { return m_wake; });
+            m_wake = false;
+        }
+        turn();
+        if (isClosed())
+            loader.stop();
+        else
+            loader.step();
+    }
+    return loader.outcome();
+}
+
+void WaitingLoaderHost::wake()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_wake = true;
+    }
+    m_woken.notify_one();
 }
 
 } // namespace pricelist

@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-// How a line's values become a row's cells, for the loader on the window's thread and on its
-// own: one rule, whichever thread follows it.
+// How a line's values become a row's cells: one rule for both halves of a list.
 namespace pricelist {
 
 using FieldViews = std::array<std::string_view, PriceRecord::FieldCount>;
@@ -36,25 +35,6 @@ public:
             tails[at] = !isPriceColumn(column) || isCaptionRow || values[at].empty() ? std::string_view() : EuroSuffix;
         }
     }
-
-    // The same row with the tails joined on, as a short row is written.
-    RowTexts build(const FieldViews &record, bool isCaptionRow)
-    {
-        RowTexts texts, tails;
-        buildInPieces(record, isCaptionRow, texts, tails);
-        for (int column = FirstPriceColumn; column < ColumnCount; ++column) {
-            const auto at = static_cast<std::size_t>(column);
-            if (tails[at].empty())
-                continue;
-            std::string &price = m_prices[at - FirstPriceColumn];
-            price.assign(texts[at]).append(tails[at]);
-            texts[at] = price;
-        }
-        return texts;
-    }
-
-private:
-    std::array<std::string, ColumnCount - FirstPriceColumn> m_prices;
 };
 
 } // namespace pricelist

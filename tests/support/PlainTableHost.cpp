@@ -18,13 +18,6 @@ struct ByteWidths
     long long widthBound(std::size_t byteCount) const { return host.textWidthBound(byteCount); }
 };
 
-// Widens a column of `widths`: the host's columns have no widget to say no.
-struct WidenIn
-{
-    std::array<int, ColumnCount> &widths;
-    void operator()(int column, int width) const { widths[static_cast<std::size_t>(column)] = width; }
-};
-
 } // namespace
 
 PlainTableHost::PlainTableHost()
@@ -40,25 +33,26 @@ std::optional<ChosenFile> PlainTableHost::choosePriceList()
     return run < dialogAnswers.size() ? dialogAnswers[run] : std::nullopt;
 }
 
+LoadOutcome PlainTableHost::load(PriceListLoader &loader)
+{
+    const std::optional<ChosenFile> chosen = choosePriceList();
+    if (!chosen)
+        return LoadOutcome{};
+    return loadToEnd(loader, *chosen);
+}
+
+LoadResult PlainTableHost::startLoad(PriceListLoader &loader, std::optional<ChosenFile> given)
+{
+    const std::optional<ChosenFile> chosen = given ? std::move(given) : choosePriceList();
+    if (!chosen)
+        return LoadResult::Cancelled;
+    return loader.load(*chosen) ? LoadResult::Loaded : LoadResult::CannotOpen;
+}
+
 void PlainTableHost::clearCells()
 {
-    TableLoaderHost::clearCells();
+    table.clearCells();
     columnWidths = grid::StartColumnWidths;
-}
-
-void PlainTableHost::writeRow(int row, const RowTexts &texts)
-{
-    TableLoaderHost::writeRow(row, texts);
-    grid::fitColumnsToRow(columnWidths, [&](int column) { return texts[static_cast<std::size_t>(column)]; },
-                          ByteWidths{*this}, WidenIn{columnWidths});
-}
-
-bool PlainTableHost::writeLongRow(int row, const RowTexts &values, const RowTexts &tails,
-                                  const PriceTable::BetweenSlices &betweenSlices)
-{
-    return TableLoaderHost::writeLongRow(row, values, tails, betweenSlices)
-           && grid::fitColumnsToRow(columnWidths, [&](int column) { return table.cell(column, row); }, ByteWidths{*this},
-                                    WidenIn{columnWidths}, [&] { return betweenSlices({}); });
 }
 
 long long PlainTableHost::textWidthBound(std::size_t byteCount) const
@@ -74,13 +68,13 @@ long long PlainTableHost::textWidth(std::string_view text) const
     return width;
 }
 
-void WorkerTableHost::measureRow(const RowTexts &cells, ColumnWidths &widest) const
+void PlainTableHost::measureRow(const RowTexts &cells, ColumnWidths &widest) const
 {
     grid::fitColumnsToRow(widest, [&](int column) { return cells[static_cast<std::size_t>(column)]; }, ByteWidths{*this},
-                          WidenIn{widest});
+                          [&widest](int column, int width) { widest[static_cast<std::size_t>(column)] = width; });
 }
 
-void WorkerTableHost::columnNeeds(int column, int width)
+void PlainTableHost::columnNeeds(int column, int width)
 {
     int &current = columnWidths[static_cast<std::size_t>(column)];
     current = std::max(current, width);
@@ -93,7 +87,7 @@ void PlainTableHost::setStatusText(std::string_view text)
         statusHistory.emplace_back(text);
 }
 
-void PlainTableHost::processEvents()
+void PlainTableHost::turn()
 {
     ++pumps;
     if (onProcessEvents)

@@ -11,7 +11,12 @@
 #include <QWidget>
 
 #include "app/Unit1.h"
+#include "grid/PriceGridModel.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <chrono>
 #include <deque>
 #include <functional>
 
@@ -84,6 +89,27 @@ inline void typeIntoFileDialog(QFileDialog *dialog, const QString &name)
     static_cast<QDialog *>(dialog)->accept();
 }
 
+// Lets the window's events run until no list is being read any more: a load begun has ended,
+// its closing message closed. False if that took longer than `timeout`.
+inline bool waitUntilLoaded(TForm1 &form, std::chrono::milliseconds timeout = std::chrono::minutes(2))
+{
+    const QDeadlineTimer deadline(timeout);
+    while (form.gridModel()->loading()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QObject::connect(&form, &TForm1::loadFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()),
+                           &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // The closing message goes once the events in hand have run; until then it may still
+    // hold the focus that a key given next should find in the main window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 struct LoadResult
 {
     QString message; // the closing message
@@ -92,8 +118,8 @@ struct LoadResult
     bool answered = false; // the dialog and the message both came, and were answered
 };
 
-// Chooses `path` in the file dialog, runs `duringLoad` at the load's first event pump, and
-// returns the closing message.
+// Chooses `path` in the file dialog, runs `duringLoad` as the load's first event, and returns
+// the closing message once the load has ended.
 inline LoadResult loadThroughWindow(TForm1 &form, const QString &path, std::function<void()> duringLoad = {})
 {
     ModalAnswerer answerer;
@@ -112,6 +138,6 @@ inline LoadResult loadThroughWindow(TForm1 &form, const QString &path, std::func
     });
     answerer.thenMessage(&result.message, &result.title, &result.format);
     form.LoadPreisliste->trigger();
-    result.answered = answerer.allAnswered();
+    result.answered = waitUntilLoaded(form) && answerer.allAnswered();
     return result;
 }

@@ -81,10 +81,10 @@ TForm1::TForm1(QWidget *parent)
     // The client area below the menu bar is 411 x 343 pixels.
     resize(411, 343 + MainMenu1->sizeHint().height());
     setUpOpenDialog();
-    m_host = new GridLoaderHost(this, OpenDialog1, StringGrid1, m_model, StatusBar1);
+    m_loads = new LoadController(this, OpenDialog1, StringGrid1, m_model, StatusBar1);
     // The grid's model hears of a load first and tells everyone else, in its own order.
-    connect(m_host, &GridLoaderHost::loadStarted, m_model, &PriceGridModel::beginLoad);
-    connect(m_host, &GridLoaderHost::loadFinished, m_model, &PriceGridModel::endLoad);
+    connect(m_loads, &LoadController::loadStarted, m_model, &PriceGridModel::beginLoad);
+    connect(m_loads, &LoadController::loadFinished, m_model, &PriceGridModel::endLoad);
     connect(m_model, &PriceGridModel::loadStarted, this, &TForm1::loadStarted);
     connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::loadFinished);
 
@@ -104,7 +104,7 @@ TForm1::TForm1(QWidget *parent)
     connect(Print, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->print(); }); });
     connect(PrintPreview, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->preview(); }); });
     connect(m_model, &PriceGridModel::loadStarted, m_printing,
-            [this] { m_printing->setFileName(QFileInfo(m_host->lastChosenPath()).fileName()); });
+            [this] { m_printing->setFileName(QFileInfo(m_loads->lastChosenPath()).fileName()); });
 
     m_export = new ExportController(StringGrid1, this);
     ExportShown->setEnabled(m_export->isAvailable());
@@ -112,7 +112,7 @@ TForm1::TForm1(QWidget *parent)
     connect(ExportShown, &QAction::triggered, this, [this] {
         runGuarded(this, [this] { m_export->exportShownRows(m_comparison->olderListPath()); });
     });
-    connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_host->lastChosenPath()); });
+    connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_loads->lastChosenPath()); });
     connect(m_comparison, &ComparisonController::readingChanged, m_export,
             [this] { m_export->setComparisonReading(m_comparison->reading()); });
 }
@@ -121,6 +121,7 @@ TForm1::~TForm1()
 {
     // Work on other threads reads the grid's table, which goes before the commands do.
     stopWork();
+    m_loads->stop();
 }
 
 void TForm1::setUpCommands()
@@ -142,10 +143,7 @@ void TForm1::setUpCommands()
         runGuarded(this, [this] { m_comparison->compareWithOlderList(); });
     });
 
-    connect(m_model, &PriceGridModel::loadStarted, this, [this] {
-        m_listComplete = false;
-        updateCompareCommand();
-    });
+    connect(m_model, &PriceGridModel::loadStarted, this, &TForm1::updateCompareCommand);
     connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::updateCompareCommand);
     connect(m_comparison, &ComparisonController::readingChanged, this, &TForm1::updateCompareCommand);
     updateCompareCommand();
@@ -153,7 +151,7 @@ void TForm1::setUpCommands()
 
 void TForm1::updateCompareCommand()
 {
-    CompareWithOlder->setEnabled(m_listComplete && !m_model->loading() && !m_comparison->reading());
+    CompareWithOlder->setEnabled(m_model->listComplete() && !m_comparison->reading());
 }
 
 bool TForm1::working() const
@@ -179,44 +177,27 @@ void TForm1::ExitExecute(QObject *)
 
 void TForm1::InfoExecute(QObject *)
 {
+    // A running load shows nothing further while the box is open.
+    const LoadController::Pause pause(*m_loads);
     if (AboutBox)
         AboutBox->exec();
 }
 
 void TForm1::LoadPreislisteExecute(QObject *)
 {
-    runLoad(std::nullopt);
+    m_loads->chooseAndLoad();
 }
 
 void TForm1::loadPriceListFile(const QString &path)
 {
-    runLoad(m_host->choose(path));
+    m_loads->loadFile(path);
 }
 
 void TForm1::loadPriceListAddress(const QString &address)
 {
-    // No file of this machine: an empty path, which no file has, so the load says that it
-    // cannot open it, and the message names the address as given.
-    runLoad(pricelist::ChosenFile{std::string(), address.toStdString()});
-}
-
-void TForm1::runLoad(std::optional<pricelist::ChosenFile> given)
-{
-    try {
-        const pricelist::LoadOutcome outcome = m_loader.loadInTurn(*m_host, m_record, std::move(given));
-        // An outer call of a load taken over inside it returns the newer load's outcome.
-        if (outcome.result != pricelist::LoadResult::HandedOver && outcome.result != pricelist::LoadResult::Abandoned
-            && outcome.result != pricelist::LoadResult::Cancelled && outcome.result != pricelist::LoadResult::CannotOpen) {
-            m_listComplete = outcome.result == pricelist::LoadResult::Loaded;
-            updateCompareCommand();
-        }
-    } catch (...) {
-        // What was read before the failure stays and shows, under the error display.
-        m_host->setStatusText(pricelist::messages::ReadErrorStatus);
-        m_host->bringScreenUpToDate();
-        throw;
-    }
-    m_host->bringScreenUpToDate();
+    // No file of this machine: the load says that it cannot open it, and the message names
+    // the address as given.
+    m_loads->loadNothingNamed(address);
 }
 
 void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rect, TGridDrawState State, QPainter &Canvas)
@@ -226,17 +207,17 @@ void TForm1::StringGrid1DrawCell(QObject *, int ACol, int ARow, const QRect &Rec
 
 const QString &TForm1::lastLoadMessage() const
 {
-    return m_host->lastMessage();
+    return m_loads->lastMessage();
 }
 
 void TForm1::setLoadPacing(const LoadPacing &pacing)
 {
-    m_host->setPacing(pacing);
+    m_loads->setPacing(pacing);
 }
 
 const LoadStatistics &TForm1::loadStatistics() const
 {
-    return m_host->statistics();
+    return m_loads->statistics();
 }
 
 bool TForm1::event(QEvent *event)
@@ -255,8 +236,8 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A load running in the event handling sees this after its next pump and stops.
-    m_host->setClosed(true);
+    // A running load ends at once, without a word.
+    m_loads->stop();
     stopWork();
     QMainWindow::closeEvent(event);
 }
@@ -310,7 +291,6 @@ void TForm1::dropEvent(QDropEvent *event)
 
 void TForm1::showEvent(QShowEvent *event)
 {
-    m_host->setClosed(false);
     if (!m_placed) {
         m_placed = true;
         if (const QScreen *screen = this->screen())

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "load/GridLoaderHost.h"
+#include "load/LoadController.h"
 #include "grid/PriceGridView.h"
 #include "common/PriceListFileDialog.h"
 #include "grid/TextWidths.h"
 #include "ui_Unit1.h"
 
-#include "pricelist/read/Loader.h"
 #include "pricelist/read/PriceRecord.h"
 
 #include <QMainWindow>
@@ -43,13 +42,13 @@ public:
     void InfoExecute(QObject *Sender);
 
     // Loads the file as if it had been chosen in the file dialog: the same checks and
-    // messages, and during a load the newer one takes over once the older has stopped.
+    // messages, and during a load the newer one takes over at once. Returns as the load begins.
     void loadPriceListFile(const QString &path);
     // An address named on the command line that is no file of this machine: the cannot-open
     // message, with the address as given.
     void loadPriceListAddress(const QString &address);
 
-    const pricelist::PriceRecord &priceRecord() const { return m_record; }
+    const pricelist::PriceRecord &priceRecord() const { return m_loads->priceRecord(); }
     PriceGridModel *gridModel() const { return m_model; }
     RowOrderController *rowOrder() const { return m_order; }
     FindController *findController() const { return m_find; }
@@ -67,8 +66,9 @@ public:
 signals:
     // A load whose file could be opened begins to fill the grid.
     void loadStarted();
-    // A load has ended, in whichever way: read, failed, taken over by a newer one, or
-    // stopped by closing the window. Each loadStarted() is followed by one loadFinished().
+    // A load has ended, in whichever way: read (once its closing message was closed), failed,
+    // taken over by a newer one, or stopped by closing the window. Each loadStarted() is
+    // followed by one loadFinished().
     void loadFinished();
 
 protected:
@@ -85,21 +85,16 @@ private:
     // The comparison needs a list read completely, and nothing being read meanwhile.
     void updateCompareCommand();
     void stopWork();
-    void runLoad(std::optional<pricelist::ChosenFile> given);
 
     PriceGridModel *m_model = nullptr;
     RowOrderController *m_order = nullptr;
     FindController *m_find = nullptr;
     SelectionCommands *m_selection = nullptr;
     ComparisonController *m_comparison = nullptr;
-    GridLoaderHost *m_host = nullptr;
+    LoadController *m_loads = nullptr;
     PrintController *m_printing = nullptr;
     ExportController *m_export = nullptr;
-    pricelist::PriceListLoader m_loader;
     bool m_placed = false;
-    bool m_listComplete = false;
-
-    pricelist::PriceRecord m_record;
 };
 
 // The program-wide reference to the main window, set by the entry routine.

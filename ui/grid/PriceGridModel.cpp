@@ -21,20 +21,6 @@ PriceGridModel::PriceGridModel(QObject *parent) : QAbstractTableModel(parent)
     m_publishedGridRows = m_table->rowCount();
 }
 
-void PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &texts)
-{
-    writeRow(gridRow, texts, {}, {});
-}
-
-bool PriceGridModel::writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
-                              const pricelist::PriceTable::BetweenSlices &betweenSlices)
-{
-    if (!m_table->setRow(gridRow, values, tails, betweenSlices))
-        return false;
-    rowsWritten(gridRow, gridRow);
-    return true;
-}
-
 void PriceGridModel::rowsWritten(int firstGridRow, int lastGridRow)
 {
     m_firstChangedRow = m_firstChangedRow < 0 ? firstGridRow : std::min(m_firstChangedRow, firstGridRow);
@@ -61,11 +47,13 @@ void PriceGridModel::clearCells()
     endResetModel();
 }
 
-void PriceGridModel::beginLoad()
+void PriceGridModel::beginLoad(const QString &path)
 {
     // The comparison leaves the grid before anyone hears of the load that clears it, and the
     // filters go with the rows they filtered; the table's rows stay until the load clears them.
     m_loading = true;
+    m_listComplete = false;
+    m_listPath = path;
     m_matchFilter.reset();
     m_changesOnly = false;
     if (m_lists) {
@@ -75,9 +63,10 @@ void PriceGridModel::beginLoad()
     emit loadStarted();
 }
 
-void PriceGridModel::endLoad()
+void PriceGridModel::endLoad(bool complete)
 {
     m_loading = false;
+    m_listComplete = complete;
     emit loadFinished();
 }
 

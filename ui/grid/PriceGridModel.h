@@ -44,11 +44,6 @@ public:
     // thread): clearCells() leaves a table held here as it is and starts a new one.
     std::shared_ptr<const pricelist::PriceTable> sharedTable() const { return m_table; }
 
-    // Grid-level writes; they show at the next publish().
-    void writeRow(int gridRow, const pricelist::RowTexts &texts);
-    // The same in slices (PriceTable::setRow); false if `betweenSlices` stopped it.
-    bool writeRow(int gridRow, const pricelist::RowTexts &values, const pricelist::RowTexts &tails,
-                  const pricelist::PriceTable::BetweenSlices &betweenSlices);
     void setGridRowCount(int gridRowCount);
     // The table lent to a load's own thread, which writes the list's rows into it while
     // loading(); the only way to write the table other than through this class.
@@ -64,10 +59,17 @@ public:
 
     // A list is being read: from loadStarted() to loadFinished().
     bool loading() const { return m_loading; }
-    // A load begins: the comparison leaves the grid and the filters end, then loadStarted()
-    // tells everyone else. This is the one place that orders what happens at a load's start.
-    void beginLoad();
-    void endLoad();
+    // The list shown was read to its end (not stopped, cut short or failed), and none is
+    // being read.
+    bool listComplete() const { return m_listComplete; }
+    // The list shown, or being read: its absolute path; empty before the first.
+    const QString &listPath() const { return m_listPath; }
+    // A load of the list at `path` begins: the comparison leaves the grid and the filters end,
+    // then loadStarted() tells everyone else. This is the one place that orders what happens
+    // at a load's start.
+    void beginLoad(const QString &path);
+    // It has ended; `complete` if the list was read to its end.
+    void endLoad(bool complete);
 
     // The grid row a row of the view shows, and back (-1 where it is not shown).
     int gridRow(int shownRow) const { return m_order.gridRow(shownRow); }
@@ -160,6 +162,8 @@ private:
     int m_firstChangedRow = -1; // grid rows written since the last publish()
     int m_lastChangedRow = -1;
     bool m_loading = false;
+    bool m_listComplete = false;
+    QString m_listPath;
     std::shared_ptr<const std::vector<int>> m_matchFilter;
     bool m_changesOnly = false;
     pricelist::TextMatcher m_marks;

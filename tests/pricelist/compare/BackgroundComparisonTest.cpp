@@ -109,7 +109,7 @@ TEST(BackgroundComparison, StopsWhenAsked)
     stop.request_stop();
     const BackgroundComparison::Outcome outcome =
         BackgroundComparison::run(newer, newer.rowCount(), chosen(older), nullptr, stop.get_token());
-    EXPECT_EQ(outcome.result, LoadResult::Abandoned);
+    EXPECT_EQ(outcome.result, LoadResult::Stopped);
     EXPECT_TRUE(outcome.messages.empty());
     EXPECT_FALSE(outcome.lists);
 }

@@ -2,11 +2,16 @@
 #include "pricelist/read/Loader.h"
 
 #include "PlainTableHost.h"
+#include "ReferenceLoad.h"
 #include "TestFiles.h"
+
+#include "pricelist/read/Messages.h"
+#include "pricelist/table/GridGeometry.h"
 #include "CaseNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +36,13 @@ namespace {
 using pricelist::test::PrintTo;
 
 using Row = std::vector<std::string>;
+
+// The plain host's measure: every byte 7 pixels wide.
+struct PlainWidths
+{
+    long long width(std::string_view text) const { return 7 * static_cast<long long>(text.size()); }
+    long long widthBound(std::size_t byteCount) const { return 7 * static_cast<long long>(byteCount); }
+};
 
 using pricelist::test::chosen;
 using pricelist::test::rowOf;
@@ -65,10 +77,10 @@ template<typename Host>
 Seen loadWith(Host &host)
 {
     host.dialogAnswers = {chosen("/liste.txt")};
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     Seen seen;
-    seen.outcome = loader.load(host, record);
+    seen.outcome = host.load(loader);
     seen.rowCount = host.table.rowCount();
     // Rows past the count too: a load must not leave any behind.
     for (int row = 0; row < seen.rowCount + 2; ++row)
@@ -79,6 +91,43 @@ Seen loadWith(Host &host)
         if (status.rfind("Lese Datensatz", 0) == 0)
             seen.lastProgress = status;
     seen.messages = host.messages;
+    return seen;
+}
+
+// What the user must see of a load of `bytes` as "/liste.txt", worked out the plain way.
+Seen referenceSeen(const std::string &bytes, int maxRows)
+{
+    const pricelist::test::ReferenceLoad load = pricelist::test::referenceLoad(bytes, maxRows);
+    Seen seen;
+    seen.outcome.result = load.tooManyRows ? LoadResult::TooManyRows : LoadResult::Loaded;
+    seen.outcome.articles = load.articles();
+    seen.outcome.linesRead = load.linesRead;
+    seen.rowCount = std::max<int>(pricelist::StartRowCount, static_cast<int>(load.rows.size()));
+    for (int row = 0; row < seen.rowCount + 2; ++row) {
+        const auto at = static_cast<std::size_t>(row);
+        seen.rows.push_back(at < load.rows.size() ? Row(load.rows[at].begin(), load.rows[at].end())
+                                                  : Row(pricelist::ColumnCount));
+    }
+    // Every byte is 7 pixels wide in the plain host.
+    seen.columnWidths = grid::StartColumnWidths;
+    for (const auto &row : load.rows) {
+        grid::fitColumnsToRow(
+            seen.columnWidths, [&](int column) { return std::string_view(row[static_cast<std::size_t>(column)]); },
+            PlainWidths{},
+            [&](int column, int width) {
+                int &current = seen.columnWidths[static_cast<std::size_t>(column)];
+                current = std::max(current, width);
+            });
+    }
+    if (load.linesRead > 0)
+        pricelist::messages::progressText(load.linesRead - 1, seen.lastProgress);
+    if (load.tooManyRows) {
+        seen.statusText = pricelist::messages::ReadErrorStatus;
+        seen.messages = {pricelist::messages::tooManyRowsText("/liste.txt", load.articles())};
+    } else {
+        seen.statusText = pricelist::messages::LoadedStatus;
+        seen.messages = {pricelist::messages::loadedText(load.articles())};
+    }
     return seen;
 }
 
@@ -133,15 +182,12 @@ class LoadingOnAWorker : public testing::TestWithParam<ListCase>
 {
 };
 
-// The worker reads every list into the same rows, widths, counts and words as the load on the
-// window's thread does: the rules of the format are one, whichever thread reads.
-TEST_P(LoadingOnAWorker, ShowsWhatTheLoadOnTheWindowsThreadShows)
+// Every list shows the rows, widths, counts and words that the format's plain reading gives,
+// however the window takes the rows: the rules of the format are one, whichever way it reads.
+TEST_P(LoadingOnAWorker, ShowsWhatThePlainReadingGives)
 {
     const ListCase &list = GetParam();
-    BytesHost<PlainTableHost> window;
-    window.bytes = list.bytes;
-    window.maxRows = list.maxRows;
-    const Seen expected = loadWith(window);
+    const Seen expected = referenceSeen(list.bytes, list.maxRows);
 
     enum class Mode { FreeRunning, InHalves, LinePerTurn };
     for (const Mode mode : {Mode::FreeRunning, Mode::InHalves, Mode::LinePerTurn}) {
@@ -296,19 +342,18 @@ TEST(LoadingOnAWorkerInTurn, NewerLoadTakesOverWithoutMixingRows)
             WorkerTableHost host;
             host.oneLinePerTurn = linePerTurn;
             host.halvesFromBytes = 1;
-            host.eventInterval = std::chrono::microseconds(50);
             host.dialogAnswers = {chosen(older), chosen(newer)};
-            PriceListLoader loader;
             PriceRecord record;
-            LoadOutcome inner;
+            PriceListLoader loader(host, record);
+            LoadResult inner = LoadResult::Cancelled;
             host.onProcessEvents = [&] {
                 if (host.pumps == atPump)
-                    inner = loader.loadInTurn(host, record);
+                    inner = host.startLoad(loader);
             };
-            const LoadOutcome outer = loader.loadInTurn(host, record);
-            EXPECT_EQ(inner.result, LoadResult::HandedOver);
-            EXPECT_EQ(outer.result, LoadResult::Loaded);
-            EXPECT_EQ(outer.articles, 3);
+            const LoadOutcome outcome = host.load(loader);
+            EXPECT_EQ(inner, LoadResult::Loaded);
+            EXPECT_EQ(outcome.result, LoadResult::Loaded);
+            EXPECT_EQ(outcome.articles, 3);
             EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
             EXPECT_EQ(host.table.rowCount(), 4);
             EXPECT_EQ(rowOf(host, 1)[0], "Schraube M4");
@@ -332,7 +377,7 @@ TEST(LoadingOnAWorker, StepsALineATurnSoThatEventsCanStepIn)
         }
     };
     const Seen seen = loadWith(host);
-    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Stopped);
     EXPECT_TRUE(seen.messages.empty());
     // The first turn comes before any line, and a turn follows every line.
     EXPECT_LE(rowsAtThirdPump, 3);
@@ -349,7 +394,7 @@ TEST(LoadingOnAWorker, ClosingTheWindowStopsBothHalves)
             host.closed = true;
     };
     const Seen seen = loadWith(host);
-    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Stopped);
     EXPECT_TRUE(seen.messages.empty());
 }
 
@@ -359,12 +404,14 @@ TEST(LoadingOnAWorker, ClosingTheWindowStopsInsideALongLine)
     host.bytes = "N,\n" + std::string(64 << 20, 'x') + ",\n";
     host.blockSize = 1 << 16;
     host.halvesFromBytes = 1; // a list of one long line has no second half
+    // The window takes its turns while the line is read, though nothing new is there to show.
+    host.turnEvery = std::chrono::milliseconds(1);
     host.onProcessEvents = [&] {
         if (host.pumps == 3)
             host.closed = true;
     };
     const Seen seen = loadWith(host);
-    EXPECT_EQ(seen.outcome.result, LoadResult::Abandoned);
+    EXPECT_EQ(seen.outcome.result, LoadResult::Stopped);
     EXPECT_TRUE(seen.messages.empty());
     EXPECT_TRUE(host.table.cell(0, 1).empty());
 }
@@ -386,9 +433,9 @@ TEST(LoadingOnAWorker, ThrowsWhatTheReaderThrowsAndKeepsTheRowsBefore)
     } host;
     host.bytes = "N,\nA,1,\nB,2,\n" + std::string(3 << 20, 'x') + ",\n";
     host.dialogAnswers = {chosen("/liste.txt")};
-    PriceListLoader loader;
     PriceRecord record;
-    EXPECT_THROW(loader.load(host, record), std::length_error);
+    PriceListLoader loader(host, record);
+    EXPECT_THROW(host.load(loader), std::length_error);
     EXPECT_EQ(host.table.rowCount(), 3);
     EXPECT_EQ(rowOf(host, 2)[0], "B");
 }

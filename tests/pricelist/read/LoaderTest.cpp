@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using pricelist::ChosenFile;
@@ -40,12 +42,12 @@ protected:
     pricelist::LoadOutcome load(const std::string &path)
     {
         host.dialogAnswers.push_back(chosen(path));
-        return loader.load(host, record);
+        return host.load(loader);
     }
 
     PlainTableHost host;
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader{host, record};
 };
 
 const Row BasicCaptions(pricelist::test::Captions.begin(), pricelist::test::Captions.end());
@@ -54,7 +56,8 @@ TEST_F(Loading, FillsCaptionsAndOneRowPerArticle)
 {
     for (const char *name : {"basic.txt", "basic-no-final-newline.txt"}) {
         SCOPED_TRACE(name);
-        host = PlainTableHost();
+        host.statusHistory.clear();
+        host.messages.clear();
         const auto outcome = load(testfiles::fixture(name));
 
         EXPECT_EQ(outcome.result, LoadResult::Loaded);
@@ -183,7 +186,7 @@ TEST_F(Loading, CancelledDialogChangesNothing)
     const auto statusesBefore = host.statusHistory.size();
     const auto widthsBefore = host.columnWidths;
 
-    const auto outcome = loader.load(host, record); // no answer left: the dialog is cancelled
+    const auto outcome = host.load(loader); // no answer left: the dialog is cancelled
     EXPECT_EQ(outcome.result, LoadResult::Cancelled);
     EXPECT_EQ(host.statusHistory.size(), statusesBefore);
     EXPECT_EQ(host.messages.size(), 1u);
@@ -239,8 +242,9 @@ TEST(LoadingWithReadError, ReportsTheErrorAndKeepsTheRowsRead)
 {
     FailingHost host;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     host.dialogAnswers.push_back(ChosenFile{"/x/liste.txt", "/x/liste.txt"});
-    const auto outcome = PriceListLoader().load(host, record);
+    const auto outcome = host.load(loader);
 
     EXPECT_EQ(outcome.result, LoadResult::ReadError);
     EXPECT_EQ(rowOf(host, 2)[0], "b");
@@ -255,17 +259,19 @@ TEST_F(Loading, NewerLoadTakesOverAndTheOlderStopsSilently)
     const std::string second = testfiles::fixture("basic.txt");
     host.dialogAnswers = {chosen(first), chosen(second)};
     bool startedSecond = false;
-    pricelist::LoadOutcome inner;
+    LoadResult inner = LoadResult::Cancelled;
     host.onProcessEvents = [&] {
         if (host.pumps == 3 && !startedSecond) {
             startedSecond = true;
-            inner = loader.load(host, record);
+            inner = host.startLoad(loader);
         }
     };
 
-    const auto outer = loader.load(host, record);
-    EXPECT_EQ(inner.result, LoadResult::Loaded);
-    EXPECT_EQ(outer.result, LoadResult::Abandoned);
+    // The newer load began at once and was read to its end.
+    const auto outcome = host.load(loader);
+    EXPECT_EQ(inner, LoadResult::Loaded);
+    EXPECT_EQ(outcome.result, LoadResult::Loaded);
+    EXPECT_EQ(outcome.articles, 3);
     EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
     EXPECT_EQ(host.statusText, "Daten wurden erfolgreich eingelesen. :-)");
     EXPECT_EQ(rowOf(host, 0), BasicCaptions);
@@ -279,10 +285,10 @@ TEST_F(Loading, NestedLoadThatOpensNothingLeavesTheRunningOneGoing)
     host.dialogAnswers = {chosen(testfiles::fixture("basic.txt")), std::nullopt, chosen(scratch.path("fehlt"))};
     host.onProcessEvents = [&] {
         if (host.pumps == 2 || host.pumps == 3)
-            loader.load(host, record);
+            host.startLoad(loader);
     };
 
-    const auto outcome = loader.load(host, record);
+    const auto outcome = host.load(loader);
     EXPECT_EQ(outcome.result, LoadResult::Loaded);
     EXPECT_EQ(host.messages.size(), 2u); // the missing file's message, then the count
     EXPECT_EQ(host.messages.back(), "3 Daten wurden eingelesen!");
@@ -295,7 +301,7 @@ TEST_F(Loading, ClosingTheWindowStopsTheLoad)
             host.closed = true;
     };
     const auto outcome = load(testfiles::fixture("basic.txt"));
-    EXPECT_EQ(outcome.result, LoadResult::Abandoned);
+    EXPECT_EQ(outcome.result, LoadResult::Stopped);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.statusText, "Lese Datensatz [1] ein...");
 }
@@ -333,15 +339,14 @@ private:
     };
 };
 
-// F1 pressed over and over while lists load: every newer load takes over, but only after the
-// older one has closed its file and left, so neither open files nor the depth of nested
-// event handling grow with the number of loads.
+// F1 pressed over and over while lists load: every newer load takes over at once, and the older
+// one has closed its file by then, so open files do not grow with the number of loads.
 TEST(LoadingInTurn, NewerLoadsNeitherPileUpFilesNorNest)
 {
     CountingFilesHost host;
     host.keepStatusHistory = false;
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     const std::string first = testfiles::fixture("passed-over.txt");
     const std::string last = testfiles::fixture("basic.txt");
     constexpr int NewerLoads = 1000;
@@ -355,21 +360,21 @@ TEST(LoadingInTurn, NewerLoadsNeitherPileUpFilesNorNest)
     std::vector<LoadResult> nestedResults;
     host.onProcessEvents = [&] {
         deepest = std::max(deepest, ++depth);
-        // Each load is taken over at its second pump, while it is reading.
+        // Each load is taken over at its second turn, while it is reading.
         if (host.pumps % 2 == 0 && started < NewerLoads) {
             ++started;
-            nestedResults.push_back(loader.loadInTurn(host, record).result);
+            nestedResults.push_back(host.startLoad(loader));
         }
         --depth;
     };
 
-    const auto outcome = loader.loadInTurn(host, record);
+    const auto outcome = host.load(loader);
     EXPECT_EQ(started, NewerLoads);
     EXPECT_EQ(deepest, 1);
-    EXPECT_EQ(host.mostOpenFiles, 2); // the running load's file and the one waiting for it
+    EXPECT_EQ(host.mostOpenFiles, 2); // the running load's file and the newer one, as it opens
     EXPECT_EQ(host.openFiles, 0);
     EXPECT_TRUE(std::all_of(nestedResults.begin(), nestedResults.end(),
-                            [](LoadResult result) { return result == LoadResult::HandedOver; }));
+                            [](LoadResult result) { return result == LoadResult::Loaded; }));
     EXPECT_EQ(outcome.result, LoadResult::Loaded);
     EXPECT_EQ(host.messages, (std::vector<std::string>{"3 Daten wurden eingelesen!"}));
     EXPECT_EQ(rowOf(host, 0), BasicCaptions);
@@ -394,17 +399,17 @@ TEST_P(LoadingInTurnCases, EndsWithTheRightLoad)
 {
     const InTurnCase &c = GetParam();
     PlainTableHost host;
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     host.dialogAnswers = {chosen(testfiles::fixture("basic.txt"))};
     if (!c.givenWithoutDialog)
         host.dialogAnswers.push_back(c.nestedChoice);
     std::optional<LoadResult> nested;
     host.onProcessEvents = [&] {
         if (host.pumps == 2)
-            nested = loader.loadInTurn(host, record, c.givenWithoutDialog ? c.nestedChoice : std::nullopt).result;
+            nested = host.startLoad(loader, c.givenWithoutDialog ? c.nestedChoice : std::nullopt);
     };
-    loader.loadInTurn(host, record);
+    host.load(loader);
     ASSERT_TRUE(nested);
     EXPECT_EQ(*nested, c.nestedResult);
     EXPECT_EQ(host.messages, c.messages);
@@ -417,9 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"3 Daten wurden eingelesen!"}},
         InTurnCase{"UnopenableFileLeavesTheRunningLoad", chosen("/keine/solche/datei"), false, LoadResult::CannotOpen,
                    {"Kann die Datei: /keine/solche/datei nicht zum lesen öffnen! ", "3 Daten wurden eingelesen!"}},
-        InTurnCase{"ChosenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), false, LoadResult::HandedOver,
+        InTurnCase{"ChosenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), false, LoadResult::Loaded,
                    {"2 Daten wurden eingelesen!"}},
-        InTurnCase{"GivenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), true, LoadResult::HandedOver,
+        InTurnCase{"GivenFileTakesOver", chosen(testfiles::fixture("passed-over.txt")), true, LoadResult::Loaded,
                    {"2 Daten wurden eingelesen!"}}),
     pricelist::test::CaseName());
 
@@ -431,16 +436,16 @@ TEST(LoadingALongLine, GivesItsMemoryBackAfterwards)
     const std::string huge(8 << 20, 'h');
     const std::string longList = scratch.file("lang.txt", "Name,Nr,\n" + huge + "," + huge + ",kurz,\nb,2,\n");
     PlainTableHost host;
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     host.dialogAnswers = {chosen(longList), chosen(testfiles::fixture("basic.txt"))};
 
-    ASSERT_EQ(loader.loadInTurn(host, record).result, LoadResult::Loaded);
+    ASSERT_EQ(host.load(loader).result, LoadResult::Loaded);
     EXPECT_EQ(host.table.cell(0, 1), huge);
     for (const std::string &field : record.fields)
         EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
 
-    ASSERT_EQ(loader.loadInTurn(host, record).result, LoadResult::Loaded);
+    ASSERT_EQ(host.load(loader).result, LoadResult::Loaded);
     EXPECT_LE(host.table.bytesReserved(), 2 * pricelist::PriceTable::BlockSize);
     for (const std::string &field : record.fields)
         EXPECT_LE(field.capacity(), PriceRecord::ModestCapacity);
@@ -456,10 +461,10 @@ TEST(LoadingALongLine, ShowsItsValuesAsAShortLineWould)
         "lang.txt", "Name,Artikelnummer,,,,,,,Preis " + huge + ",Brutto,\n" + "A,Artikelnummer " + huge +
                         ",,,,,,," + huge + ",2,\n" + "B," + huge + ",,,,,,,,,\n");
     PlainTableHost host;
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     host.dialogAnswers = {chosen(path)};
-    ASSERT_EQ(loader.load(host, record).result, LoadResult::Loaded);
+    ASSERT_EQ(host.load(loader).result, LoadResult::Loaded);
     EXPECT_EQ(rowOf(host, 0), (Row{"Name", "Artikelnr.", "", "", "Preis " + huge, "Brutto"}));
     EXPECT_EQ(rowOf(host, 1), (Row{"A", "Artikelnr. " + huge, "", "", huge + " \x80 ", "2 \x80 "}));
     EXPECT_EQ(rowOf(host, 2), (Row{"B", huge, "", "", "", ""}));
@@ -486,11 +491,11 @@ TEST(LoadingALongLine, ThatMemoryCannotHoldEndsTheLoad)
     const std::string path = scratch.file(
         "lang.txt", "Name,Nr,\nvorher,1,\n" + std::string(4 * pricelist::LineSource::LongLineStep, 'x') + ",2,\nnachher,3,\n");
     TightMemoryHost host;
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     host.dialogAnswers = {chosen(path)};
     try {
-        loader.loadInTurn(host, record);
+        host.load(loader);
         ADD_FAILURE() << "the line was not refused";
     } catch (const std::length_error &error) {
         EXPECT_STREQ(error.what(), "Eine Zeile der Preisliste ist zu lang.");
@@ -499,61 +504,75 @@ TEST(LoadingALongLine, ThatMemoryCannotHoldEndsTheLoad)
     EXPECT_EQ(host.table.cell(0, 2), "");
 }
 
-// One line of many megabytes must not freeze the window: events run while it is read, with
-// the same rules as between lines.
+// A line of many megabytes is read by the loader's threads, never by the window's: closing the
+// window while it is read stops the load inside the line, within a slice of it, whether the
+// reader meets the line in blocks or in one piece.
 struct LongLineCase
 {
     const char *name;
-    int closeAtPump; // 0: never
+    std::size_t closeAfterBytes; // 0: never
     LoadResult result;
     bool wholeLineInOneBlock; // the reader never pauses inside the line
 };
 
-// A reader that takes a whole line in one block never pauses inside it: events must still
-// run while its values are stored and its row is written.
-class LongLineHost : public PlainTableHost
+// Serves bytes as the file would, and closes the window once it has served so many.
+class ClosingSource final : public pricelist::ByteSource
 {
 public:
-    bool wholeLineInOneBlock = false;
-
-    std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
+    ClosingSource(std::string bytes, std::size_t closeAfterBytes, std::function<void()> close)
+        : m_bytes(std::move(bytes)), m_closeAfterBytes(closeAfterBytes), m_close(std::move(close))
     {
-        if (!wholeLineInOneBlock)
-            return PlainTableHost::openPriceList(path);
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t size = bytes.size();
-        return std::make_unique<pricelist::TextLineReader>(
-            std::make_unique<pricelist::MemoryByteSource>(std::move(bytes)), size + 1);
     }
+    ssize_t read(char *buffer, std::size_t size) override
+    {
+        const ssize_t count = m_bytes.read(buffer, size);
+        if (m_closeAfterBytes > 0 && m_bytes.bytesRead() >= m_closeAfterBytes && m_close)
+            std::exchange(m_close, nullptr)();
+        return count;
+    }
+
+private:
+    pricelist::MemoryByteSource m_bytes;
+    std::size_t m_closeAfterBytes;
+    std::function<void()> m_close;
 };
 
 class ReadingALongLine : public testing::TestWithParam<LongLineCase>
 {
 };
 
-TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
+TEST_P(ReadingALongLine, IsStoppedInsideTheLineByClosing)
 {
-    testfiles::ScratchDir scratch;
-    const std::size_t lineBytes = 12 * pricelist::LineSource::LongLineStep;
-    const std::string path = scratch.file("lang.txt", "Name,Nr,\n" + std::string(lineBytes, 'x') + ",1,\n");
-    LongLineHost host;
-    host.wholeLineInOneBlock = GetParam().wholeLineInOneBlock;
-    PriceListLoader loader;
-    PriceRecord record;
+    // Long enough that the window has long closed before the reading could get to its end.
+    const std::size_t lineBytes = 24 * pricelist::LineSource::LongLineStep;
+    const std::string bytes = "Name,Nr,\n" + std::string(lineBytes, 'x') + ",1,\n";
+    class Host final : public PlainTableHost
+    {
+    public:
+        std::string bytes;
+        LongLineCase c;
+        std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &) override
+        {
+            auto source = std::make_unique<ClosingSource>(bytes, c.closeAfterBytes, [this] {
+                closed = true;
+                wake();
+            });
+            const std::size_t block = c.wholeLineInOneBlock ? bytes.size() + 1 : pricelist::TextLineReader::DefaultBlockSize;
+            return std::make_unique<pricelist::TextLineReader>(std::move(source), block);
+        }
+    } host;
+    host.bytes = bytes;
+    host.c = GetParam();
     host.keepStatusHistory = false;
-    host.onProcessEvents = [&] {
-        if (host.pumps == GetParam().closeAtPump)
-            host.closed = true;
-    };
-    host.dialogAnswers = {chosen(path)};
-    const auto outcome = loader.loadInTurn(host, record);
+    PriceRecord record;
+    PriceListLoader loader(host, record);
+    host.dialogAnswers = {chosen("/lang.txt")};
+    const auto outcome = host.load(loader);
     EXPECT_EQ(outcome.result, GetParam().result);
-    if (GetParam().closeAtPump == 0) {
-        EXPECT_GE(host.pumps, 12); // about one for each megabyte of the line, not just one for it
+    if (GetParam().closeAfterBytes == 0) {
         EXPECT_EQ(host.table.cell(0, 1).size(), lineBytes);
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"1 Daten wurden eingelesen!"}));
     } else {
-        EXPECT_EQ(host.pumps, GetParam().closeAtPump); // stopped at once, inside the line
         EXPECT_TRUE(host.messages.empty());
         EXPECT_TRUE(host.table.cell(0, 1).empty());
     }
@@ -561,11 +580,11 @@ TEST_P(ReadingALongLine, LetsEventsRunInsideIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, ReadingALongLine,
-    testing::Values(LongLineCase{"EventsRunWhileTheLineIsRead", 0, LoadResult::Loaded, false},
-                    LongLineCase{"ClosingTheWindowStopsInsideTheLine", 5, LoadResult::Abandoned, false},
-                    LongLineCase{"EventsRunWhileTheValuesAreStored", 0, LoadResult::Loaded, true},
-                    LongLineCase{"ClosingTheWindowStopsWhileAValueIsStored", 6, LoadResult::Abandoned, true},
-                    LongLineCase{"ClosingTheWindowStopsWhileTheRowIsWritten", 32, LoadResult::Abandoned, true}),
+    testing::Values(LongLineCase{"ReadWhole", 0, LoadResult::Loaded, false},
+                    LongLineCase{"ReadWholeFromOneBlock", 0, LoadResult::Loaded, true},
+                    LongLineCase{"ClosingTheWindowStopsInsideTheLine", 2 * pricelist::LineSource::LongLineStep,
+                                 LoadResult::Stopped, false},
+                    LongLineCase{"ClosingTheWindowStopsWhileTheValuesAreStored", 1, LoadResult::Stopped, true}),
     pricelist::test::CaseName());
 
 // A list with more rows than the grid can lay out stops at the last row it can show and
@@ -574,10 +593,10 @@ TEST(LoadingMoreRowsThanTheGridShows, StopsAtTheLastRowAndSaysSo)
 {
     PlainTableHost host;
     host.maxRows = 3; // the caption row and two articles
-    PriceListLoader loader;
     PriceRecord record;
+    PriceListLoader loader(host, record);
     host.dialogAnswers = {chosen(testfiles::fixture("basic.txt"))};
-    const auto outcome = loader.load(host, record);
+    const auto outcome = host.load(loader);
     EXPECT_EQ(outcome.result, LoadResult::TooManyRows);
     EXPECT_EQ(outcome.articles, 2);
     EXPECT_EQ(host.table.rowCount(), 3);

@@ -135,6 +135,7 @@ void CommandLineTest::namedListLoadsAsChosenWithF1()
     answerer.thenMessage(&shown);
     const QString folder = QDir(dir.path()).absolutePath();
     loadNamedList(form, parseCommandLine({"morvaly-viewer", name.contains(QLatin1String("%1")) ? name.arg(folder) : name}));
+    QVERIFY(waitUntilLoaded(form));
     QDir::setCurrent(started);
     Form1 = nullptr;
     QCOMPARE(shown, message.contains(QLatin1String("%1")) ? message.arg(folder) : message);

@@ -457,8 +457,10 @@ void MainWindowTest::loadTwiceShowsOnlyTheSecondList()
     answerer.thenMessage(&second);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     m_form->StringGrid1->horizontalHeader()->resizeSection(5, 400);
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(second, QStringLiteral("2 Daten wurden eingelesen!"));
     QAbstractItemModel *model = m_form->StringGrid1->model();
@@ -475,10 +477,12 @@ void MainWindowTest::cancelledDialogChangesNothing()
     answerer.thenMessage(&message);
     answerCancel(answerer);
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     const QString status = m_form->StatusBar1->currentMessage();
     const int width = m_form->StringGrid1->columnWidth(2);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(m_form->StatusBar1->currentMessage(), status);
     QCOMPARE(m_form->StringGrid1->model()->rowCount(), 3);
@@ -506,6 +510,7 @@ void MainWindowTest::unopenableChoicesShowOnlyTheirMessage()
     answerer.thenMessage(&message, nullptr, &format);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(message, "Kann die Datei: " + QDir::toNativeSeparators(path) + QStringLiteral(" nicht zum lesen öffnen! "));
     QCOMPARE(format, Qt::PlainText);
@@ -525,6 +530,7 @@ void MainWindowTest::typedFolderIsOpenedInTheDialogNotLoaded()
         dialog->reject();
     });
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(shownFolder, QDir(dir.path()).absolutePath());
     QVERIFY(m_form->lastLoadMessage().isEmpty());
@@ -544,7 +550,9 @@ void MainWindowTest::dialogOffersTheLastChosenFile()
         dialog->reject();
     });
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(offered, QStringList{QFileInfo(fixture("crlf.txt")).absoluteFilePath()});
 }
@@ -751,6 +759,7 @@ void MainWindowTest::infoDuringALoadPausesIt()
     answerer.thenMessage(&message);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QVERIFY(rowsWhenOpened < 3001);
     QCOMPARE(rowsWhenClosed, rowsWhenOpened);
@@ -780,6 +789,7 @@ void MainWindowTest::screenUpdatesResumeRightAfterALongDialog()
     answerer.thenMessage(&message);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(message, QStringLiteral("20000 Daten wurden eingelesen!"));
     QVERIFY(updatesWhenClosed >= 0);
@@ -801,6 +811,7 @@ void MainWindowTest::secondLoadDuringALoadTakesOver()
     answerer.thenMessage(&message);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
     QCOMPARE(m_form->lastLoadMessage(), message);
@@ -846,6 +857,7 @@ void MainWindowTest::newerLoadsTakeOverWithoutPilingUp()
     answerer.thenMessage(&message);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     again.stop();
     QVERIFY(answerer.allAnswered());
     QCOMPARE(handedOver, NewerLoads);
@@ -865,6 +877,7 @@ void MainWindowTest::fileGivenFromOutsideLoadsAsIfChosen()
         ModalAnswerer answerer;
         answerer.thenMessage(&message);
         m_form->loadPriceListFile(fixture("basic.txt"));
+        QVERIFY(waitUntilLoaded(*m_form));
         QVERIFY(answerer.allAnswered());
     }
     QCOMPARE(message, QStringLiteral("3 Daten wurden eingelesen!"));
@@ -878,6 +891,7 @@ void MainWindowTest::fileGivenFromOutsideLoadsAsIfChosen()
         dialog->reject();
     });
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QCOMPARE(offered, QStringList{QFileInfo(fixture("basic.txt")).absoluteFilePath()});
 
@@ -902,6 +916,7 @@ void MainWindowTest::closingDuringALoadStopsIt()
     });
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_form->lastLoadMessage().isEmpty());

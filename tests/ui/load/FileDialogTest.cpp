@@ -114,6 +114,7 @@ void FileDialogTest::completionListGoesWithTheDialog()
     answerer.thenMessage(&messageAfterAll);
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(completionShown);
     QVERIFY(!leftoverDuringLoad);
     QVERIFY(!modalDuringLoad);
@@ -151,6 +152,7 @@ void FileDialogTest::listingAFolderNeverReadsItsFiles()
     });
 
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
 }
@@ -176,6 +178,7 @@ void FileDialogTest::nothingIsKeptBetweenRuns()
         dialog->reject();
     });
     m_form->LoadPreisliste->trigger();
+    QVERIFY(waitUntilLoaded(*m_form));
     QVERIFY(answerer.allAnswered());
     cleanup(); // the dialog goes with the window, and would write its settings then
 

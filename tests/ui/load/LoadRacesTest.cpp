@@ -82,6 +82,7 @@ void LoadRacesTest::drops()
             qobject_cast<QDialog *>(modal)->reject();
         });
         m_form->LoadPreisliste->trigger();
+        QVERIFY(waitUntilLoaded(*m_form));
         QVERIFY(answerer.allAnswered());
         QCOMPARE(QFileInfo(offered).fileName(), QFileInfo(path).fileName());
     } else {
@@ -130,7 +131,7 @@ void LoadRacesTest::duringALoadFindAndCopyWorkSortAndFilterWait()
     QTimer watcher;
     watcher.setInterval(1);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (done || m_form->gridModel()->table().rowCount() < 300)
+        if (done || m_form->gridModel()->rowCount() < 300)
             return;
         done = true;
         m_form->Find->trigger();
@@ -160,7 +161,7 @@ void LoadRacesTest::duringALoadFindAndCopyWorkSortAndFilterWait()
     // The clicks are kept: the caption shows them at once, the rows stay in file order.
     QVERIFY(sortIndicator);
     QVERIFY(fileOrder);
-    QVERIFY(rowsRead >= 300 && rowsRead < 20000);
+    QVERIFY2(rowsRead >= 300 && rowsRead < 20000, qPrintable(QString::number(rowsRead)));
     QCOMPARE(copiedLines, rowsRead + 1);
 
     // Once the list is read, the kept sort is applied, and the filter works on the whole list.

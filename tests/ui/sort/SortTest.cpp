@@ -208,6 +208,7 @@ void SortTest::clickOrLoadDuringASortEndsInTheRightOrder()
         QString message;
         answerer.thenMessage(&message);
         m_form->loadPriceListFile(newer);
+        QVERIFY(waitUntilLoaded(*m_form));
         QVERIFY(answerer.allAnswered());
         QCOMPARE(message, QStringLiteral("2 Daten wurden eingelesen!"));
     }
