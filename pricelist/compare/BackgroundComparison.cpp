@@ -14,8 +14,9 @@ namespace {
 class OlderListHost : public TableLoaderHost, private WorkerFilledGrid
 {
 public:
-    OlderListHost(const ChosenFile &file, std::atomic<long long> *lineIndex, std::stop_token stop)
-        : m_file(file), m_lineIndex(lineIndex), m_stop(std::move(stop))
+    OlderListHost(const ChosenFile &file, std::atomic<long long> *lineIndex, PacedReport *progress,
+                  std::stop_token stop)
+        : m_file(file), m_lineIndex(lineIndex), m_progress(progress), m_stop(std::move(stop))
     {
     }
 
@@ -28,6 +29,8 @@ public:
     {
         if (m_lineIndex)
             m_lineIndex->store(lineIndex, std::memory_order_relaxed);
+        if (m_progress)
+            m_progress->changed();
     }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void processEvents() override { }
@@ -46,6 +49,7 @@ private:
 
     const ChosenFile &m_file;
     std::atomic<long long> *m_lineIndex;
+    PacedReport *m_progress;
     std::stop_token m_stop;
 };
 
@@ -92,23 +96,30 @@ ComparedLists::ComparedLists(PriceTable olderTable, PriceComparison madeComparis
 }
 
 BackgroundComparison::BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
-                                           const TextAdvances &advances)
+                                           const TextAdvances &advances, JobReport whenDone,
+                                           JobReport whenProgressed)
+    : m_progress(std::move(whenProgressed))
 {
-    m_job.start([this, newer = std::move(newer), newerRowCount, older = std::move(older),
-                 advances](const std::stop_token &stop) {
-        return run(*newer, newerRowCount, older, &m_lineIndex, stop, advances);
-    });
+    m_job.start(
+        [this, newer = std::move(newer), newerRowCount, older = std::move(older), advances](const std::stop_token &stop) {
+            return run(*newer, newerRowCount, older, &m_lineIndex, stop, advances, &m_progress);
+        },
+        std::move(whenDone));
 }
 
 BackgroundComparison::Outcome BackgroundComparison::run(const PriceTable &newer, int newerRowCount,
                                                         const ChosenFile &older, std::atomic<long long> *lineIndex,
-                                                        std::stop_token stop, const TextAdvances &advances)
+                                                        std::stop_token stop, const TextAdvances &advances,
+                                                        PacedReport *progress)
 {
     Outcome outcome;
-    OlderListHost host(older, lineIndex, stop);
+    OlderListHost host(older, lineIndex, progress, stop);
     PriceRecord record;
     PriceListLoader loader;
     outcome.result = loader.load(host, record).result;
+    // The last line read is shown while the lists are compared.
+    if (progress)
+        progress->flush();
     outcome.statusText = std::move(host.statusText);
     if (outcome.result != LoadResult::Loaded) {
         outcome.messages = std::move(host.messages);
