@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QObject;
 
@@ -13,8 +12,8 @@ class QObject;
 // receiver's thread, as calls queued behind the events already there: the window reacts when
 // there is something new instead of looking on a clock. Newer wins: once another job is started
 // or the job is dropped, the reports of the one before that are still on their way are not
-// delivered. A report may come after this object, or its receiver, has gone (a copy's job lives
-// on in the clipboard): it is then dropped as well.
+// delivered. A report may come after this object has gone (a copy's job lives on in the
+// clipboard): it is then dropped as well. Lives on the receiver's thread, and goes before it.
 class JobReports
 {
 public:
@@ -24,9 +23,9 @@ public:
     JobReports &operator=(const JobReports &) = delete;
 
     // A job is about to start: the reports of those before are not delivered from now on.
-    void startJob() { ++m_channel->job; }
+    void startJob();
     // The job is gone, or what it has to tell no longer matters.
-    void dropJob() { ++m_channel->job; }
+    void dropJob() { startJob(); }
 
     // A report for the job started last, to be called on its thread as often as it likes: each
     // call runs `handle` on the receiver's thread, unless by then another job was started or
@@ -35,13 +34,8 @@ public:
     // The same for any job, delivered for as long as this object lives, whichever job is current.
     pricelist::JobReport reportOfAnyJob(std::function<void()> handle) const;
 
-private:
-    struct Channel
-    {
-        std::mutex mutex;
-        QObject *receiver = nullptr; // nullptr once gone; guarded by `mutex`
-        std::uint64_t job = 0;       // the receiver's thread's only
-    };
+    struct Channel;
 
+private:
     std::shared_ptr<Channel> m_channel;
 };
