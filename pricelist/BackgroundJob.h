@@ -3,12 +3,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 #include <utility>
 
 namespace pricelist {
+
+// What work on another thread tells its owner, called on the work's thread: that it is done, or
+// that its progress has moved.
+using JobReport = std::function<void()>;
 
 // Lets a test hold back every background job's result once it is made, until released: it can
 // then watch the window go on answering while work is under way, however quickly the machine
@@ -44,10 +49,10 @@ private:
     static inline std::atomic<bool> s_held{false};
 };
 
-// A result made on a thread of its own, for the window's thread to look at between events and
-// take in one step: what the background sort, order, copy, comparison and export share. Held
-// as its owner's last member, it stops and joins its thread before the rest of the owner goes
-// that the work may use (a progress counter, the owner's other members).
+// A result made on a thread of its own, for the window's thread to take in one step once the job
+// reports that it is done: what the background sort, order, copy, comparison and export share.
+// Held as its owner's last member, it stops and joins its thread before the rest of the owner
+// goes that the work may use (a progress counter, the owner's other members).
 template<typename Result>
 class BackgroundJob
 {
@@ -67,10 +72,15 @@ public:
     BackgroundJob &operator=(const BackgroundJob &) = delete;
 
     // Runs `work(stop_token)`, which returns the Result, on a thread of its own. Once.
+    // `whenDone`, if given, is called on that thread as soon as done() is true and the result can
+    // be taken: its caller need not look again and again. A job asked to stop reports too, with
+    // whatever its work returned then, so a report may come from within the destructor, but
+    // never after it has returned.
     template<typename Work>
-    void start(Work &&work)
+    void start(Work &&work, JobReport whenDone = {})
     {
-        m_thread = std::jthread([this, work = std::forward<Work>(work)](std::stop_token stop) mutable {
+        m_thread = std::jthread([this, work = std::forward<Work>(work),
+                                 whenDone = std::move(whenDone)](std::stop_token stop) mutable {
             Result result = work(stop);
             ResultHold::waitWhileHeld(stop);
             {
@@ -79,6 +89,8 @@ public:
                 m_done.store(true, std::memory_order_release);
             }
             m_ended.notify_all();
+            if (whenDone)
+                whenDone();
         });
     }
 

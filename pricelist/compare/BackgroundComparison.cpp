@@ -16,8 +16,9 @@ namespace {
 class OlderListHost final : public WaitingLoaderHost
 {
 public:
-    OlderListHost(std::atomic<long long> *lineIndex, std::stop_token stop)
-        : m_lineIndex(lineIndex), m_stop(std::move(stop)), m_wakeOnStop(m_stop, [this] { wake(); })
+    OlderListHost(std::atomic<long long> *lineIndex, PacedReport *progress, std::stop_token stop)
+        : m_lineIndex(lineIndex), m_progress(progress), m_stop(std::move(stop)),
+          m_wakeOnStop(m_stop, [this] { wake(); })
     {
         stepEvery = std::chrono::milliseconds(5);
     }
@@ -33,6 +34,8 @@ public:
     {
         if (m_lineIndex)
             m_lineIndex->store(lineIndex, std::memory_order_relaxed);
+        if (m_progress)
+            m_progress->changed();
     }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     bool showsRowsAsRead() const override { return false; }
@@ -46,6 +49,7 @@ private:
     void columnNeeds(int, int) override { }
 
     std::atomic<long long> *m_lineIndex;
+    PacedReport *m_progress;
     std::stop_token m_stop;
     std::stop_callback<std::function<void()>> m_wakeOnStop;
 };
@@ -93,23 +97,30 @@ ComparedLists::ComparedLists(PriceTable olderTable, PriceComparison madeComparis
 }
 
 BackgroundComparison::BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
-                                           const TextAdvances &advances)
+                                           const TextAdvances &advances, JobReport whenDone,
+                                           JobReport whenProgressed)
+    : m_progress(std::move(whenProgressed))
 {
-    m_job.start([this, newer = std::move(newer), newerRowCount, older = std::move(older),
-                 advances](const std::stop_token &stop) {
-        return run(*newer, newerRowCount, older, &m_lineIndex, stop, advances);
-    });
+    m_job.start(
+        [this, newer = std::move(newer), newerRowCount, older = std::move(older), advances](const std::stop_token &stop) {
+            return run(*newer, newerRowCount, older, &m_lineIndex, stop, advances, &m_progress);
+        },
+        std::move(whenDone));
 }
 
 BackgroundComparison::Outcome BackgroundComparison::run(const PriceTable &newer, int newerRowCount,
                                                         const ChosenFile &older, std::atomic<long long> *lineIndex,
-                                                        std::stop_token stop, const TextAdvances &advances)
+                                                        std::stop_token stop, const TextAdvances &advances,
+                                                        PacedReport *progress)
 {
     Outcome outcome;
-    OlderListHost host(lineIndex, stop);
+    OlderListHost host(lineIndex, progress, stop);
     PriceRecord record;
     PriceListLoader loader(host, record);
     outcome.result = host.loadToEnd(loader, older).result;
+    // The last line read is shown while the lists are compared.
+    if (progress)
+        progress->flush();
     outcome.statusText = std::move(host.statusText);
     if (outcome.result != LoadResult::Loaded) {
         outcome.messages = std::move(host.messages);

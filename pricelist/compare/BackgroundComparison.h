@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pricelist/BackgroundJob.h"
+#include "pricelist/PacedReport.h"
 #include "pricelist/read/Loader.h"
 #include "pricelist/compare/PriceComparison.h"
 #include "pricelist/table/PriceTable.h"
@@ -65,15 +66,19 @@ public:
     // until this is done or gone: rows beyond may be those of an earlier comparison.
     // `advances` measure the added columns' texts. Going, it stops reading or comparing and
     // waits for the thread, which looks at the request every line and every few thousand rows,
-    // in every step: a few milliseconds at most.
+    // in every step: a few milliseconds at most. Called on the thread: `whenDone` once done()
+    // (see BackgroundJob), `whenProgressed` when lineIndex() has moved, at most every
+    // PacedReport::Interval.
     BackgroundComparison(std::shared_ptr<const PriceTable> newer, int newerRowCount, ChosenFile older,
-                         const TextAdvances &advances = {});
+                         const TextAdvances &advances = {}, JobReport whenDone = {}, JobReport whenProgressed = {});
 
     // Asks the thread to stop, without waiting for it: whoever destroys this object then waits
     // the few milliseconds until it has.
     void requestStop() { m_job.requestStop(); }
 
     bool done() const { return m_job.done(); }
+    // Waits until done(): a few milliseconds once asked to stop.
+    void wait() { m_job.wait(); }
     // The index of the line being read; -1 before the first.
     long long lineIndex() const { return m_lineIndex.load(std::memory_order_relaxed); }
     // The outcome, once done().
@@ -82,10 +87,11 @@ public:
     // The same on the calling thread.
     static Outcome run(const PriceTable &newer, int newerRowCount, const ChosenFile &older,
                        std::atomic<long long> *lineIndex = nullptr, std::stop_token stop = {},
-                       const TextAdvances &advances = {});
+                       const TextAdvances &advances = {}, PacedReport *progress = nullptr);
 
 private:
     std::atomic<long long> m_lineIndex{-1};
+    PacedReport m_progress; // the thread's
     BackgroundJob<Outcome> m_job; // last: it is stopped and joined before the rest goes
 };
 

@@ -22,8 +22,10 @@ public:
     // overlapping as they may; `order`: the grid row of each shown row, empty for file order
     // (shown row i is grid row i + 1); `comparison`, if any, adds its two columns. Going, it
     // stops the text where it is and waits for the thread, a few milliseconds at most.
+    // `whenDone` is called on the thread once done() (see BackgroundJob).
     BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
-                   std::vector<int> order, std::shared_ptr<const PriceComparison> comparison = nullptr);
+                   std::vector<int> order, std::shared_ptr<const PriceComparison> comparison = nullptr,
+                   JobReport whenDone = {});
     // A text made already.
     explicit BackgroundCopy(std::string madeText) : m_job(std::move(madeText)) { }
 

@@ -4,14 +4,17 @@ namespace pricelist {
 
 BackgroundExport::BackgroundExport(std::shared_ptr<const PriceTable> table,
                                    std::shared_ptr<const PriceComparison> comparison, std::vector<int> gridRows,
-                                   ExportTarget target)
+                                   ExportTarget target, JobReport whenDone, JobReport whenProgressed)
     : m_rowCount(gridRows.size())
 {
-    m_job.start([this, table = std::move(table), comparison = std::move(comparison), gridRows = std::move(gridRows),
-                 target = std::move(target)](const std::stop_token &stop) mutable {
-        const ExportedRows rows(std::move(table), std::move(comparison), std::move(gridRows));
-        return exportRows(rows, target, stop, m_progress);
-    });
+    m_progress.report = PacedReport(std::move(whenProgressed));
+    m_job.start(
+        [this, table = std::move(table), comparison = std::move(comparison), gridRows = std::move(gridRows),
+         target = std::move(target)](const std::stop_token &stop) mutable {
+            const ExportedRows rows(std::move(table), std::move(comparison), std::move(gridRows));
+            return exportRows(rows, target, stop, m_progress);
+        },
+        std::move(whenDone));
 }
 
 } // namespace pricelist

@@ -15,9 +15,12 @@ class BackgroundExport
 public:
     // The arguments are those of ExportedRows, whose rows are picked out on the thread too.
     // Going, it stops the export and waits for its thread: a few milliseconds while rows are
-    // written; a workbook being compressed finishes that first.
+    // written; a workbook being compressed finishes that first. Called on the export's thread:
+    // `whenDone` once done() (see BackgroundJob), `whenProgressed` when rowsWritten() or
+    // finishing() have moved, at most every PacedReport::Interval while rows are written.
     BackgroundExport(std::shared_ptr<const PriceTable> table, std::shared_ptr<const PriceComparison> comparison,
-                     std::vector<int> gridRows, ExportTarget target);
+                     std::vector<int> gridRows, ExportTarget target, JobReport whenDone = {},
+                     JobReport whenProgressed = {});
 
     // Leaves no file behind, however far the export has come.
     void stop() { m_job.requestStop(); }

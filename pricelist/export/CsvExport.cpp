@@ -97,6 +97,7 @@ int writeCsv(const ExportedRows &rows, int descriptor, std::stop_token stop, Exp
             if (stop.stop_requested())
                 return 0;
             progress.rowsWritten.store(i, std::memory_order_relaxed);
+            progress.report.changed();
         }
         writeRow(rows.gridRow(i));
         if (buffer.size() >= BufferBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pricelist/PacedReport.h"
 #include "pricelist/export/ExportedRows.h"
 
 #include <atomic>
@@ -48,6 +49,8 @@ struct ExportProgress
     std::atomic<std::size_t> rowsWritten{0};
     // The rows are written; the file is being put together (a workbook is compressed then).
     std::atomic<bool> finishing{false};
+    // Told on the export's thread when the figures above have moved; `finishing` at once.
+    PacedReport report;
 };
 
 // Writes `rows` to `target.path` under a temporary name and renames it when done. `stop` is

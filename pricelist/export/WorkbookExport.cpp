@@ -296,6 +296,7 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
             if (const int error = scratchError(sheet, false))
                 return giveUp(error);
             progress.rowsWritten.store(i, std::memory_order_relaxed);
+            progress.report.changed();
         }
         const int gridRow = rows.gridRow(i);
         const auto sheetRow = static_cast<lxw_row_t>(i + 1);
@@ -334,6 +335,7 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
         return giveUp(error);
     progress.rowsWritten.store(rows.rowCount(), std::memory_order_relaxed);
     progress.finishing.store(true, std::memory_order_release);
+    progress.report.now();
     errno = 0;
     const int error = errorOf(workbook_close(workbook));
     if (error != 0)

@@ -5,12 +5,14 @@
 namespace pricelist {
 
 BackgroundSort::BackgroundSort(const PriceTable &table, int column, SortDirection direction,
-                               std::shared_ptr<const ColumnSort> made, unsigned threads)
+                               std::shared_ptr<const ColumnSort> made, unsigned threads, JobReport whenDone)
     : m_column(column), m_direction(direction)
 {
-    m_job.start([this, &table, made = std::move(made), threads](const std::stop_token &stop) mutable {
-        return run(table, m_column, m_direction, std::move(made), threads, stop);
-    });
+    m_job.start(
+        [this, &table, made = std::move(made), threads](const std::stop_token &stop) mutable {
+            return run(table, m_column, m_direction, std::move(made), threads, stop);
+        },
+        std::move(whenDone));
 }
 
 BackgroundSort::Result BackgroundSort::run(const PriceTable &table, int column, SortDirection direction,
@@ -33,9 +35,10 @@ BackgroundSort::Result BackgroundSort::run(const PriceTable &table, int column, 
     return result;
 }
 
-BackgroundOrder::BackgroundOrder(Compose compose)
+BackgroundOrder::BackgroundOrder(Compose compose, JobReport whenDone)
 {
-    m_job.start([compose = std::move(compose)](const std::stop_token &stop) { return run(compose, stop); });
+    m_job.start([compose = std::move(compose)](const std::stop_token &stop) { return run(compose, stop); },
+                std::move(whenDone));
 }
 
 std::optional<RowOrder> BackgroundOrder::run(const Compose &compose, const std::stop_token &stop)

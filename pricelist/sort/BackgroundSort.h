@@ -28,9 +28,9 @@ public:
     };
 
     // Going, it stops the sort and waits for its thread, which looks at the request every few
-    // milliseconds.
+    // milliseconds. `whenDone` is called on the sort's thread once done() (see BackgroundJob).
     BackgroundSort(const PriceTable &table, int column, SortDirection direction,
-                   std::shared_ptr<const ColumnSort> made, unsigned threads);
+                   std::shared_ptr<const ColumnSort> made, unsigned threads, JobReport whenDone = {});
 
     int column() const { return m_column; }
     bool done() const { return m_job.done(); }
@@ -58,8 +58,9 @@ class BackgroundOrder
 public:
     using Compose = std::function<std::optional<std::vector<int>>(const std::stop_token &)>;
 
-    // Going, it stops and waits for the thread: a pass over the rows at most.
-    explicit BackgroundOrder(Compose compose);
+    // Going, it stops and waits for the thread: a pass over the rows at most. `whenDone` is
+    // called on the thread once done() (see BackgroundJob).
+    explicit BackgroundOrder(Compose compose, JobReport whenDone = {});
 
     bool done() const { return m_job.done(); }
     // The order, once done(); nullopt if it was stopped.

@@ -46,9 +46,6 @@ ComparisonController::ComparisonController(PriceGridView *grid, ComparisonBar *b
     m_cancelKey->setEnabled(false);
     connect(m_cancelKey, &QShortcut::activated, this, &ComparisonController::cancelReading);
 
-    m_readingWatch.setInterval(10);
-    connect(&m_readingWatch, &QTimer::timeout, this, &ComparisonController::lookAtReading);
-
     connect(m_model, &PriceGridModel::loadStarted, this, &ComparisonController::loadStarted);
     // A reading stopped a moment ago may still read the rows that are about to change.
     connect(m_model, &PriceGridModel::rowsAboutToChange, this, &ComparisonController::waitForRetiredReadings);
@@ -93,33 +90,43 @@ void ComparisonController::start(const QString &absolutePath)
     m_olderPath = absolutePath;
     const pricelist::PriceComparison *shown = m_model->comparison();
     const int newerRows = shown ? shown->newerRowCount() : m_model->table().rowCount();
-    m_reading = std::make_unique<pricelist::BackgroundComparison>(m_model->sharedTable(), newerRows,
-                                                                  chosenFile(absolutePath),
-                                                                  TextWidths(m_grid->font()).scaledAdvances());
+    m_readingReports.startJob();
+    // Its end reported, and once stopped only that.
+    pricelist::JobReport done = m_readingReports.report([this] { readingDone(); });
+    pricelist::JobReport ended = m_readingReports.reportOfAnyJob([this] { letGoOfEndedReadings(); });
+    m_reading = std::make_unique<pricelist::BackgroundComparison>(
+        m_model->sharedTable(), newerRows, chosenFile(absolutePath), TextWidths(m_grid->font()).scaledAdvances(),
+        [done, ended] {
+            ended();
+            done();
+        },
+        m_readingReports.report([this] { showReadingProgress(); }));
     m_bar->setComparisonShown(false);
     m_bar->showText(QString());
     m_bar->show();
     m_cancelKey->setEnabled(true);
-    m_readingWatch.start();
     emit readingChanged();
 }
 
-void ComparisonController::lookAtReading()
+void ComparisonController::showReadingProgress()
 {
-    if (!m_reading)
+    // One done has its outcome shown next.
+    if (!m_reading || m_reading->done())
         return;
-    if (!m_reading->done()) {
-        const long long line = m_reading->lineIndex();
-        if (line >= 0) {
-            std::string text;
-            pricelist::messages::progressText(line, text);
-            m_bar->showText(utf8Text(text));
-        }
-        return;
+    const long long line = m_reading->lineIndex();
+    if (line >= 0) {
+        std::string text;
+        pricelist::messages::progressText(line, text);
+        m_bar->showText(utf8Text(text));
     }
+}
+
+void ComparisonController::readingDone()
+{
+    if (!m_reading || !m_reading->done())
+        return;
     pricelist::BackgroundComparison::Outcome outcome = m_reading->take();
     retireReading(); // its thread is ending
-    m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     take(std::move(outcome));
     emit readingChanged();
@@ -155,7 +162,6 @@ void ComparisonController::cancelReading()
     if (!m_reading)
         return;
     retireReading();
-    m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     if (comparing()) {
         showSummary();
@@ -201,62 +207,38 @@ void ComparisonController::comparisonEnded(std::shared_ptr<const pricelist::Comp
 
 void ComparisonController::release(std::shared_ptr<const pricelist::ComparedLists> lists)
 {
-    if (!lists)
-        return;
-    {
-        const std::lock_guard lock(m_releaseMutex);
-        m_toRelease.push_back(std::move(lists));
-    }
-    m_releaseWake.notify_one();
-    if (!m_releasing.joinable())
-        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+    m_release.release(std::move(lists));
 }
 
 void ComparisonController::retireReading()
 {
     if (!m_reading)
         return;
+    m_readingReports.dropJob();
     m_reading->requestStop();
-    // One that is done reads nothing any more: nothing waits for it.
-    const bool mayRead = !m_reading->done();
-    {
-        const std::lock_guard lock(m_releaseMutex);
-        m_readingsToEnd.push_back(RetiredReading{std::move(m_reading), mayRead});
-        if (mayRead)
-            ++m_retiredReadings;
+    // One that is done reads nothing any more, and its thread is ending.
+    if (m_reading->done())
+        m_release.release(std::move(m_reading));
+    else
+        m_stoppingReadings.push_back(std::move(m_reading));
+}
+
+void ComparisonController::letGoOfEndedReadings()
+{
+    for (std::unique_ptr<pricelist::BackgroundComparison> &reading : m_stoppingReadings) {
+        if (reading->done())
+            m_release.release(std::move(reading)); // whose thread is ending
     }
-    m_releaseWake.notify_one();
-    if (!m_releasing.joinable())
-        m_releasing = std::jthread([this](std::stop_token stop) { releaseAsHandedOver(stop); });
+    std::erase(m_stoppingReadings, nullptr);
 }
 
 void ComparisonController::waitForRetiredReadings()
 {
-    std::unique_lock lock(m_releaseMutex);
-    m_readingsEnded.wait(lock, [this] { return m_retiredReadings == 0; });
-}
-
-void ComparisonController::releaseAsHandedOver(const std::stop_token &stop)
-{
-    std::unique_lock lock(m_releaseMutex);
-    // Asked to stop (the window goes), it still ends and frees what it was given, then ends.
-    while (m_releaseWake.wait(lock, stop, [this] { return !m_toRelease.empty() || !m_readingsToEnd.empty(); })) {
-        std::vector<RetiredReading> readings;
-        readings.swap(m_readingsToEnd);
-        std::vector<std::shared_ptr<const pricelist::ComparedLists>> lists;
-        lists.swap(m_toRelease);
-        const auto ended = static_cast<int>(
-            std::count_if(readings.begin(), readings.end(), [](const RetiredReading &retired) { return retired.mayRead; }));
-        lock.unlock();
-        readings.clear(); // waits for their threads
-        lock.lock();
-        m_retiredReadings -= ended;
-        if (ended > 0)
-            m_readingsEnded.notify_all();
-        lock.unlock();
-        lists.clear();
-        lock.lock();
+    for (std::unique_ptr<pricelist::BackgroundComparison> &reading : m_stoppingReadings) {
+        reading->wait();
+        m_release.release(std::move(reading));
     }
+    m_stoppingReadings.clear();
 }
 
 void ComparisonController::loadStarted()
@@ -264,7 +246,6 @@ void ComparisonController::loadStarted()
     // The load is about to clear the table that the comparison reads; one still reading it
     // keeps it, and the load takes a new one.
     retireReading();
-    m_readingWatch.stop();
     m_cancelKey->setEnabled(false);
     m_bar->setOnlyChanges(false);
     m_bar->hide();
@@ -274,7 +255,6 @@ void ComparisonController::loadStarted()
 void ComparisonController::stopWork()
 {
     retireReading();
-    m_readingWatch.stop();
 }
 
 void ComparisonController::onlyChangesToggled(bool on)

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "common/JobReports.h"
+
+#include "pricelist/BackgroundRelease.h"
 #include "pricelist/compare/BackgroundComparison.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class ComparisonBar;
@@ -57,7 +56,9 @@ signals:
 
 private:
     void start(const QString &absolutePath);
-    void lookAtReading();
+    // What the reading at work reports: the line it has come to, and its end.
+    void showReadingProgress();
+    void readingDone();
     void cancelReading();
     void take(pricelist::BackgroundComparison::Outcome outcome);
     // Shows the compared grid of `lists` in place of the list alone or an earlier comparison;
@@ -74,16 +75,17 @@ private:
     void showSummary();
     void fitAddedColumns();
     // Gives what a comparison no longer shown holds back on another thread: unmapping the
-    // older list's hundreds of megabytes held the window for tens of milliseconds. The window
-    // hands it over and never waits; the thread frees one comparison after another.
+    // older list's hundreds of megabytes held the window for tens of milliseconds.
     void release(std::shared_ptr<const pricelist::ComparedLists> lists);
-    // Stops the reading and comparing at work and hands it to the same thread, which waits for
-    // it to end: under load a thread may take a while to be given a core and see the request.
+    // Stops the reading and comparing at work. The window never waits for it: under load a
+    // thread may take a while to be given a core and see the request. Once it reports its end
+    // it goes to the same thread, which waits for it.
     void retireReading();
-    // Until a reading handed over has ended it may still read the grid's table, which must
-    // not change meanwhile: milliseconds after its stop request, long past when this is called.
+    // Stopped readings that have reported their end are let go.
+    void letGoOfEndedReadings();
+    // Until a stopped reading has ended it may still read the grid's table, which must not
+    // change meanwhile: milliseconds after its stop request, long past when this is called.
     void waitForRetiredReadings();
-    void releaseAsHandedOver(const std::stop_token &stop);
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
@@ -93,21 +95,12 @@ private:
     QShortcut *m_cancelKey;
 
     std::unique_ptr<pricelist::BackgroundComparison> m_reading;
-    QTimer m_readingWatch;
+    JobReports m_readingReports{this};
     QString m_olderPath; // the older list's file, absolute
     QString m_shownPath; // ... of the comparison shown
     QString m_lastMessage;
 
-    std::mutex m_releaseMutex;
-    std::condition_variable_any m_releaseWake;   // something was handed over
-    std::condition_variable_any m_readingsEnded; // the readings handed over have ended
-    std::vector<std::shared_ptr<const pricelist::ComparedLists>> m_toRelease;
-    struct RetiredReading
-    {
-        std::unique_ptr<pricelist::BackgroundComparison> reading;
-        bool mayRead; // stopped before it was done: it may still read the grid's table
-    };
-    std::vector<RetiredReading> m_readingsToEnd;
-    int m_retiredReadings = 0; // handed over, not done when stopped, and not yet ended
-    std::jthread m_releasing; // after what it uses: it finishes and is joined before they go
+    // Stopped before they were done: they may still read the grid's table until they end.
+    std::vector<std::unique_ptr<pricelist::BackgroundComparison>> m_stoppingReadings;
+    pricelist::BackgroundRelease m_release;
 };

@@ -47,8 +47,6 @@ private:
 SelectionCommands::SelectionCommands(PriceGridView *grid, QObject *parent)
     : QObject(parent), m_grid(grid), m_model(grid->priceModel())
 {
-    m_copyWatch.setInterval(5);
-    connect(&m_copyWatch, &QTimer::timeout, this, &SelectionCommands::lookAtCopy);
     connect(m_model, &PriceGridModel::rowsAboutToChange, this, &SelectionCommands::finishCopy);
 }
 
@@ -81,10 +79,11 @@ void SelectionCommands::copySelection()
         std::shared_ptr<const pricelist::PriceComparison> comparison;
         if (lists)
             comparison = std::shared_ptr<const pricelist::PriceComparison>(lists, &lists->comparison);
+        m_copyReports.startJob();
         copy = std::make_shared<pricelist::BackgroundCopy>(m_model->sharedTable(), std::move(shownRanges),
-                                                           m_model->rowOrder().rows(), std::move(comparison));
+                                                           m_model->rowOrder().rows(), std::move(comparison),
+                                                           m_copyReports.report([this] { copyDone(); }));
         m_copying = copy;
-        m_copyWatch.start();
         m_busyPointer.show(true);
         emit workingChanged();
     }
@@ -93,17 +92,18 @@ void SelectionCommands::copySelection()
 
 void SelectionCommands::finishCopy()
 {
-    if (m_copying)
-        m_copying->text();
-    lookAtCopy();
+    if (!m_copying)
+        return;
+    m_copying->text();
+    copyDone();
 }
 
-void SelectionCommands::lookAtCopy()
+void SelectionCommands::copyDone()
 {
-    if (m_copying && !m_copying->done())
+    if (!m_copying || !m_copying->done())
         return;
     m_copying.reset(); // the clipboard keeps the text
-    m_copyWatch.stop();
+    m_copyReports.dropJob();
     m_busyPointer.show(false);
     emit workingChanged();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/BusyPointer.h"
+#include "common/JobReports.h"
 
 #include "pricelist/copy/BackgroundCopy.h"
 #include "pricelist/WindowSteps.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
@@ -40,11 +40,13 @@ signals:
 private:
     // Waits until the copy at work has its text: the rows it reads are about to change.
     void finishCopy();
-    void lookAtCopy();
+    // The copy at work has its text.
+    void copyDone();
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     std::shared_ptr<pricelist::BackgroundCopy> m_copying; // until its text is made
-    QTimer m_copyWatch;
+    // The clipboard may keep a copy's job beyond this object: its report is then dropped.
+    JobReports m_copyReports{this};
     BusyPointer m_busyPointer;
 };

@@ -24,15 +24,12 @@ namespace {
 // A short export is done before a window showing its progress would be seen: the window waits
 // for it this long, no longer than a person notices, and shows no progress at all.
 constexpr auto ShortExport = std::chrono::milliseconds(15);
-constexpr int WatchIntervalMs = 50;
 
 } // namespace
 
 ExportController::ExportController(PriceGridView *grid, QWidget *window)
     : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_window(window)
 {
-    m_watch.setInterval(WatchIntervalMs);
-    connect(&m_watch, &QTimer::timeout, this, &ExportController::lookAtExport);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ExportController::updateAvailability);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ExportController::updateAvailability);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ExportController::updateAvailability);
@@ -129,8 +126,17 @@ void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget 
     std::shared_ptr<const pricelist::PriceComparison> comparison;
     if (lists)
         comparison = std::shared_ptr<const pricelist::PriceComparison>(lists, &lists->comparison);
-    m_export = std::make_unique<pricelist::BackgroundExport>(m_model->sharedTable(), std::move(comparison),
-                                                             std::move(gridRows), std::move(target));
+    m_reports.startJob();
+    // Its progress and its end, reported by its thread; once cancelled, only that it has ended.
+    pricelist::JobReport looked = m_reports.report([this] { lookAtExport(); });
+    pricelist::JobReport ended = m_reports.reportOfAnyJob([this] { forgetEndedCancelled(); });
+    m_export = std::make_unique<pricelist::BackgroundExport>(
+        m_model->sharedTable(), std::move(comparison), std::move(gridRows), std::move(target),
+        [looked, ended] {
+            ended();
+            looked();
+        },
+        looked);
     if (m_export->waitFor(ShortExport)) {
         finish();
         return;
@@ -150,20 +156,20 @@ void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget 
     m_progress->setMinimumDuration(0);
     m_progress->setRange(0, int(std::min<std::size_t>(m_export->rowCount(), std::size_t(INT_MAX))));
     connect(m_progress, &QProgressDialog::canceled, this, &ExportController::cancel);
-    m_watch.start();
     lookAtExport(); // which finishes an export that has ended meanwhile
     if (m_progress)
         m_progress->show();
 }
 
-void ExportController::lookAtExport()
+void ExportController::forgetEndedCancelled()
 {
     std::erase_if(m_cancelled, [](const auto &cancelled) { return cancelled->done(); });
-    if (!m_export) {
-        if (m_cancelled.empty())
-            m_watch.stop();
+}
+
+void ExportController::lookAtExport()
+{
+    if (!m_export)
         return;
-    }
     if (m_export->done()) {
         finish();
         return;
@@ -192,10 +198,9 @@ void ExportController::cancel()
     while (!m_export->finishing() && !m_export->waitFor(std::chrono::milliseconds(1))) {
     }
     if (!m_export->done())
-        m_cancelled.push_back(std::move(m_export));
+        m_cancelled.push_back(std::move(m_export)); // let go of once it reports its end
     m_export.reset();
-    if (!m_cancelled.empty())
-        m_watch.start();
+    m_reports.dropJob();
     if (m_progress) {
         m_progress->hide();
         m_progress->deleteLater();
@@ -244,8 +249,7 @@ void ExportController::finish()
 {
     const pricelist::ExportOutcome outcome = m_export->outcome();
     m_export.reset();
-    if (m_cancelled.empty())
-        m_watch.stop();
+    m_reports.dropJob();
     if (m_progress) {
         m_progress->disconnect(this);
         // Gone before a message about the outcome shows, not behind it.

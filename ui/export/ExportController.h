@@ -1,13 +1,13 @@
 #pragma once
 
 #include "common/BusyPointer.h"
+#include "common/JobReports.h"
 
 #include "pricelist/export/BackgroundExport.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -59,7 +59,10 @@ signals:
 private:
     std::vector<int> exportedGridRows(bool selectionOnly) const;
     void start(std::vector<int> gridRows, pricelist::ExportTarget target);
+    // The export at work has ended or moved on: it is finished, or its progress shown.
     void lookAtExport();
+    // Cancelled exports that have ended are let go.
+    void forgetEndedCancelled();
     void cancel();
     void finish();
     void updateAvailability();
@@ -76,7 +79,7 @@ private:
     std::vector<std::unique_ptr<pricelist::BackgroundExport>> m_cancelled;
     QPointer<QProgressDialog> m_progress;
     QPointer<QWidget> m_focusBeforeHold;
-    QTimer m_watch;
+    JobReports m_reports{this};
     BusyPointer m_busyPointer;
     QString m_lastMessage;
     std::size_t m_workbookRowLimit = pricelist::WorkbookRowLimit;

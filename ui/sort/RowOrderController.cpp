@@ -17,10 +17,6 @@ using pricelist::SortDirection;
 RowOrderController::RowOrderController(PriceGridView *grid, QObject *parent)
     : QObject(parent), m_grid(grid), m_model(grid->priceModel())
 {
-    m_sortWatch.setInterval(5);
-    connect(&m_sortWatch, &QTimer::timeout, this, &RowOrderController::lookAtSort);
-    m_composeWatch.setInterval(5);
-    connect(&m_composeWatch, &QTimer::timeout, this, &RowOrderController::lookAtComposing);
     connect(this, &RowOrderController::workingChanged, this, [this] { m_busyPointer.show(working()); });
 
     QHeaderView *captions = m_grid->horizontalHeader();
@@ -122,8 +118,9 @@ void RowOrderController::applyOrder(std::optional<pricelist::RowOrder> ready, in
         return;
     }
     m_composedArticle = article;
-    m_composing = std::make_unique<pricelist::BackgroundOrder>(std::move(compose));
-    m_composeWatch.start();
+    m_composeReports.startJob();
+    m_composing = std::make_unique<pricelist::BackgroundOrder>(std::move(compose),
+                                                               m_composeReports.report([this] { takeComposed(); }));
     emit workingChanged();
 }
 
@@ -151,13 +148,13 @@ void RowOrderController::keepArticle(int article)
     emit orderChanged();
 }
 
-void RowOrderController::lookAtComposing()
+void RowOrderController::takeComposed()
 {
     if (!m_composing || !m_composing->done())
         return;
     std::optional<pricelist::RowOrder> order = m_composing->take();
     m_composing.reset();
-    m_composeWatch.stop();
+    m_composeReports.dropJob();
     emit workingChanged();
     if (order)
         showComposed(std::move(*order), m_composedArticle);
@@ -167,8 +164,8 @@ void RowOrderController::stopComposing()
 {
     if (!m_composing)
         return;
-    m_composing.reset(); // stops it within a pass over the rows and waits for its thread
-    m_composeWatch.stop();
+    m_composeReports.dropJob(); // it reports as it stops
+    m_composing.reset();        // stops it within a pass over the rows and waits for its thread
     emit workingChanged();
 }
 
@@ -214,9 +211,10 @@ void RowOrderController::sortAsClicked()
         takeSort(pricelist::BackgroundSort::run(table, m_sortColumn, m_sortDirection, made, 1));
         return;
     }
+    m_sortReports.startJob();
     m_sorting = std::make_unique<pricelist::BackgroundSort>(table, m_sortColumn, m_sortDirection, made,
-                                                            std::max(1u, std::thread::hardware_concurrency()));
-    m_sortWatch.start();
+                                                            std::max(1u, std::thread::hardware_concurrency()),
+                                                            m_sortReports.report([this] { sortDone(); }));
     emit workingChanged();
 }
 
@@ -237,25 +235,24 @@ void RowOrderController::takeSort(pricelist::BackgroundSort::Result result)
     applyOrder(std::move(result.order));
 }
 
-void RowOrderController::lookAtSort()
+void RowOrderController::sortDone()
 {
-    if (m_sorting && m_sorting->done()) {
-        pricelist::BackgroundSort::Result result = m_sorting->take();
-        m_sorting.reset();
-        takeSort(std::move(result)); // may start the other direction's sort
-    }
-    if (!m_sorting) {
-        m_sortWatch.stop();
+    if (!m_sorting || !m_sorting->done())
+        return;
+    pricelist::BackgroundSort::Result result = m_sorting->take();
+    m_sorting.reset();
+    m_sortReports.dropJob();
+    takeSort(std::move(result)); // may start the other direction's sort
+    if (!m_sorting)
         emit workingChanged();
-    }
 }
 
 void RowOrderController::stopSorting()
 {
     if (!m_sorting)
         return;
-    m_sorting.reset(); // stops it and waits the few milliseconds until its thread has ended
-    m_sortWatch.stop();
+    m_sortReports.dropJob(); // it reports as it stops
+    m_sorting.reset();       // stops it and waits the few milliseconds until its thread has ended
     emit workingChanged();
 }
 

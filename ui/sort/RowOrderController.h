@@ -1,13 +1,13 @@
 #pragma once
 
 #include "common/BusyPointer.h"
+#include "common/JobReports.h"
 
 #include "pricelist/sort/BackgroundSort.h"
 #include "pricelist/sort/RowOrder.h"
 #include "pricelist/WindowSteps.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -64,13 +64,15 @@ private:
     void showComposed(pricelist::RowOrder order, int article);
     // Makes `article` current where it is shown (-1: the current one), or the next shown one.
     void keepArticle(int article);
-    void lookAtComposing();
+    // The composing at work is done.
+    void takeComposed();
     void stopComposing();
     // Brings the rows to the clicked sort: at once, or by starting or keeping a sort at work.
     void sortAsClicked();
     void takeSort(pricelist::BackgroundSort::Result result);
     void stopSorting();
-    void lookAtSort();
+    // The sort at work is done.
+    void sortDone();
     void showSortIndicator();
     // What the model announces.
     void loadStarted();
@@ -95,10 +97,10 @@ private:
     // direction; a comparison's two columns come sorted with it.
     std::array<std::shared_ptr<const pricelist::ColumnSort>, pricelist::ColumnCount> m_sorts;
     std::unique_ptr<pricelist::BackgroundSort> m_sorting;
-    QTimer m_sortWatch;
+    JobReports m_sortReports{this};
     std::unique_ptr<pricelist::BackgroundOrder> m_composing;
     int m_composedArticle = -1; // the article to keep current once the composed rows are shown
-    QTimer m_composeWatch;
+    JobReports m_composeReports{this};
     BusyPointer m_busyPointer;
 
     int m_articleToKeep = -1; // current while the rows change

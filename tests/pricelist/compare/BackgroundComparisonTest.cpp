@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <filesystem>
 #include <string>
@@ -70,6 +71,27 @@ TEST(BackgroundComparison, ReadsTheOlderListAsALoadAndCompares)
     EXPECT_EQ(outcome.lists->older.cell(0, compared.removedRows().at(0)), "Weg");
     EXPECT_EQ(outcome.lists->changedRows, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(comparison.lineIndex(), 2);
+}
+
+// The window is told of the line read, and of the end after everything else.
+TEST(BackgroundComparison, ReportsTheLineReadThenItsEndOnce)
+{
+    testfiles::ScratchDir dir;
+    const std::string older = dir.file("alt.txt", Captions + "Schraube,1,,,,,,,1\\,00,,\r\nWeg,3,,,,,,,,,\r\n");
+    auto newer = std::make_shared<PriceTable>(newerList());
+    std::mutex mutex;
+    std::string reports; // 'p' progress, 'd' done, in the order they came
+    const auto record = [&](char report) {
+        const std::lock_guard lock(mutex);
+        reports.push_back(report);
+    };
+    {
+        BackgroundComparison comparison(newer, newer->rowCount(), chosen(older), {}, [&] { record('d'); },
+                                        [&] { record('p'); });
+        EXPECT_TRUE(runToTheEnd(comparison).lists);
+    }
+    EXPECT_GE(reports.size(), 2u) << reports;
+    EXPECT_EQ(reports.find('d'), reports.size() - 1) << reports;
 }
 
 // Rows behind the newer list's own, an earlier comparison's gone articles, are left out.

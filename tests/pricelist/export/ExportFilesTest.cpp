@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <ostream>
 
@@ -212,6 +213,26 @@ TEST_F(ExportFiles, BackgroundExportEndsAndTellsTheOutcome)
     EXPECT_EQ(exporting.outcome().result, ExportResult::Written);
     EXPECT_EQ(exporting.rowsWritten(), 2u);
     EXPECT_EQ(read("a.xlsx").substr(0, 2), "PK"); // a zip file
+}
+
+TEST_F(ExportFiles, BackgroundExportReportsItsProgressThenItsEndOnce)
+{
+    // Reports in the order they came: 'p' progress, 'd' done.
+    std::mutex mutex;
+    std::string reports;
+    const auto record = [&](char report) {
+        const std::lock_guard lock(mutex);
+        reports.push_back(report);
+    };
+    {
+        BackgroundExport exporting(
+            m_table, nullptr, {1, 2}, {ExportFormat::Workbook, m_folder + "/a.xlsx", "a"}, [&] { record('d'); },
+            [&] { record('p'); });
+        ASSERT_TRUE(exporting.waitFor(std::chrono::seconds(30)));
+    }
+    // At least the step to finishing the file, which is reported at once.
+    EXPECT_GE(reports.size(), 2u) << reports;
+    EXPECT_EQ(reports.find('d'), reports.size() - 1) << reports;
 }
 
 TEST_F(ExportFiles, BackgroundExportDestroyedMidWayLeavesNothing)
