@@ -103,8 +103,6 @@ TForm1::TForm1(QWidget *parent)
     }
     connect(Print, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->print(); }); });
     connect(PrintPreview, &QAction::triggered, this, [this] { runGuarded(this, [this] { m_printing->preview(); }); });
-    connect(m_model, &PriceGridModel::loadStarted, m_printing,
-            [this] { m_printing->setFileName(QFileInfo(m_loads->lastChosenPath()).fileName()); });
 
     m_export = new ExportController(StringGrid1, this);
     ExportShown->setEnabled(m_export->isAvailable());
@@ -112,9 +110,6 @@ TForm1::TForm1(QWidget *parent)
     connect(ExportShown, &QAction::triggered, this, [this] {
         runGuarded(this, [this] { m_export->exportShownRows(m_comparison->olderListPath()); });
     });
-    connect(m_model, &PriceGridModel::loadStarted, m_export, [this] { m_export->setListPath(m_loads->lastChosenPath()); });
-    connect(m_comparison, &ComparisonController::readingChanged, m_export,
-            [this] { m_export->setComparisonReading(m_comparison->reading()); });
 }
 
 TForm1::~TForm1()
@@ -143,20 +138,18 @@ void TForm1::setUpCommands()
         runGuarded(this, [this] { m_comparison->compareWithOlderList(); });
     });
 
-    connect(m_model, &PriceGridModel::loadStarted, this, &TForm1::updateCompareCommand);
-    connect(m_model, &PriceGridModel::loadFinished, this, &TForm1::updateCompareCommand);
-    connect(m_comparison, &ComparisonController::readingChanged, this, &TForm1::updateCompareCommand);
+    connect(m_model, &PriceGridModel::commandsChanged, this, &TForm1::updateCompareCommand);
     updateCompareCommand();
 }
 
 void TForm1::updateCompareCommand()
 {
-    CompareWithOlder->setEnabled(m_model->listComplete() && !m_comparison->reading());
+    CompareWithOlder->setEnabled(m_model->mayCompare());
 }
 
 bool TForm1::working() const
 {
-    return m_order->working() || m_selection->working() || m_comparison->reading();
+    return m_order->working() || m_selection->working() || m_model->olderListReading();
 }
 
 void TForm1::stopWork()

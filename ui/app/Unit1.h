@@ -82,7 +82,6 @@ protected:
 private:
     void setUpOpenDialog();
     void setUpCommands();
-    // The comparison needs a list read completely, and nothing being read meanwhile.
     void updateCompareCommand();
     void stopWork();
 

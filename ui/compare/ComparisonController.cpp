@@ -105,7 +105,7 @@ void ComparisonController::start(const QString &absolutePath)
     m_bar->showText(QString());
     m_bar->show();
     m_cancelKey->setEnabled(true);
-    emit readingChanged();
+    m_model->setOlderListReading(reading());
 }
 
 void ComparisonController::showReadingProgress()
@@ -129,7 +129,7 @@ void ComparisonController::readingDone()
     retireReading(); // its thread is ending
     m_cancelKey->setEnabled(false);
     take(std::move(outcome));
-    emit readingChanged();
+    m_model->setOlderListReading(reading());
 }
 
 void ComparisonController::take(pricelist::BackgroundComparison::Outcome outcome)
@@ -169,7 +169,7 @@ void ComparisonController::cancelReading()
     } else {
         m_bar->hide();
     }
-    emit readingChanged();
+    m_model->setOlderListReading(reading());
 }
 
 void ComparisonController::close()
@@ -249,7 +249,7 @@ void ComparisonController::loadStarted()
     m_cancelKey->setEnabled(false);
     m_bar->setOnlyChanges(false);
     m_bar->hide();
-    emit readingChanged();
+    m_model->setOlderListReading(reading());
 }
 
 void ComparisonController::stopWork()

@@ -50,10 +50,6 @@ public:
     // The window is closing: reading stops at once.
     void stopWork();
 
-signals:
-    // reading() has changed.
-    void readingChanged();
-
 private:
     void start(const QString &absolutePath);
     // What the reading at work reports: the line it has come to, and its end.

@@ -65,7 +65,7 @@ void SelectionCommands::copySelection()
         // During a load the table is written meanwhile: the rows read so far are copied here
         // and now, as a short list is.
         if (loading)
-            m_model->publish();
+            m_model->catchUp();
         const std::vector<int> rows = pricelist::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
         const pricelist::PriceComparison *comparison = m_model->comparison();
         std::string text = comparison ? pricelist::copiedText(m_model->table(), *comparison, rows)
@@ -111,6 +111,6 @@ void SelectionCommands::copyDone()
 void SelectionCommands::selectAll()
 {
     if (m_model->loading())
-        m_model->publish();
+        m_model->catchUp();
     m_grid->selectAll();
 }

@@ -30,25 +30,15 @@ constexpr auto ShortExport = std::chrono::milliseconds(15);
 ExportController::ExportController(PriceGridView *grid, QWidget *window)
     : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_window(window)
 {
-    connect(m_model, &QAbstractItemModel::modelReset, this, &ExportController::updateAvailability);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ExportController::updateAvailability);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ExportController::updateAvailability);
-    connect(m_model, &PriceGridModel::loadStarted, this, &ExportController::updateAvailability);
-    connect(m_model, &PriceGridModel::loadFinished, this, &ExportController::updateAvailability);
+    connect(m_model, &PriceGridModel::commandsChanged, this, &ExportController::updateAvailability);
     updateAvailability();
 }
 
 ExportController::~ExportController() = default;
 
-void ExportController::setComparisonReading(bool reading)
-{
-    m_comparisonReading = reading;
-    updateAvailability();
-}
-
 void ExportController::updateAvailability()
 {
-    const bool available = m_model->holdsArticles() && !m_model->loading() && !m_comparisonReading && !m_busy;
+    const bool available = m_model->mayExport() && !m_busy;
     if (available == m_available)
         return;
     m_available = available;
@@ -80,7 +70,8 @@ void ExportController::exportShownRows(const QString &comparedListPath)
 
     const QItemSelectionModel *selection = m_grid->selectionModel();
     const bool offerSelection = selection && selection->selectedRows().size() > 1;
-    ExportFileDialog dialog(m_window, m_listPath, offerSelection, {m_listPath, comparedListPath});
+    const QString &listPath = m_model->listPath();
+    ExportFileDialog dialog(m_window, listPath, offerSelection, {listPath, comparedListPath});
     if (dialog.exec() != QDialog::Accepted) {
         m_busy = false;
         updateAvailability();
@@ -102,7 +93,7 @@ void ExportController::exportShownRowsTo(const QString &path, pricelist::ExportF
     pricelist::ExportTarget target;
     target.format = format;
     target.path = QFile::encodeName(path).toStdString();
-    target.sheetName = pricelist::workbookSheetName(QFileInfo(m_listPath).completeBaseName().toStdString());
+    target.sheetName = pricelist::workbookSheetName(QFileInfo(m_model->listPath()).completeBaseName().toStdString());
     target.workbookRowLimit = m_workbookRowLimit;
     if (target.format == pricelist::ExportFormat::Workbook && rows.size() + 1 > m_workbookRowLimit) {
         m_lastMessage = QStringLiteral("Es werden %1 Zeilen gezeigt, eine Excel-Arbeitsmappe fasst aber höchstens %2. "

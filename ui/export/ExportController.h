@@ -36,11 +36,6 @@ public:
     void exportShownRowsTo(const QString &path, pricelist::ExportFormat format, bool selectionOnly = false);
 
     bool isAvailable() const { return m_available; }
-    // The list shown, whose name and folder the dialog proposes.
-    void setListPath(const QString &path) { m_listPath = path; }
-    // An older list is read to be compared: the grid is about to change.
-    void setComparisonReading(bool reading);
-
     // An export is at work.
     bool working() const { return m_export != nullptr; }
     // The window is asked to close: true if it may. An export at work asks whether it is to
@@ -72,7 +67,6 @@ private:
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     QWidget *m_window;
-    QString m_listPath;
     QString m_chosenPath;
     std::unique_ptr<pricelist::BackgroundExport> m_export;
     // Cancelled exports still compressing their workbooks, which they then throw away.
@@ -83,7 +77,6 @@ private:
     BusyPointer m_busyPointer;
     QString m_lastMessage;
     std::size_t m_workbookRowLimit = pricelist::WorkbookRowLimit;
-    bool m_comparisonReading = false;
     bool m_busy = false; // the dialog is open or an export runs
     bool m_holdingWindow = false;
     bool m_available = false;

@@ -56,7 +56,7 @@ void FindController::showMarks()
 {
     // Asked of the bar itself, not of the window: a bar opened before the window is shown
     // marks what it finds once it is.
-    m_model->setMarks(m_bar->isHidden() ? pricelist::TextMatcher() : m_matcher);
+    m_model->setMarksShown(!m_bar->isHidden());
 }
 
 void FindController::openFindBar()
@@ -79,8 +79,7 @@ void FindController::closeFindBar()
     m_bar->hide();
     showMarks();
     m_wrapNotice.clear();
-    if (m_filterOn) {
-        m_filterOn = false;
+    if (m_bar->onlyMatches()) {
         m_bar->setOnlyMatches(false);
         updateFilter();
     }
@@ -94,7 +93,7 @@ void FindController::textChanged(const QString &text)
 {
     m_wrapNotice.clear();
     const bool refining = m_hasText && !m_unmatchable;
-    const std::string previousNeedle = m_matcher.needle();
+    const std::string previousNeedle = m_model->findText().needle();
 
     m_hasText = !text.isEmpty();
     // Input methods and pastes may bring a letter and its accent as two characters ("u" and a
@@ -107,11 +106,11 @@ void FindController::textChanged(const QString &text)
     m_firstMatchFrom = -1;
     bool fresh = false;
     if (!m_hasText || m_unmatchable) {
-        m_matcher = {};
+        m_model->setFindText({});
         forgetMatches();
     } else {
         if (m_model->loading())
-            m_model->publish();
+            m_model->catchUp();
         pricelist::TextMatcher matcher(*bytes);
         // A row that holds the longer text holds the shorter one too: typing on only
         // re-checks the rows that matched so far. Where most rows matched, or the count of
@@ -126,9 +125,9 @@ void FindController::textChanged(const QString &text)
                 inGrid = pricelist::rowsInEither(
                     inGrid, pricelist::matchingRowsAmong(comparison->addedColumns(), m_matches, matcher));
             m_matches = std::move(inGrid);
-            m_matcher = std::move(matcher);
+            m_model->setFindText(std::move(matcher));
         } else {
-            m_matcher = std::move(matcher);
+            m_model->setFindText(std::move(matcher));
             forgetMatches();
             fresh = true;
         }
@@ -145,13 +144,13 @@ void FindController::textChanged(const QString &text)
         const QModelIndex current = m_grid->currentIndex();
         const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
-        const int found = m_model->comparison() || m_filterOn
+        const int found = m_model->comparison() || m_bar->onlyMatches()
                               ? -1
-                              : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_matcher, from, true,
+                              : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_model->findText(), from, true,
                                                         wrapped, pricelist::NearRows);
         if (found >= 0)
             m_grid->makeRowCurrent(found);
-        else if (!m_filterOn)
+        else if (!m_bar->onlyMatches())
             m_firstMatchFrom = from;
         if (!updateMatches(Clock::now() + CountSlice)) {
             m_counting.start();
@@ -177,13 +176,12 @@ void FindController::textChanged(const QString &text)
     repaintCells();
 }
 
-void FindController::onlyMatchesToggled(bool on)
+void FindController::onlyMatchesToggled()
 {
     if (m_model->loading()) {
         m_bar->setOnlyMatches(false);
         return;
     }
-    m_filterOn = on;
     m_wrapNotice.clear();
     // A count still going on is finished between events; the rows follow when it is done.
     if (!updateMatches(Clock::now() + CountSlice))
@@ -214,7 +212,7 @@ void FindController::step(bool forward)
         return;
     }
     if (m_model->loading())
-        m_model->publish();
+        m_model->catchUp();
     m_firstMatchFrom = -1; // the step goes on from the current row instead
     m_wrapNotice.clear();
     // The step needs every match; a count still going on is finished between events first,
@@ -251,13 +249,13 @@ bool FindController::updateMatches(Clock::time_point deadline)
         return true;
     }
     if (m_count.checkedUpTo() <= 1 && deadline == Clock::time_point::max() && readRows == table.rowCount()) {
-        m_matches = pricelist::matchingRows(table, m_matcher);
+        m_matches = pricelist::matchingRows(table, m_model->findText());
         m_count.restart(readRows);
         addComparedColumnMatches();
         return true;
     }
     // The deadline is looked at after every piece of the count, inside a long row too.
-    const bool done = m_count.countOn(table, m_matcher, readRows, m_matches, [deadline] {
+    const bool done = m_count.countOn(table, m_model->findText(), readRows, m_matches, [deadline] {
         return deadline != Clock::time_point::max() && Clock::now() >= deadline;
     });
     if (done) {
@@ -275,7 +273,7 @@ void FindController::addComparedColumnMatches()
     if (!comparison || m_comparedColumnsCounted)
         return;
     m_comparedColumnsCounted = true;
-    m_matches = pricelist::rowsInEither(m_matches, pricelist::matchingRows(comparison->addedColumns(), m_matcher));
+    m_matches = pricelist::rowsInEither(m_matches, pricelist::matchingRows(comparison->addedColumns(), m_model->findText()));
 }
 
 void FindController::goToFirstMatch()
@@ -347,7 +345,7 @@ void FindController::comparisonChanged()
 
 bool FindController::filtering() const
 {
-    return m_filterOn && m_hasText;
+    return m_bar->onlyMatches() && m_hasText;
 }
 
 int FindController::nextMatch(int shownRow, bool forward, bool inclusive, bool &wrapped) const
@@ -396,7 +394,6 @@ void FindController::loadStarted()
 {
     // The model has turned the filter off.
     m_counting.stop();
-    m_filterOn = false;
     m_bar->setOnlyMatches(false);
     m_bar->setOnlyMatchesEnabled(false);
 

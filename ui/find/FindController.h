@@ -44,7 +44,8 @@ private:
     // The cells mark the text in the find bar while it is open; nothing otherwise.
     void showMarks();
     void textChanged(const QString &text);
-    void onlyMatchesToggled(bool on);
+    // "Nur Treffer zeigen" was switched; the bar keeps whether it is on.
+    void onlyMatchesToggled();
     void step(bool forward);
     // Brings the matching rows up to every row read so far, or as far as it gets by the
     // deadline; true once they are complete.
@@ -75,7 +76,6 @@ private:
 
     bool m_hasText = false;     // the field holds text
     bool m_unmatchable = false; // ... that Windows-1252 cannot hold, so nothing matches
-    pricelist::TextMatcher m_matcher;
     std::vector<int> m_matches; // grid rows, in file order
     pricelist::MatchCount m_count; // how far m_matches has got
     bool m_comparedColumnsCounted = false;
@@ -85,5 +85,4 @@ private:
     QString m_wrapNotice;       // shown until the next step
     QTimer m_counting;          // goes on with a count that would take longer than a keystroke should
     std::optional<bool> m_stepWhenCounted; // F3 (true) or Shift+F3 asked for during the count
-    bool m_filterOn = false;
 };

@@ -19,6 +19,10 @@ PriceGridModel::PriceGridModel(QObject *parent) : QAbstractTableModel(parent)
 {
     m_table->setRowCount(pricelist::StartRowCount);
     m_publishedGridRows = m_table->rowCount();
+    // Whether the grid holds articles may change with every change of its rows.
+    connect(this, &QAbstractItemModel::modelReset, this, &PriceGridModel::commandsChanged);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &PriceGridModel::commandsChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &PriceGridModel::commandsChanged);
 }
 
 void PriceGridModel::rowsWritten(int firstGridRow, int lastGridRow)
@@ -54,6 +58,7 @@ void PriceGridModel::beginLoad(const QString &path)
     m_loading = true;
     m_listComplete = false;
     m_listPath = path;
+    emit commandsChanged();
     m_matchFilter.reset();
     m_changesOnly = false;
     if (m_lists) {
@@ -67,6 +72,7 @@ void PriceGridModel::endLoad(bool complete)
 {
     m_loading = false;
     m_listComplete = complete;
+    emit commandsChanged();
     emit loadFinished();
 }
 
@@ -242,12 +248,30 @@ void PriceGridModel::setChangeFilter(bool on)
     emit filtersChanged();
 }
 
-void PriceGridModel::setMarks(pricelist::TextMatcher marks)
+void PriceGridModel::setFindText(pricelist::TextMatcher text)
 {
-    if (marks.needle() == m_marks.needle())
+    if (text.needle() == m_findText.needle())
         return;
-    m_marks = std::move(marks);
-    emit marksChanged();
+    m_findText = std::move(text);
+    if (m_marksShown)
+        emit marksChanged();
+}
+
+void PriceGridModel::setMarksShown(bool shown)
+{
+    if (shown == m_marksShown)
+        return;
+    m_marksShown = shown;
+    if (!m_findText.needle().empty())
+        emit marksChanged();
+}
+
+void PriceGridModel::setOlderListReading(bool reading)
+{
+    if (reading == m_olderListReading)
+        return;
+    m_olderListReading = reading;
+    emit commandsChanged();
 }
 
 std::string_view PriceGridModel::cell(int column, int gridRow) const

@@ -54,8 +54,12 @@ public:
     // Empties every cell and goes back to the caption row and one empty data row, at once,
     // also on the screen.
     void clearCells();
-    // Brings the view up to the table: new rows, changed cells and captions.
+    // Brings the view up to the table: new rows, changed cells and captions. The load's way
+    // only, at its pace; anyone else asks for catchUp().
     void publish();
+    // Rows of a running load that were read but are not shown yet are wanted on the screen
+    // now (by a step to a match, a copy, Ctrl+A): the load brings the screen up to date at once.
+    void catchUp() { emit catchUpRequested(); }
 
     // A list is being read: from loadStarted() to loadFinished().
     bool loading() const { return m_loading; }
@@ -70,6 +74,15 @@ public:
     void beginLoad(const QString &path);
     // It has ended; `complete` if the list was read to its end.
     void endLoad(bool complete);
+    // An older list is being read for a comparison.
+    bool olderListReading() const { return m_olderListReading; }
+    void setOlderListReading(bool reading);
+
+    // What the commands on the shown list may do now; commandsChanged() tells when an answer
+    // may have changed. A command busy with its own work says no to itself besides.
+    bool mayPrint() const { return holdsArticles() && !m_loading; }
+    bool mayExport() const { return mayPrint() && !m_olderListReading; }
+    bool mayCompare() const { return m_listComplete && !m_olderListReading; }
 
     // The grid row a row of the view shows, and back (-1 where it is not shown).
     int gridRow(int shownRow) const { return m_order.gridRow(shownRow); }
@@ -108,9 +121,13 @@ public:
     const std::vector<int> *changeFilter() const { return m_changesOnly && m_lists ? &m_lists->changedRows : nullptr; }
     bool filtering() const { return m_matchFilter || changeFilter(); }
 
-    // What the cells mark as found: empty while nothing is looked for.
-    void setMarks(pricelist::TextMatcher marks);
-    const pricelist::TextMatcher &marks() const { return m_marks; }
+    // What the find looks for (empty while nothing is), and whether the cells mark it: while
+    // the find bar is open.
+    void setFindText(pricelist::TextMatcher text);
+    const pricelist::TextMatcher &findText() const { return m_findText; }
+    void setMarksShown(bool shown);
+    // What the cells mark as found.
+    const pricelist::TextMatcher &marks() const { return m_marksShown ? m_findText : m_noMarks; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -146,6 +163,10 @@ signals:
     void filtersChanged();
     // The find's marks have changed: the cells show them.
     void marksChanged();
+    // mayPrint(), mayExport() or mayCompare() may answer otherwise now.
+    void commandsChanged();
+    // catchUp() was asked for.
+    void catchUpRequested();
 
 private:
     void changeOrder(pricelist::RowOrder order);
@@ -166,5 +187,8 @@ private:
     QString m_listPath;
     std::shared_ptr<const std::vector<int>> m_matchFilter;
     bool m_changesOnly = false;
-    pricelist::TextMatcher m_marks;
+    pricelist::TextMatcher m_findText;
+    const pricelist::TextMatcher m_noMarks;
+    bool m_marksShown = false;
+    bool m_olderListReading = false;
 };

@@ -44,6 +44,11 @@ LoadController::LoadController(QWidget *window, QFileDialog *dialog, PriceGridVi
         if (column >= 0 && column < pricelist::ColumnCount)
             m_columnWidths[static_cast<std::size_t>(column)] = newSize;
     });
+    // Rows read but not yet shown are wanted now (a step to a match, a copy).
+    connect(m_model, &PriceGridModel::catchUpRequested, this, [this] {
+        if (m_loader.running())
+            bringScreenUpToDate();
+    });
     m_nextTurn.setSingleShot(true);
     m_nextTurn.setInterval(0);
     connect(&m_nextTurn, &QTimer::timeout, this, &LoadController::wakeUp);

@@ -107,11 +107,7 @@ PrintController::PrintController(PriceGridView *grid, QWidget *window)
 {
     // Emptying the grid (a new load) takes the cells that pages are drawn from.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_cellsGone = true; });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &PrintController::updateAvailability);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &PrintController::updateAvailability);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &PrintController::updateAvailability);
-    connect(m_model, &PriceGridModel::loadStarted, this, &PrintController::updateAvailability);
-    connect(m_model, &PriceGridModel::loadFinished, this, &PrintController::updateAvailability);
+    connect(m_model, &PriceGridModel::commandsChanged, this, &PrintController::updateAvailability);
     updateAvailability();
 }
 
@@ -127,9 +123,14 @@ QPrinter &PrintController::printer()
     return *m_printer;
 }
 
+QString PrintController::listFileName() const
+{
+    return QFileInfo(m_model->listPath()).fileName();
+}
+
 void PrintController::updateAvailability()
 {
-    const bool available = m_model->holdsArticles() && !m_model->loading() && !m_busy;
+    const bool available = m_model->mayPrint() && !m_busy;
     if (available == m_available)
         return;
     m_available = available;
@@ -152,7 +153,7 @@ std::unique_ptr<PricePagePainter> PrintController::document(bool selectionOnly)
         rows = pricelist::PrintedRows(m_model->rowOrder(), shownRows, std::move(selected));
     }
     QPrinter &printer = this->printer();
-    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), m_grid->font(), &printer, m_fileName,
+    return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), m_grid->font(), &printer, listFileName(),
                                               QDate::currentDate(), printer.pageLayout(), m_model->comparedLists());
 }
 
@@ -178,7 +179,7 @@ void PrintController::print()
 bool PrintController::runPrintDialog(QWidget *parent)
 {
     QPrinter &printer = this->printer();
-    printer.setDocName(m_fileName);
+    printer.setDocName(listFileName());
     printer.setPrintRange(QPrinter::AllPages);
     printer.setPageRanges({});
     QPrintDialog dialog(&printer, parent);

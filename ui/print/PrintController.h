@@ -31,8 +31,6 @@ public:
 
     bool isAvailable() const { return m_available; }
     // The list's file name, shown in each page's header.
-    void setFileName(const QString &name) { m_fileName = name; }
-    const QString &fileName() const { return m_fileName; }
 
 
     // Kept from one print to the next, so the dialog offers what was chosen last. Created on
@@ -64,12 +62,13 @@ private:
     // Prints what the printer's settings ask for.
     void printPages(QWidget *parent);
     void updateAvailability();
+    // The shown list's file name, for the pages' heading and the print job.
+    QString listFileName() const;
 
     PriceGridView *m_grid;
     PriceGridModel *m_model;
     QWidget *m_window;
     std::unique_ptr<QPrinter> m_printer;
-    QString m_fileName;
     QPageLayout::Orientation m_chosenOrientation = QPageLayout::Portrait; // the user's, in the dialog
     QPageLayout::Orientation m_offeredOrientation = QPageLayout::Portrait;
     bool m_busy = false;      // a dialog or a print of ours runs
