@@ -58,13 +58,13 @@ void PriceGridModel::beginLoad(const QString &path)
     m_loading = true;
     m_listComplete = false;
     m_listPath = path;
-    emit commandsChanged();
     m_matchFilter.reset();
     m_changesOnly = false;
     if (m_lists) {
         std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
         emit comparisonEnded(std::move(ended));
     }
+    emit commandsChanged();
     emit loadStarted();
 }
 

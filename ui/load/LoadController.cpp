@@ -136,8 +136,9 @@ void LoadController::wake()
         m_nextTurn.start();
         return;
     }
+    // Queued by name: the call carries nothing that this thread made for the window's.
     if (!m_wakePosted.exchange(true))
-        QMetaObject::invokeMethod(this, &LoadController::wakeUp, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "wakeUp", Qt::QueuedConnection);
 }
 
 void LoadController::wakeUp()

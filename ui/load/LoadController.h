@@ -94,13 +94,15 @@ signals:
     // It has ended; `complete` if the list was read to its end.
     void loadFinished(bool complete);
 
+private slots:
+    // The loader's word arrived: shows what it read, now or once the screen is due.
+    void wakeUp();
+
 private:
     using Clock = std::chrono::steady_clock;
 
     void load(const QString &path, const pricelist::ChosenFile &chosen);
     pricelist::ChosenFile choose(const QString &path);
-    // The loader's word arrived: shows what it read, now or once the screen is due.
-    void wakeUp();
     void stepLoad();
     // Shows what the loader has written so far: new rows, changed cells, the status text.
     void bringScreenUpToDate();
