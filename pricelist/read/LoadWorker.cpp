@@ -94,6 +94,14 @@ void LoadWorker::wakeWhenRead(long long lines)
         wakeWindow();
 }
 
+void LoadWorker::waitUntilRead(long long lines, std::chrono::microseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    m_waitAt.store(lines);
+    m_progressed.wait_for(lock, timeout, [&] { return m_finished.load() || m_linesRead.load() >= lines; });
+    m_waitAt.store(Unlimited);
+}
+
 void LoadWorker::wakeWindow()
 {
     if (m_wakeAt.exchange(Unlimited) != Unlimited && m_wake)
@@ -120,6 +128,11 @@ void LoadWorker::lineDone(long long linesRead, int lastRow)
     m_linesRead.store(linesRead);
     if (linesRead >= m_wakeAt.load())
         wakeWindow();
+    // Sequentially consistent with waitUntilRead()'s m_waitAt: one sees the other's store.
+    if (linesRead >= m_waitAt.load()) {
+        { const std::lock_guard lock(m_mutex); }
+        m_progressed.notify_all();
+    }
 }
 
 void LoadWorker::publishWidths(const ColumnWidths &widest)
@@ -182,7 +195,11 @@ void LoadWorker::measureRows(std::stop_token stop)
         m_written.wait_for(lock, stop, std::chrono::milliseconds(1),
                            [&] { return m_read.load(std::memory_order_relaxed); });
     }
-    m_finished.store(true);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished.store(true);
+    }
+    m_progressed.notify_all();
     wakeWindow();
 }
 

@@ -102,6 +102,8 @@ public:
     // Calls `wake` once, as soon as `lines` lines are read or the worker has finished: at once
     // (on this thread) if that is so already. A newer call replaces an earlier one not yet told.
     void wakeWhenRead(long long lines);
+    // Returns once `lines` lines are read or the worker has finished, or after `timeout`.
+    void waitUntilRead(long long lines, std::chrono::microseconds timeout);
     // Asks the worker to stop and waits until it has.
     void stop();
 
@@ -172,11 +174,13 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_mayRead; // the worker waits here for takeLines()
+    std::condition_variable m_progressed;  // the window waits here in waitUntilRead()
     std::condition_variable_any m_written; // the measuring thread waits here for rows
     std::optional<PriceTable::Block> m_readyBlock; // under m_mutex: the table's next block
     long long m_linesAllowed;              // under m_mutex
     long long m_linesAllowedSeen = 0;      // the worker's copy
     std::atomic<long long> m_wakeAt{Unlimited}; // the window asks to hear at this many lines
+    std::atomic<long long> m_waitAt{Unlimited}; // the window waits for this many lines
 
     // The table takes its blocks from m_readyBlock from before the threads start.
     bool supplyBlocks();

@@ -149,6 +149,17 @@ void PriceListLoader::finish(RunningLoad &load)
         messageClosed();
 }
 
+void PriceListLoader::waitForFirstScreen(std::chrono::microseconds timeout)
+{
+    if (m_load && !m_load->closing)
+        m_load->worker->waitUntilRead(FirstScreenLines, timeout);
+}
+
+bool PriceListLoader::readingDone() const
+{
+    return m_load && (m_load->closing || m_load->worker->finished());
+}
+
 void PriceListLoader::messageClosed()
 {
     if (m_load && m_load->closing)

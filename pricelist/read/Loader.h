@@ -121,6 +121,12 @@ public:
     // On the window's thread, after the host was woken: shows what was read since, and at the
     // end the closing words. Rethrows what the reading threw, once the load has ended.
     void step();
+    // Waits at most `timeout` until the worker has read a screenful of lines or all there is:
+    // shown at once then, the first rows are on the screen when the window first paints
+    // after the file dialog.
+    void waitForFirstScreen(std::chrono::microseconds timeout);
+    // The worker has read all it will; what is left is to show it and say so.
+    bool readingDone() const;
     // The user has closed the closing message: the load ends, and its file closes.
     void messageClosed();
     // The running load ends without a further word.
@@ -147,6 +153,8 @@ private:
     void end();
     // The worker reads at most this many lines ahead of a window that takes a line a turn.
     static constexpr long long LinesAheadOfATurn = 1024;
+    // More lines than a screen shows rows, on the tallest screen.
+    static constexpr long long FirstScreenLines = 256;
 
     LoaderHost &m_host;
     PriceRecord &m_record;

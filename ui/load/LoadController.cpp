@@ -109,7 +109,12 @@ pricelist::ChosenFile LoadController::choose(const QString &path)
 void LoadController::load(const QString &path, const pricelist::ChosenFile &chosen)
 {
     m_loadingPath = path;
-    m_loader.load(chosen);
+    if (!m_loader.load(chosen) || linePerTurn())
+        return;
+    // The window repaints all that the file dialog covered next: with the first rows in it,
+    // if they come within a few milliseconds, rather than once more a frame later.
+    m_loader.waitForFirstScreen(FirstScreenWait);
+    runGuarded(m_window, [this] { stepLoad(); });
 }
 
 void LoadController::stop()
@@ -151,7 +156,8 @@ void LoadController::wakeUp()
         return;
     }
     ++m_statistics.pumps;
-    if (!linePerTurn()) {
+    // The end is shown at once: only the rows wait for the screen's pace.
+    if (!linePerTurn() && !m_loader.readingDone()) {
         const Clock::duration sinceRepaint = Clock::now() - m_lastRepaint;
         const Clock::duration due = std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
         if (sinceRepaint < due) {
@@ -181,7 +187,9 @@ void LoadController::stepLoad()
         m_measuringUpdate = true;
     }
     m_lastRepaint = started;
-    m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, Clock::now() - started);
+    // The closing message's own making is the end's, not a pause in the load.
+    if (!m_closingMessage)
+        m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, Clock::now() - started);
     ++m_statistics.screenUpdates;
 }
 

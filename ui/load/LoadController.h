@@ -100,6 +100,8 @@ private slots:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // How long a load may hold the window at its start for the first screenful of rows.
+    static constexpr std::chrono::milliseconds FirstScreenWait{4};
 
     void load(const QString &path, const pricelist::ChosenFile &chosen);
     pricelist::ChosenFile choose(const QString &path);
