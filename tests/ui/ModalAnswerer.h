@@ -93,15 +93,15 @@ inline void typeIntoFileDialog(QFileDialog *dialog, const QString &name)
 // its closing message closed. False if that took longer than `timeout`.
 inline bool waitUntilLoaded(TForm1 &form, std::chrono::milliseconds timeout = std::chrono::minutes(2))
 {
-    const QDeadlineTimer deadline(timeout);
+    // Events are handled as the load's own turns are, each round all that is there: timers
+    // keep their turn between a line a turn's lines, as they would not in a loop of its own.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeout);
     while (form.gridModel()->loading()) {
-        if (deadline.hasExpired())
+        if (!deadline.isActive())
             return false;
-        QEventLoop loop;
-        QObject::connect(&form, &TForm1::loadFinished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()),
-                           &loop, &QEventLoop::quit);
-        loop.exec();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // The closing message goes once the events in hand have run; until then it may still
     // hold the focus that a key given next should find in the main window.

@@ -49,21 +49,10 @@ LoadController::LoadController(QWidget *window, QFileDialog *dialog, PriceGridVi
         if (m_loader.running())
             bringScreenUpToDate();
     });
-    m_nextTurn.setSingleShot(true);
-    m_nextTurn.setInterval(0);
-    connect(&m_nextTurn, &QTimer::timeout, this, &LoadController::wakeUp);
     m_screenDue.setSingleShot(true);
     connect(&m_screenDue, &QTimer::timeout, this, &LoadController::wakeUp);
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (!m_measuringUpdate)
-                return;
-            m_measuringUpdate = false;
-            // The load's first update also repaints all of the window that the file dialog
-            // covered: counted, it could hold the next rows back for a second.
-            const Clock::duration cost = Clock::now() - m_updateStarted;
-            m_repaintDelay = std::exchange(m_firstUpdateOfLoad, false) ? Clock::duration{} : 4 * cost;
-        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &LoadController::updateDone);
     }
 }
 
@@ -130,25 +119,38 @@ LoadController::Pause::Pause(LoadController &loads) : m_loads(loads)
 LoadController::Pause::~Pause()
 {
     if (--m_loads.m_pauses == 0 && std::exchange(m_loads.m_wokenDuringPause, false))
-        m_loads.m_nextTurn.start();
+        m_loads.wake();
 }
 
 void LoadController::wake()
 {
-    // On the window's thread the next turn waits behind the events already there, timers
-    // included; from the loader's threads one word at a time is enough.
-    if (QThread::currentThread() == thread()) {
-        m_nextTurn.start();
-        return;
-    }
-    // Queued by name: the call carries nothing that this thread made for the window's.
+    // The next turn waits behind the events already there; one word at a time is enough.
+    // Queued by name: the call carries nothing that a loader's thread made for the window's.
     if (!m_wakePosted.exchange(true))
         QMetaObject::invokeMethod(this, "wakeUp", Qt::QueuedConnection);
+}
+
+void LoadController::updateDone()
+{
+    if (!m_measuringUpdate)
+        return;
+    m_measuringUpdate = false;
+    // The load's first update also repaints all of the window that the file dialog covered:
+    // counted, it could hold the next rows back for a second.
+    const Clock::duration cost = Clock::now() - m_updateStarted;
+    m_repaintDelay = std::exchange(m_firstUpdateOfLoad, false) ? Clock::duration{} : 4 * cost;
+}
+
+bool LoadController::screenDue() const
+{
+    return Clock::now() - m_lastRepaint >= std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
 }
 
 void LoadController::wakeUp()
 {
     m_wakePosted.store(false);
+    // The view has painted what the last update changed by the time the next turn comes.
+    updateDone();
     if (!m_loader.running())
         return;
     if (m_pauses > 0) {
@@ -156,15 +158,14 @@ void LoadController::wakeUp()
         return;
     }
     ++m_statistics.pumps;
-    // The end is shown at once: only the rows wait for the screen's pace.
-    if (!linePerTurn() && !m_loader.readingDone()) {
-        const Clock::duration sinceRepaint = Clock::now() - m_lastRepaint;
-        const Clock::duration due = std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
-        if (sinceRepaint < due) {
-            if (!m_screenDue.isActive())
-                m_screenDue.start(std::chrono::ceil<std::chrono::milliseconds>(due - sinceRepaint));
-            return;
+    // The end is shown at once: only the rows wait for the screen's pace. A line a turn takes
+    // its lines at every turn, and only their showing waits.
+    if (!linePerTurn() && !m_loader.readingDone() && !screenDue()) {
+        if (!m_screenDue.isActive()) {
+            const Clock::duration due = std::max<Clock::duration>(m_pacing.repaintInterval, m_repaintDelay);
+            m_screenDue.start(std::chrono::ceil<std::chrono::milliseconds>(due - (Clock::now() - m_lastRepaint)));
         }
+        return;
     }
     m_screenDue.stop();
     runGuarded(m_window, [this] { stepLoad(); });
@@ -181,16 +182,16 @@ void LoadController::stepLoad()
         bringScreenUpToDate();
         throw;
     }
-    if (m_loader.running() && !m_closingMessage) {
-        bringScreenUpToDate();
-        m_updateStarted = started;
-        m_measuringUpdate = true;
-    }
-    m_lastRepaint = started;
     // The closing message's own making is the end's, not a pause in the load.
-    if (!m_closingMessage)
-        m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, Clock::now() - started);
-    ++m_statistics.screenUpdates;
+    if (!m_loader.running() || m_closingMessage)
+        return;
+    if (!linePerTurn() || screenDue()) {
+        bringScreenUpToDate();
+        m_lastRepaint = m_updateStarted = started;
+        m_measuringUpdate = true;
+        ++m_statistics.screenUpdates;
+    }
+    m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, Clock::now() - started);
 }
 
 void LoadController::loadBegins()
@@ -201,7 +202,6 @@ void LoadController::loadBegins()
 void LoadController::loadEnds()
 {
     closeClosingMessage();
-    m_nextTurn.stop();
     m_screenDue.stop();
     emit loadFinished(m_loader.outcome().result == pricelist::LoadResult::Loaded);
 }

@@ -106,6 +106,10 @@ private:
     void load(const QString &path, const pricelist::ChosenFile &chosen);
     pricelist::ChosenFile choose(const QString &path);
     void stepLoad();
+    // The screen may change again: long enough since the last update, for what that cost.
+    bool screenDue() const;
+    // The view has painted what the last update changed: its cost sets the pause to the next.
+    void updateDone();
     // Shows what the loader has written so far: new rows, changed cells, the status text.
     void bringScreenUpToDate();
     void widenColumn(int column, int width);
@@ -152,7 +156,6 @@ private:
     LoadPacing m_pacing;
     LoadStatistics m_statistics;
     std::atomic<bool> m_wakePosted{false}; // a word from the loader's threads is on its way
-    QTimer m_nextTurn;    // the next line of a line a turn, behind the events already waiting
     QTimer m_screenDue;   // a word that came before the screen was due to change again
     int m_pauses = 0;
     bool m_wokenDuringPause = false;
