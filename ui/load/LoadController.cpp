@@ -51,9 +51,9 @@ LoadController::LoadController(QWidget *window, QFileDialog *dialog, PriceGridVi
     });
     m_screenDue.setSingleShot(true);
     connect(&m_screenDue, &QTimer::timeout, this, &LoadController::wakeUp);
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+    // Otherwise the view has painted what an update changed once the window waits for events.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &LoadController::updateDone);
-    }
 }
 
 LoadController::~LoadController()
@@ -125,9 +125,20 @@ LoadController::Pause::~Pause()
 void LoadController::wake()
 {
     // The next turn waits behind the events already there; one word at a time is enough.
-    // Queued by name: the call carries nothing that a loader's thread made for the window's.
-    if (!m_wakePosted.exchange(true))
+    if (m_wakePosted.exchange(true))
+        return;
+    if (QThread::currentThread() == thread())
+        QCoreApplication::postEvent(this, new QEvent(NextTurnEvent));
+    else // by name: the call carries nothing that a loader's thread made for the window's
         QMetaObject::invokeMethod(this, "wakeUp", Qt::QueuedConnection);
+}
+
+void LoadController::customEvent(QEvent *event)
+{
+    if (event->type() == NextTurnEvent)
+        wakeUp();
+    else
+        QObject::customEvent(event);
 }
 
 void LoadController::updateDone()
@@ -190,6 +201,12 @@ void LoadController::stepLoad()
         m_lastRepaint = m_updateStarted = started;
         m_measuringUpdate = true;
         ++m_statistics.screenUpdates;
+        // A line a turn leaves the window no moment without events: it paints what changed
+        // now rather than between two lines, and the update is measured, painting included.
+        if (linePerTurn()) {
+            QCoreApplication::sendPostedEvents(m_window, QEvent::UpdateRequest);
+            updateDone();
+        }
     }
     m_statistics.longestGap = std::max<std::chrono::nanoseconds>(m_statistics.longestGap, Clock::now() - started);
 }

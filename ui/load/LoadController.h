@@ -6,6 +6,7 @@
 #include "pricelist/read/PriceRecord.h"
 #include "pricelist/WindowSteps.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -94,12 +95,17 @@ signals:
     // It has ended; `complete` if the list was read to its end.
     void loadFinished(bool complete);
 
+protected:
+    void customEvent(QEvent *event) override;
+
 private slots:
     // The loader's word arrived: shows what it read, now or once the screen is due.
     void wakeUp();
 
 private:
     using Clock = std::chrono::steady_clock;
+    // The loader's word given on the window's own thread, as during a step: the next turn.
+    static constexpr QEvent::Type NextTurnEvent = static_cast<QEvent::Type>(QEvent::User + 1);
     // How long a load may hold the window at its start for the first screenful of rows.
     static constexpr std::chrono::milliseconds FirstScreenWait{4};
 
@@ -162,7 +168,7 @@ private:
     Clock::time_point m_lastRepaint{};
     // Grows when bringing the screen up to date gets slow, so that it never takes more than a
     // fifth of the load's time, however many rows the grid has. An update's cost lasts until
-    // the window's thread next waits for events: the view paints in between.
+    // the view has painted it.
     Clock::duration m_repaintDelay{};
     Clock::time_point m_updateStarted{};
     bool m_measuringUpdate = false;
