@@ -1,6 +1,6 @@
 // Throughput of the price list core on a generated list of a million lines (about 100 MB):
 //
-//   ReadParseDecode  the reader, LineValues::split and decodeForScreen of the six shown
+//   ReadParseDecode  the reader cutting lines and values, and decodeForScreen of the six shown
 //                    fields, line by line as the loader does, without keeping anything;
 //   Load             the whole PriceListLoader into a PlainTableHost, then the screen text of
 //                    every cell in the table.
@@ -110,7 +110,7 @@ void BM_ReadParseDecode(benchmark::State &state)
 {
     const GeneratedList &list = g_lists.get(state.range(0));
     pricelist::LineValues record;
-    std::string_view line;
+    std::string_view longLine;
     std::u16string screen;
     for (auto _ : state) {
         const std::unique_ptr<pricelist::LineSource> source = pricelist::openPriceListFile(list.path);
@@ -121,8 +121,7 @@ void BM_ReadParseDecode(benchmark::State &state)
         long long lines = 0;
         std::size_t characters = 0;
         pricelist::ReadStatus status;
-        while ((status = source->readLineInPlace(line)) == pricelist::ReadStatus::Line) {
-            record.split(line);
+        while ((status = source->readLineValues(record, longLine)) == pricelist::ReadStatus::Line) {
             for (const std::size_t field : pricelist::FieldOfColumn) {
                 pricelist::decodeForScreen(record[field], screen);
                 benchmark::DoNotOptimize(screen.data());

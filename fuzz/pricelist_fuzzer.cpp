@@ -16,6 +16,7 @@
 #include "PlainTableHost.h"
 #include "ReferenceLineFormat.h"
 #include "ReferenceLoad.h"
+#include "ScanPaths.h"
 
 #include "pricelist/copy/CopyText.h"
 #include "pricelist/table/GridGeometry.h"
@@ -205,6 +206,34 @@ std::vector<std::string> readAllLines(const std::string &file, std::size_t buffe
     }
     CHECK(status == pricelist::ReadStatus::EndOfFile && index == lines.size());
     return lines;
+}
+
+// The loader's reading cuts lines and values in one walk over the classes of the bytes: on
+// every way of finding them (AVX2, SSE2, the plain loop), the values are the reference's.
+void checkCutLines(const std::string &file, std::size_t bufferSize, const std::vector<ExpectedLine> &lines)
+{
+    for (const pricelist::bytescan::ScanPath path : pricelist::test::AllScanPaths) {
+        const pricelist::test::ScanPathChoice choice(path);
+        if (!choice.taken)
+            continue;
+        pricelist::TextLineReader reader(std::make_unique<pricelist::MemoryByteSource>(file), bufferSize);
+        pricelist::LineValues values;
+        std::string_view longLine;
+        std::size_t index = 0;
+        pricelist::ReadStatus status;
+        while ((status = reader.readLineValues(values, longLine)) == pricelist::ReadStatus::Line) {
+            CHECK(index < lines.size());
+            const ExpectedLine &expected = lines[index++];
+            if (!longLine.empty()) {
+                CHECK(expected.text.size() >= pricelist::LineSource::LongLineStep && longLine == expected.text);
+            } else {
+                for (std::size_t field = 0; field < PriceRecord::FieldCount; ++field)
+                    CHECK(values[field] == expected.fields[field]);
+            }
+            reader.releaseLine();
+        }
+        CHECK(status == pricelist::ReadStatus::EndOfFile && index == lines.size());
+    }
 }
 
 void checkScreenText(std::string_view bytes)
@@ -963,6 +992,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     checkLineFormat(lines);
+    for (const std::size_t readerBuffer : {bufferSize, LargeBufferSize})
+        checkCutLines(file, readerBuffer, lines);
     // Costs a megabyte a run: one input in sixteen.
     if (data[0] % 16 == 0 && !lines.empty())
         checkSlicedValues(lines.front().text);

@@ -61,33 +61,50 @@ char16_t screenCharacter(unsigned char byte)
 namespace {
 
 #if defined(__SSE2__)
-// Printable ASCII, nearly every byte of a price list, shows as itself. Such bytes are widened
-// eight or sixteen at a time; a run with any other byte in it goes to the table.
-bool isPrintable(__m128i bytes, int wantedMask)
+// Nearly every byte of a price list shows as itself: printable ASCII, and the letters and signs
+// from 0xA0 up but the soft hyphen (umlauts among them). Such bytes are widened sixteen or eight
+// at a time, and the few others are then looked up one by one.
+int notShownAsItself(__m128i bytes)
 {
-    // Signed compares: bytes from 0x80 up are negative and so fail the first.
-    const __m128i printable =
+    // Signed compares: bytes from 0x80 up are negative, 0xA0 being -96.
+    const __m128i ascii =
         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)), _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
-    return (_mm_movemask_epi8(printable) & wantedMask) == wantedMask;
+    const __m128i upper =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-97)), _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+    const __m128i softHyphen = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(SoftHyphen)));
+    return ~_mm_movemask_epi8(_mm_or_si128(ascii, _mm_andnot_si128(softHyphen, upper)));
 }
 
-bool widen16(const char *in, char16_t *out)
+void lookUp(const char *in, char16_t *out, unsigned mask)
+{
+    for (; mask; mask &= mask - 1) {
+        const auto at = static_cast<unsigned>(__builtin_ctz(mask));
+        out[at] = ScreenTable[static_cast<unsigned char>(in[at])];
+    }
+}
+
+void widen16(const char *in, char16_t *out)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-    if (!isPrintable(bytes, 0xFFFF))
-        return false;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
-    return true;
+    lookUp(in, out, static_cast<unsigned>(notShownAsItself(bytes)) & 0xFFFFu);
 }
 
-bool widen8(const char *in, char16_t *out)
+void widen4(const char *in, char16_t *out)
+{
+    std::int32_t four;
+    std::memcpy(&four, in, 4);
+    const __m128i bytes = _mm_cvtsi32_si128(four);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    lookUp(in, out, static_cast<unsigned>(notShownAsItself(bytes)) & 0xFu);
+}
+
+void widen8(const char *in, char16_t *out)
 {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in));
-    if (!isPrintable(bytes, 0xFF))
-        return false;
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-    return true;
+    lookUp(in, out, static_cast<unsigned>(notShownAsItself(bytes)) & 0xFFu);
 }
 #endif
 
@@ -107,16 +124,18 @@ void decodeForScreen(std::string_view text, char16_t *out)
     // The last piece is taken as the 16 or 8 bytes that end the text, overlapping the piece
     // before: those characters are simply written twice, the same both times.
     if (size >= 16) {
-        for (std::size_t at = 0; at < size; at += 16) {
-            const std::size_t from = std::min(at, size - 16);
-            if (!widen16(in + from, out + from))
-                decodeByTable(in + from, 16, out + from);
-        }
+        for (std::size_t at = 0; at < size; at += 16)
+            widen16(in + std::min(at, size - 16), out + std::min(at, size - 16));
         return;
     }
     if (size >= 8) {
-        if (!widen8(in, out) || !widen8(in + size - 8, out + size - 8))
-            decodeByTable(in, size, out);
+        widen8(in, out);
+        widen8(in + size - 8, out + size - 8);
+        return;
+    }
+    if (size >= 4) {
+        widen4(in, out);
+        widen4(in + size - 4, out + size - 4);
         return;
     }
 #endif

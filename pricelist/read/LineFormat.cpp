@@ -11,10 +11,8 @@ namespace pricelist {
 namespace {
 
 constexpr char EscapedCommaMark = '|';
-constexpr std::string_view LongArticleCaption = "Artikelnummer";
-constexpr std::string_view ShortArticleCaption = "Artikelnr.";
 
-void shortenArticleCaption(std::string &value, std::size_t field)
+void shortenCaptionOfField(std::string &value, std::size_t field)
 {
     if (field == ArticleNumberField)
         replaceAll(value, LongArticleCaption, ShortArticleCaption);
@@ -224,6 +222,25 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
     text.swap(replaced);
 }
 
+std::size_t shortenArticleCaption(char *value, std::size_t size)
+{
+    const std::string_view text(value, size);
+    std::size_t hit = text.find(LongArticleCaption);
+    if (hit == std::string_view::npos)
+        return size;
+    std::size_t write = hit;
+    std::size_t read = hit;
+    for (; hit != std::string_view::npos; hit = text.find(LongArticleCaption, read)) {
+        std::memmove(value + write, value + read, hit - read);
+        write += hit - read;
+        std::memcpy(value + write, ShortArticleCaption.data(), ShortArticleCaption.size());
+        write += ShortArticleCaption.size();
+        read = hit + LongArticleCaption.size();
+    }
+    std::memmove(value + write, value + read, size - read);
+    return write + (size - read);
+}
+
 bool prepareAndParseLine(std::string_view line, PriceRecord &record, const BetweenSlices &betweenSlices)
 {
     record.clear();
@@ -239,7 +256,7 @@ bool prepareAndParseLine(std::string_view line, PriceRecord &record, const Betwe
                                    betweenSlices)) {
                 return false;
             }
-            shortenArticleCaption(value, field);
+            shortenCaptionOfField(value, field);
             return true;
         },
         [&](std::size_t valueStart) { return !betweenSlices || betweenSlices(valueStart); });

@@ -25,6 +25,14 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to);
 using BetweenSlices = std::function<bool(std::size_t bytesDone)>;
 // A value at least ValueSliceBytes long is copied in slices, `betweenSlices` called after each.
 
+// The article number field's caption as lists write it, and as the grid shows it.
+inline constexpr std::string_view LongArticleCaption = "Artikelnummer";
+inline constexpr std::string_view ShortArticleCaption = "Artikelnr.";
+
+// Shortens the long article-number caption in a value of the article number field to the
+// short one wherever it stands, in place; returns the value's new size.
+std::size_t shortenArticleCaption(char *value, std::size_t size);
+
 // Splits a line as it was read, which stays as it is, into `record`, resolving escaped commas
 // and bars on the way. Every field starts empty, so a value that this line does not reach is
 // empty rather than left over from an earlier line; line feeds in it are dropped first (the
@@ -44,6 +52,10 @@ public:
     const std::array<std::string_view, PriceRecord::FieldCount> &fields() const { return m_fields; }
 
     void split(std::string_view line);
+
+    // For a reader that cuts the values itself, on the same rules.
+    void clear() { m_fields.fill({}); }
+    void set(std::size_t field, std::string_view value) { m_fields[field] = value; }
 
 private:
     std::array<std::string_view, PriceRecord::FieldCount> m_fields;

@@ -2,8 +2,11 @@
 
 #include "pricelist/read/ByteScan.h"
 #include "pricelist/read/SystemMemory.h"
+#include "pricelist/table/GridColumns.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -119,7 +122,22 @@ ReadStatus LineSource::readLineInPlace(std::string_view &line)
     return status;
 }
 
-TextLineReader::Buffer::Buffer(std::size_t size) : m_data(static_cast<char *>(std::malloc(size))), m_size(size)
+ReadStatus LineSource::readLineValues(LineValues &values, std::string_view &longLine)
+{
+    longLine = {};
+    std::string_view line;
+    const ReadStatus status = readLineInPlace(line);
+    if (status != ReadStatus::Line)
+        return status;
+    if (line.size() >= LongLineStep)
+        longLine = line;
+    else
+        values.split(line);
+    return status;
+}
+
+TextLineReader::Buffer::Buffer(std::size_t size)
+    : m_data(static_cast<char *>(std::malloc(size + bytescan::BlockBytes))), m_size(size)
 {
     if (!m_data)
         throw std::bad_alloc();
@@ -127,7 +145,7 @@ TextLineReader::Buffer::Buffer(std::size_t size) : m_data(static_cast<char *>(st
 
 void TextLineReader::Buffer::grow(std::size_t size)
 {
-    void *grown = std::realloc(m_data, size);
+    void *grown = std::realloc(m_data, size + bytescan::BlockBytes);
     if (!grown)
         throw std::bad_alloc();
     m_data = static_cast<char *>(grown);
@@ -135,7 +153,8 @@ void TextLineReader::Buffer::grow(std::size_t size)
 }
 
 TextLineReader::TextLineReader(std::unique_ptr<ByteSource> bytes, std::size_t blockSize)
-    : m_bytes(std::move(bytes)), m_blockSize(std::max<std::size_t>(blockSize, 1)), m_buffer(2 * m_blockSize)
+    : m_classes((ClassesBytes + bytescan::BlockBytes - 1) / bytescan::BlockBytes), m_bytes(std::move(bytes)),
+      m_blockSize(std::max<std::size_t>(blockSize, 1)), m_buffer(2 * m_blockSize)
 {
 }
 
@@ -143,6 +162,7 @@ bool TextLineReader::readBlockBehind(std::size_t &lineStart, std::size_t &lineEn
 {
     if (m_atEnd || m_failed)
         return false;
+    forgetClasses();
     const std::size_t kept = lineEnd - lineStart;
     if (lineStart > 0)
         std::memmove(m_buffer.data(), m_buffer.data() + lineStart, kept);
@@ -230,6 +250,234 @@ ReadStatus TextLineReader::readLineInPlace(std::string_view &line)
     }
 }
 
+ReadStatus TextLineReader::readLineValues(LineValues &values, std::string_view &longLine)
+{
+    std::size_t lineEnd = 0;
+    static_assert(ClassesBytes < LongLineStep, "a line the classes hold whole is never a long one");
+    if (classifiedLineEnd(m_position, lineEnd) && !returnAfterBackslash(m_position, lineEnd)) {
+        longLine = {};
+        cutValuesInPlace(m_position, lineEnd, values);
+        keepLine(m_position, 0);
+        m_position = lineEnd + 1;
+        return ReadStatus::Line;
+    }
+    return LineSource::readLineValues(values, longLine);
+}
+
+bool TextLineReader::classifiedLineEnd(std::size_t start, std::size_t &lineEnd)
+{
+    if (start >= m_end)
+        return false;
+    constexpr std::size_t Block = bytescan::BlockBytes;
+    bool fresh = false;
+    for (;;) {
+        if (start < m_classesFrom || start >= m_classesFrom + m_classesBytes) {
+            // From the line start on: the byte before it is a line feed, not a backslash.
+            m_classesFrom = start;
+            m_classesBytes = std::min(m_end - start, ClassesBytes);
+            bool backslashBefore = false;
+            bytescan::classifyBlocks(m_buffer.data() + start, m_classesBytes, m_classes.data(), backslashBefore);
+            fresh = true;
+        }
+        const std::size_t offset = start - m_classesFrom;
+        std::size_t block = offset / Block;
+        std::uint64_t feeds = m_classes[block].lineFeeds & (~std::uint64_t(0) << (offset % Block));
+        const std::size_t blocks = (m_classesBytes + Block - 1) / Block;
+        while (!feeds && ++block < blocks)
+            feeds = m_classes[block].lineFeeds;
+        if (feeds) {
+            lineEnd = m_classesFrom + block * Block + static_cast<unsigned>(__builtin_ctzll(feeds));
+            return true;
+        }
+        // Not read whole yet, or longer than the classes reach.
+        if (fresh || m_classesFrom + m_classesBytes == m_end)
+            return false;
+        forgetClasses();
+    }
+}
+
+bool TextLineReader::returnAfterBackslash(std::size_t start, std::size_t lineEnd) const
+{
+    constexpr std::size_t Block = bytescan::BlockBytes;
+    const std::size_t first = (start - m_classesFrom) / Block;
+    const std::size_t last = (lineEnd - m_classesFrom) / Block;
+    std::uint64_t any = 0;
+    for (std::size_t block = first; block <= last; ++block)
+        any |= m_classes[block].returnsAfterBackslash;
+    // A few in the blocks the line shares with its neighbours are not necessarily its own:
+    // looked at byte by byte then, which is as good as never.
+    if (!any)
+        return false;
+    const char *const data = m_buffer.data();
+    for (std::size_t at = start + 1; at < lineEnd; ++at)
+        if (data[at] == '\r' && data[at - 1] == '\\')
+            return true;
+    return false;
+}
+
+namespace {
+
+constexpr std::size_t ClassBlock = bytescan::BlockBytes;
+
+inline std::uint64_t bitsFrom(std::size_t bit)
+{
+    return ~std::uint64_t(0) << bit;
+}
+
+// Moves `size` bytes to a lower address, which they may overlap. The runs between a value's
+// changes are a few bytes ("\\,40" of a price): a library call each would cost more than the move.
+inline void moveBytesDown(char *to, const char *from, std::size_t size)
+{
+    // Every load before any store: moving down, a store never overwrites bytes not yet loaded
+    // as long as the loads come first.
+    if (size >= 8 && size <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    } else {
+        std::memmove(to, from, size);
+    }
+}
+
+// Resolves the value [start, end) where it lies, its changes found in the classes from
+// `classes`, whose first block begins at `classesFrom`; returns its new size. A value keeps
+// every byte but those: a carriage return vanishes, a bar reads as a comma, and an escaped
+// comma's backslash goes.
+std::size_t resolveInPlace(char *data, const bytescan::BlockClasses *classes, std::size_t classesFrom,
+                           std::size_t start, std::size_t end)
+{
+    std::size_t from = start;  // the bytes from here to the next change stay as they are,
+    std::size_t write = start; // to be moved down to here
+    const auto moveDown = [&](std::size_t to) {
+        if (write != from)
+            moveBytesDown(data + write, data + from, to - from);
+        write += to - from;
+    };
+    const std::size_t lastBlock = (end - classesFrom) / ClassBlock;
+    for (std::size_t block = (start - classesFrom) / ClassBlock; block <= lastBlock; ++block) {
+        const std::size_t blockStart = classesFrom + block * ClassBlock;
+        std::uint64_t changes = classes[block].changes;
+        if (start > blockStart)
+            changes &= bitsFrom(start - blockStart);
+        if (block == lastBlock)
+            changes &= ~bitsFrom(end - blockStart);
+        for (; changes; changes &= changes - 1) {
+            const std::size_t at = blockStart + static_cast<unsigned>(__builtin_ctzll(changes));
+            const char byte = data[at];
+            if (byte == ',') {
+                moveDown(at - 1);
+                from = at; // the comma stays, with the bytes after it
+            } else {
+                moveDown(at);
+                if (byte == '|')
+                    data[write++] = ',';
+                from = at + 1;
+            }
+        }
+    }
+    moveDown(end);
+    return write - start;
+}
+
+[[gnu::always_inline]] inline void cutValues(char *data, const bytescan::BlockClasses *classes, std::size_t classesFrom,
+                                            std::size_t start, std::size_t lineEnd, LineValues &values)
+{
+    constexpr unsigned Fields = PriceRecord::FieldCount;
+    const std::size_t firstBlock = (start - classesFrom) / ClassBlock;
+    const std::size_t lastBlock = (lineEnd - classesFrom) / ClassBlock;
+
+    // Where the values end, and which values have a change to resolve, are taken from the
+    // masks with no branch for each value: a price list line has a dozen of them, and a
+    // branch that guesses wrong costs more than the rest of a value's work.
+    std::array<std::size_t, Fields + 2 * ClassBlock> ends; // room for two blocks' worth past the last kept
+    unsigned endCount = 0;
+    std::uint32_t changedValues = 0; // bit f: value f has a change
+    for (std::size_t block = firstBlock; block <= lastBlock; ++block) {
+        const std::size_t blockStart = classesFrom + block * ClassBlock;
+        std::uint64_t inLine = ~std::uint64_t(0);
+        if (block == firstBlock)
+            inLine &= bitsFrom(start - blockStart);
+        if (block == lastBlock)
+            inLine &= ~bitsFrom(lineEnd - blockStart);
+        std::uint64_t valueEnds = classes[block].valueEnds & inLine;
+        for (std::uint64_t changes = classes[block].changes & inLine; changes; changes &= changes - 1) {
+            const unsigned field = endCount + static_cast<unsigned>(std::popcount(valueEnds & ((changes & -changes) - 1)));
+            changedValues |= field < Fields ? std::uint32_t(1) << field : 0;
+        }
+        const auto count = static_cast<unsigned>(std::popcount(valueEnds));
+#pragma GCC unroll 8
+        for (unsigned i = 0; i < 8; ++i) {
+            ends[endCount + i] = blockStart + static_cast<unsigned>(std::countr_zero(valueEnds));
+            valueEnds &= valueEnds - 1;
+        }
+        for (unsigned i = 8; i < count; ++i) {
+            ends[endCount + i] = blockStart + static_cast<unsigned>(std::countr_zero(valueEnds));
+            valueEnds &= valueEnds - 1;
+        }
+        endCount = std::min(endCount + count, Fields); // text after the last comma belongs to no value
+    }
+
+    std::size_t valueStart = start;
+    for (unsigned field = 0; field < endCount; ++field) {
+        values.set(field, std::string_view(data + valueStart, ends[field] - valueStart));
+        valueStart = ends[field] + 1;
+    }
+    for (unsigned field = endCount; field < Fields; ++field)
+        values.set(field, {});
+    for (std::uint32_t changed = changedValues & ((std::uint32_t(1) << endCount) - 1); changed; changed &= changed - 1) {
+        const auto field = static_cast<unsigned>(std::countr_zero(changed));
+        const std::size_t from = field == 0 ? start : ends[field - 1] + 1;
+        values.set(field, std::string_view(data + from, resolveInPlace(data, classes, classesFrom, from, ends[field])));
+    }
+    if (const std::string_view number = values[ArticleNumberField]; number.size() >= LongArticleCaption.size()) {
+        char *const at = data + (number.data() - data);
+        values.set(ArticleNumberField, std::string_view(at, shortenArticleCaption(at, number.size())));
+    }
+}
+
+void cutValuesPlain(char *data, const bytescan::BlockClasses *classes, std::size_t classesFrom, std::size_t start,
+                    std::size_t lineEnd, LineValues &values)
+{
+    cutValues(data, classes, classesFrom, start, lineEnd, values);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the processor's own instructions for counting and finding bits, which the
+// plain build cannot assume: there they are loops of a library's.
+[[gnu::target("popcnt,bmi")]] void cutValuesCountingBits(char *data, const bytescan::BlockClasses *classes,
+                                                         std::size_t classesFrom, std::size_t start,
+                                                         std::size_t lineEnd, LineValues &values)
+{
+    cutValues(data, classes, classesFrom, start, lineEnd, values);
+}
+#endif
+
+} // namespace
+
+void TextLineReader::cutValuesInPlace(std::size_t start, std::size_t lineEnd, LineValues &values)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    // Taken with the AVX2 path, and only there, so that the tests choosing a path try both.
+    static const bool countsBits = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    if (countsBits && bytescan::scanPath() == bytescan::ScanPath::Avx2) {
+        cutValuesCountingBits(m_buffer.data(), m_classes.data(), m_classesFrom, start, lineEnd, values);
+        return;
+    }
+#endif
+    cutValuesPlain(m_buffer.data(), m_classes.data(), m_classesFrom, start, lineEnd, values);
+}
+
 bool TextLineReader::lineStillFits(std::size_t bytesSoFar) const
 {
     const std::optional<std::uint64_t> available = m_availableMemory ? m_availableMemory() : availableMemoryBytes();
@@ -273,6 +521,7 @@ void TextLineReader::releaseLine()
     if (m_buffer.size() <= startSize || unread > m_blockSize)
         return;
     Buffer smaller(startSize);
+    forgetClasses();
     std::memcpy(smaller.data(), m_buffer.data() + m_position, unread);
     m_buffer.swap(smaller);
     m_position = 0;

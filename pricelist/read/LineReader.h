@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pricelist/read/ByteClasses.h"
+#include "pricelist/read/LineFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 #include <sys/types.h>
 
 namespace pricelist {
@@ -32,6 +36,11 @@ public:
     // The same, but the line may stay where the source keeps it: `line` is valid until the
     // next read. Saves copying every line once more on its way to the parser.
     virtual ReadStatus readLineInPlace(std::string_view &line);
+
+    // The same, with the line cut into its values as LineValues::split cuts it: `values` holds
+    // them until the next read. A line of LongLineStep bytes and more is left whole for the
+    // caller to take in slices: it comes in `longLine`, which is empty for any other line.
+    virtual ReadStatus readLineValues(LineValues &values, std::string_view &longLine);
 
     // The line last read is no longer needed: room that only a long line needed may go back
     // now, before the next read, so that a long line is not held a third time while its
@@ -102,6 +111,11 @@ public:
 
     ReadStatus readLine(std::string &line) override;
     ReadStatus readLineInPlace(std::string_view &line) override;
+    // Cuts a line and its values in one walk over the classes of its bytes (ByteClasses.h),
+    // and resolves the values where they lie in the buffer. Lines the walk does not take
+    // (one not yet read whole, a long one, one with a carriage return after a backslash) are
+    // read the long way: readLineInPlace(), then LineValues::split().
+    ReadStatus readLineValues(LineValues &values, std::string_view &longLine) override;
     void releaseLine() override;
     void releaseLineStart(std::size_t bytes) override;
     std::unique_ptr<LineSource> splitOffSecondHalf(std::size_t minimumBytes) override;
@@ -130,7 +144,23 @@ private:
     // Pages go back in runs of at least this many bytes, not one call to the system per page.
     static constexpr std::size_t ReleaseStep = 256 * 1024;
 
-    // Room for the bytes read. It grows with realloc, which moves a large block by remapping
+    // The line feed that ends the line from `start` on, where the classes show one; classifies
+    // the bytes anew from `start` when the classes do not reach that far.
+    bool classifiedLineEnd(std::size_t start, std::size_t &lineEnd);
+    bool returnAfterBackslash(std::size_t start, std::size_t lineEnd) const;
+    // Cuts the line [start, lineEnd) into its values, resolving them where they lie.
+    void cutValuesInPlace(std::size_t start, std::size_t lineEnd, LineValues &values);
+    void forgetClasses() { m_classesBytes = 0; }
+    // The classes of the buffer's bytes [m_classesFrom, m_classesFrom + m_classesBytes), always
+    // from a line start on; at most ClassesBytes of them are classified at once, so that they
+    // stay in the processor's nearest cache while their lines are cut.
+    static constexpr std::size_t ClassesBytes = 16 * 1024;
+    std::vector<bytescan::BlockClasses> m_classes;
+    std::size_t m_classesFrom = 0;
+    std::size_t m_classesBytes = 0;
+
+    // Room for the bytes read, and a block of ByteClasses' behind it, so that the last bytes are
+    // classified like the others. It grows with realloc, which moves a large block by remapping
     // its pages instead of copying them, and leaves the new room untouched until it is read
     // into: a line of hundreds of megabytes costs its own size here, not twice or three times.
     class Buffer

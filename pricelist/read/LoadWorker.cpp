@@ -215,12 +215,12 @@ LoadWorker::End LoadWorker::readLines(Reading &reading, const std::stop_token &s
         ~Unhook() { file.whileReadingLongLine({}); }
     } unhook{file};
 
-    std::string_view line;
+    std::string_view longLine;
     LineValues lineValues;
     for (;;) {
         if (!mayRead(stop, reading.linesRead))
             return End::Stopped;
-        const ReadStatus status = file.readLineInPlace(line);
+        const ReadStatus status = file.readLineValues(lineValues, longLine);
         if (status == ReadStatus::Stopped)
             return End::Stopped;
         if (status == ReadStatus::Error)
@@ -230,17 +230,16 @@ LoadWorker::End LoadWorker::readLines(Reading &reading, const std::stop_token &s
 
         // A line of a mebibyte and more is taken in slices, each giving back the room of the
         // copy it came from, and any slice may end the load.
-        const bool longLine = line.size() >= LineSource::LongLineStep;
+        const bool isLong = !longLine.empty();
         FieldViews fields;
-        if (!longLine) {
-            lineValues.split(line);
+        if (!isLong) {
             fields = lineValues.fields();
         } else {
             const auto betweenSlices = [&](std::size_t bytesDone) {
                 file.releaseLineStart(bytesDone);
                 return goOn();
             };
-            if (!prepareAndParseLine(line, reading.record, betweenSlices))
+            if (!prepareAndParseLine(longLine, reading.record, betweenSlices))
                 return End::Stopped;
             file.releaseLine();
             fields = viewsOf(reading.record);
@@ -254,7 +253,7 @@ LoadWorker::End LoadWorker::readLines(Reading &reading, const std::stop_token &s
             // twice.
             RowTexts values, tails;
             RowBuilder::buildInPieces(fields, isCaptionLine, values, tails);
-            if (!longLine) {
+            if (!isLong) {
                 reading.table.setRow(row, values, tails, {});
             } else {
                 const bool written = reading.table.setRow(row, values, tails, [&](std::string_view copied) {
@@ -270,7 +269,7 @@ LoadWorker::End LoadWorker::readLines(Reading &reading, const std::stop_token &s
             reading.lastRow = row;
         }
 
-        if (!longLine)
+        if (!isLong)
             file.releaseLine();
         ++reading.linesRead;
         afterLine(reading);

@@ -37,22 +37,25 @@ TEST(Windows1252, ShowsEveryByteAsOneCharacterThatTakesRoom)
     }
 }
 
-// Printable ASCII is widened 8 or 16 bytes at a time, other bytes through the table. Texts
-// of every length around those widths, with one other byte at the start, the middle or the
+// Bytes that show as themselves are widened 8 or 16 at a time, the others looked up one by one.
+// Texts of every length around those widths, with any byte at the start, the middle or the
 // end, must come out as byte-by-byte decoding gives them.
-TEST(Windows1252, DecodesEveryLengthAndPlaceOfAnOtherByte)
+TEST(Windows1252, DecodesEveryLengthAndPlaceOfEveryByte)
 {
     for (std::size_t length = 1; length <= 40; ++length) {
         for (const std::size_t place : {std::size_t(0), length / 2, length - 1, length}) {
-            std::string text(length, 'a');
-            for (std::size_t i = 0; i < length; ++i)
-                text[i] = static_cast<char>('A' + i % 26);
-            if (place < length)
-                text[place] = '\x80';
-            std::u16string expected;
-            for (const char byte : text)
-                expected.push_back(pricelist::screenCharacter(static_cast<unsigned char>(byte)));
-            EXPECT_EQ(pricelist::decodeForScreen(text), expected) << "length " << length << ", euro sign at " << place;
+            for (int other = 0; other < 256; ++other) {
+                std::string text(length, 'a');
+                for (std::size_t i = 0; i < length; ++i)
+                    text[i] = static_cast<char>(i % 3 == 2 ? '\xe4' : 'A' + i % 26);
+                if (place < length)
+                    text[place] = static_cast<char>(other);
+                std::u16string expected;
+                for (const char byte : text)
+                    expected.push_back(pricelist::screenCharacter(static_cast<unsigned char>(byte)));
+                ASSERT_EQ(pricelist::decodeForScreen(text), expected)
+                    << "length " << length << ", byte " << other << " at " << place;
+            }
         }
     }
 }

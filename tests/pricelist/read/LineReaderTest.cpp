@@ -2,6 +2,9 @@
 
 #include "TestFiles.h"
 #include "CaseNames.h"
+#include "ReferenceLineFormat.h"
+#include "ReferenceLoad.h"
+#include "ScanPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,62 @@ INSTANTIATE_TEST_SUITE_P(
                     BlockEdgeCase{"LineTenTimesTheBuffer", std::string(80, 'y') + "\r\nz\n", 4,
                                   {std::string(80, 'y'), "z"}}),
     pricelist::test::CaseName());
+
+// Lines and values cut in one walk over the classes of the bytes are the lines the text mode
+// gives, each split by the reference reading of a line: on every way of classifying, with
+// every kind of byte on the edges of the 64-byte blocks, of the bytes classified at once and of
+// the reader's buffer.
+TEST(LineReader, CutsLinesAndValuesAsTheReferenceDoes)
+{
+    std::string escapes;
+    for (int before = 0; before < 130; ++before)
+        escapes += std::string(static_cast<std::size_t>(before), 'x') + (before % 3 ? "\\,a|b\r,\\\\,\n" : "\\\r,c,\r\n");
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+    } files[] = {
+        {"escapes, bars and returns at every place of a block", escapes},
+        {"values past the eleventh and text after the last comma", "a,b,c,d,e,f,g,h,i,j,k,l,m\r\nx,y,rest\n"},
+        {"empty lines, a line without comma and a last line without line feed", "\n\r\n\nohne\nA,1,\nB,2"},
+        {"the article number caption", "Bezeichnung,ArtikelnummerArtikelnummer,Artikelnummer\n,Artikel\\,nummer,\n"},
+        {"lines longer than the bytes classified at once",
+         std::string(20000, 'a') + ",1\\,5,\n" + std::string(17000, '|') + ",\nB,2,\n"},
+        {"the end mark", "A,1,\nB,2\x1a,\nC,3,\n"},
+    };
+    for (const auto &file : files) {
+        std::vector<std::array<std::string, pricelist::PriceRecord::FieldCount>> expected;
+        for (std::string line : pricelist::test::referenceLines(file.bytes)) {
+            pricelist::prepareLine(line);
+            pricelist::PriceRecord record;
+            pricelist::parsePriceLine(line, record);
+            expected.push_back(record.fields);
+        }
+        for (const auto path : pricelist::test::AllScanPaths) {
+            const pricelist::test::ScanPathChoice choice(path);
+            for (const std::size_t blockSize : {std::size_t(7), std::size_t(64), std::size_t(1000),
+                                                pricelist::TextLineReader::DefaultBlockSize}) {
+                if (!choice.taken)
+                    continue;
+                SCOPED_TRACE(std::string(file.name) + ", " + pricelist::bytescan::scanPathName(path) + ", blocks of "
+                             + std::to_string(blockSize));
+                pricelist::TextLineReader reader(std::make_unique<pricelist::MemoryByteSource>(file.bytes), blockSize);
+                pricelist::LineValues values;
+                std::string_view longLine;
+                std::vector<std::array<std::string, pricelist::PriceRecord::FieldCount>> cut;
+                ReadStatus status;
+                while ((status = reader.readLineValues(values, longLine)) == ReadStatus::Line) {
+                    EXPECT_TRUE(longLine.empty());
+                    auto &fields = cut.emplace_back();
+                    for (std::size_t field = 0; field < fields.size(); ++field)
+                        fields[field] = values[field];
+                }
+                EXPECT_EQ(status, ReadStatus::EndOfFile);
+                EXPECT_EQ(cut, expected);
+            }
+        }
+    }
+}
 
 TEST(LineReader, GrowsItsBufferForALongLineOnly)
 {

@@ -3,6 +3,7 @@
 
 #include "PlainTableHost.h"
 #include "ReferenceLoad.h"
+#include "ScanPaths.h"
 #include "TestFiles.h"
 
 #include "pricelist/read/Messages.h"
@@ -30,6 +31,8 @@ using pricelist::PlainTableHost;
 using pricelist::PriceListLoader;
 using pricelist::PriceRecord;
 using pricelist::WorkerTableHost;
+using pricelist::bytescan::ScanPath;
+using pricelist::test::ScanPathChoice;
 
 namespace {
 
@@ -171,6 +174,17 @@ std::string randomBytes(std::size_t size)
     return bytes;
 }
 
+// Lines whose escaped comma stands at every place around the ends of the 64-byte blocks the
+// bytes are looked at in, with carriage returns and bars beside it.
+std::string escapesAtEveryPlace()
+{
+    std::string list = "Bezeichnung,Artikelnummer,\r\n";
+    for (int before = 0; before < 140; ++before)
+        list += "A" + std::string(static_cast<std::size_t>(before), 'x') + "\\,B," + std::to_string(before)
+            + (before % 2 ? "|5\r,\r\n" : "\\,\\\\,\n");
+    return list;
+}
+
 struct ListCase
 {
     const char *name;
@@ -190,7 +204,12 @@ TEST_P(LoadingOnAWorker, ShowsWhatThePlainReadingGives)
     const Seen expected = referenceSeen(list.bytes, list.maxRows);
 
     enum class Mode { FreeRunning, InHalves, LinePerTurn };
+    for (const ScanPath path : pricelist::test::AllScanPaths)
     for (const Mode mode : {Mode::FreeRunning, Mode::InHalves, Mode::LinePerTurn}) {
+        const ScanPathChoice choice(path);
+        if (!choice.taken)
+            continue;
+        SCOPED_TRACE(pricelist::bytescan::scanPathName(path));
         SCOPED_TRACE(mode == Mode::LinePerTurn ? "a line a turn" : mode == Mode::InHalves ? "in halves" : "free running");
         BytesHost<WorkerTableHost> worker;
         worker.bytes = list.bytes;
@@ -234,6 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
                      + std::string((2 << 20) + 5, '\\') + ",,\n"},
         ListCase{"LongLineWithEscapesAcrossSlices",
                  "N,\n" + std::string(1 << 20, '|') + "\\,x" + std::string(1 << 20, 'z') + ",1,\nE,2,\n"},
+        ListCase{"EscapesAtEveryPlaceOfABlock", escapesAtEveryPlace()},
+        ListCase{"CarriageReturnBetweenBackslashAndComma", "N,Nr,\nA\\\r,B,1,\nC\\\r\r,D,2,\r\nE\\\r\n,F,3,\n"},
+        ListCase{"LinesLongerThanTheBytesLookedAtOnce",
+                 "N,Nr,\n" + std::string(20000, 'a') + ",1\\,5,\nB,2,\nC," + std::string(40000, '|') + ",\n"},
         ListCase{"StopsAtTheRowLimit", testfiles::readBytes(testfiles::fixture("basic.txt")), 3},
         ListCase{"RowLimitInTheSecondHalf", manyArticles(2000), 1500},
         ListCase{"RowLimitRightAtTheEndOfTheFirstHalf", "N,\nA,\nB,\n\nC,\nD,\n", 3},
