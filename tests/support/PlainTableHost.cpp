@@ -14,8 +14,11 @@ constexpr int DefaultByteWidth = 7;
 struct ByteWidths
 {
     const PlainTableHost &host;
-    long long width(std::string_view text) const { return host.textWidth(text); }
-    long long widthBound(std::size_t byteCount) const { return host.textWidthBound(byteCount); }
+    long long width(std::string_view text) const
+    {
+        return host.allBytesAlike ? static_cast<long long>(text.size()) * host.widestByte : host.textWidth(text);
+    }
+    long long widthBound(std::size_t byteCount) const { return static_cast<long long>(byteCount) * host.widestByte; }
 };
 
 } // namespace
@@ -25,6 +28,7 @@ PlainTableHost::PlainTableHost()
     table.setRowCount(StartRowCount);
     columnWidths.fill(grid::DefaultColumnWidth);
     byteWidths.fill(DefaultByteWidth);
+    widestByte = DefaultByteWidth;
 }
 
 std::optional<ChosenFile> PlainTableHost::choosePriceList()
@@ -53,11 +57,8 @@ void PlainTableHost::clearCells()
 {
     table.clearCells();
     columnWidths = grid::StartColumnWidths;
-}
-
-long long PlainTableHost::textWidthBound(std::size_t byteCount) const
-{
-    return static_cast<long long>(byteCount) * *std::max_element(byteWidths.begin(), byteWidths.end());
+    widestByte = *std::max_element(byteWidths.begin(), byteWidths.end());
+    allBytesAlike = *std::min_element(byteWidths.begin(), byteWidths.end()) == widestByte;
 }
 
 long long PlainTableHost::textWidth(std::string_view text) const

@@ -46,6 +46,9 @@ public:
 
     std::array<int, ColumnCount> columnWidths{};
     std::array<int, 256> byteWidths{};
+    // Of byteWidths as a load begins, which the worker's measuring reads for every row.
+    int widestByte = 0;
+    bool allBytesAlike = true;
     std::string statusText;
     std::vector<std::string> statusHistory;
     std::vector<std::string> messages;
@@ -66,7 +69,6 @@ public:
     void clearCells() override;
     void setRowCount(int rowCount) override { table.setRowCount(rowCount); }
     long long textWidth(std::string_view text) const;
-    long long textWidthBound(std::size_t byteCount) const;
     void setStatusText(std::string_view text) override;
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
 
