@@ -174,6 +174,9 @@ void LoadWorker::measureRows(std::stop_token stop)
                 publishWidths(widest);
         }
         publishWidths(widest);
+        // Until the first half's reader has ended, which is after the halves joined.
+        if (m_second && !read && !m_secondMeasured)
+            m_secondMeasured = measureSecondHalf(stop);
         if (stop.stop_requested() || (read && measured == lastRow))
             break;
         // The pages of the table's next block are provided here, where there is time for it,
@@ -192,8 +195,9 @@ void LoadWorker::measureRows(std::stop_token stop)
         // Rows are looked for every millisecond rather than announced one by one; the end of
         // the reading is announced.
         std::unique_lock lock(m_mutex);
-        m_written.wait_for(lock, stop, std::chrono::milliseconds(1),
-                           [&] { return m_read.load(std::memory_order_relaxed); });
+        m_written.wait_for(lock, stop, std::chrono::milliseconds(1), [&] {
+            return m_read.load(std::memory_order_relaxed) || (m_second && m_second->done && !m_secondMeasured);
+        });
     }
     {
         const std::lock_guard lock(m_mutex);
@@ -201,6 +205,28 @@ void LoadWorker::measureRows(std::stop_token stop)
     }
     m_progressed.notify_all();
     wakeWindow();
+}
+
+bool LoadWorker::measureSecondHalf(const std::stop_token &stop)
+{
+    SecondHalf &half = *m_second;
+    bool done = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        done = half.done;
+    }
+    // Once done, the count is final: it was stored before `done` was set.
+    const int written = half.rowsWritten.load(std::memory_order_acquire);
+    while (half.rowsMeasured < written && !stop.stop_requested())
+        m_measure(half.table.row(half.rowsMeasured++), half.widest);
+    if (!done || half.rowsMeasured < written)
+        return false;
+    {
+        const std::lock_guard lock(m_mutex);
+        half.measured = true;
+    }
+    m_secondDone.notify_all();
+    return true;
 }
 
 template<typename AfterLine>
@@ -296,17 +322,17 @@ void LoadWorker::readSecondHalf(std::stop_token stop)
     // Its rows count from 0 here and are numbered for the grid when they join the first half's;
     // none is the caption row. The most that could ever join is known: the reading stops there.
     Reading reading{*half.file, half.table, half.record, false, -1};
-    // Counted here and handed over at the end: what is written at every line stays off the
-    // cache lines the other threads read.
+    // Counted here and handed over at the end, or now and then for the measuring: what is
+    // written at every line stays off the cache lines the other threads read.
     int rows = 0;
-    ColumnWidths widest{};
     std::vector<int> passedOver;
     End end = End::Failed;
     try {
         end = readLines(reading, stop, [&](const Reading &done) {
             if (done.lastRow >= rows) {
                 rows = done.lastRow + 1;
-                m_measure(half.table.row(done.lastRow), widest);
+                if (rows % 256 == 0)
+                    half.rowsWritten.store(rows, std::memory_order_release);
             } else {
                 passedOver.push_back(rows);
             }
@@ -314,8 +340,8 @@ void LoadWorker::readSecondHalf(std::stop_token stop)
     } catch (...) {
         half.failure = std::current_exception();
     }
+    half.rowsWritten.store(rows, std::memory_order_release);
     half.rows = rows;
-    half.widest = widest;
     half.passedOver = std::move(passedOver);
     half.linesRead = reading.linesRead;
     half.end = end;
@@ -324,14 +350,17 @@ void LoadWorker::readSecondHalf(std::stop_token stop)
         half.done = true;
     }
     m_secondDone.notify_all();
+    m_written.notify_all(); // the measuring thread measures its last rows at once
 }
 
 LoadWorker::End LoadWorker::joinSecondHalf(Reading &reading, const std::stop_token &stop)
 {
     SecondHalf &half = *m_second;
     {
+        // Its rows are measured by now or soon: the measuring thread looks at the second half's
+        // table until it says so, and only then may the table join this one.
         std::unique_lock lock(m_mutex);
-        if (!m_secondDone.wait(lock, stop, [&] { return half.done; }))
+        if (!m_secondDone.wait(lock, stop, [&] { return half.done && half.measured; }))
             return End::Stopped;
     }
     // The second half read on as far as the row limit would let any of its rows show; of
@@ -341,7 +370,15 @@ LoadWorker::End LoadWorker::joinSecondHalf(Reading &reading, const std::stop_tok
     const int fitting = std::min(half.rows, m_maxRowCount - 1 - reading.lastDataRow);
     const int firstRow = reading.lastDataRow + 1;
     if (fitting > 0) {
-        publishWidths(half.widest);
+        if (fitting == half.rows) {
+            publishWidths(half.widest);
+        } else {
+            // Rows the row limit keeps out must not widen a column.
+            ColumnWidths widest{};
+            for (int row = 0; row < fitting; ++row)
+                m_measure(half.table.row(row), widest);
+            publishWidths(widest);
+        }
         m_measuredUpTo.store(firstRow - 1, std::memory_order_relaxed);
         m_table.adoptRows(std::move(half.table), firstRow, fitting);
         reading.lastDataRow = reading.lastRow = firstRow + fitting - 1;

@@ -39,10 +39,11 @@ using WorkerWake = std::function<void()>;
 // table's rows never move once written, so it can show them while more are written behind them.
 //
 // A long list (SplitFromBytes and more, read without a line a turn) is read in two halves side
-// by side, the second by a third thread into a table of its own, which is measured as it is
-// written; once the first half is read, the second half's rows join it in one step, as if
-// they had been read behind it. Whatever ends the first half early (the end mark, a read
-// error, the row limit, a stop) leaves the second half unseen.
+// by side, the second by a third thread into a table of its own; the measuring thread measures
+// both halves' rows, so that a reading thread only reads. Once both halves are read and
+// measured, the second half's rows join the first's in one step, as if they had been read
+// behind it. Whatever ends the first half early (the end mark, a read error, the row limit, a
+// stop) leaves the second half unseen.
 //
 // The window is not woken for every line: it asks to hear once a number of lines is read, or
 // the reading has finished, and is told once (`wake`). Nothing of the worker's waits on the
@@ -130,14 +131,21 @@ private:
         std::unique_ptr<LineSource> file;
         PriceTable table;
         PriceRecord record;
-        ColumnWidths widest{};
         int rows = 0; // written, from row 0 on
         long long linesRead = 0;
         std::vector<int> passedOver; // for each line without a row, the rows written before it
         End end = End::Running;
         std::exception_ptr failure;
         bool done = false; // under m_mutex
+        // The measuring thread's: what its rows need, and how many it has measured.
+        ColumnWidths widest{};
+        int rowsMeasured = 0;
+        bool measured = false; // under m_mutex: every row is, and the table is no longer looked at
+        // Rows written so far, told the measuring thread now and then rather than at every row.
+        alignas(64) std::atomic<int> rowsWritten{0};
     };
+    // Measures the second half's rows written so far; true once all are, the reading done.
+    bool measureSecondHalf(const std::stop_token &stop);
     static std::unique_ptr<SecondHalf> splitOff(LineSource &file, long long linesAhead, std::size_t splitFromBytes);
     void readSecondHalf(std::stop_token stop);
     // Joins the second half's rows behind the first half's once both are read.
@@ -188,6 +196,7 @@ private:
 
     std::condition_variable_any m_secondDone; // the first half's reader waits here for the second
     std::unique_ptr<SecondHalf> m_second;
+    bool m_secondMeasured = false; // the measuring thread's
 
     // Last: started once everything above is there, and stopped before it goes.
     std::jthread m_thread;

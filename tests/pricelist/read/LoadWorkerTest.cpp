@@ -259,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "N,Nr,\n" + std::string(20000, 'a') + ",1\\,5,\nB,2,\nC," + std::string(40000, '|') + ",\n"},
         ListCase{"StopsAtTheRowLimit", testfiles::readBytes(testfiles::fixture("basic.txt")), 3},
         ListCase{"RowLimitInTheSecondHalf", manyArticles(2000), 1500},
+        ListCase{"RowLimitKeepsAWideRowOfTheSecondHalfOut", "N,\n" + std::string(60, '\n') + "A,\nB,\n" + std::string(40, 'W') + ",\n", 3},
         ListCase{"RowLimitRightAtTheEndOfTheFirstHalf", "N,\nA,\nB,\n\nC,\nD,\n", 3},
         ListCase{"RowLimitOfTheCaptionRowOnly", "N,\nA,\nB,\n", 1}),
     pricelist::test::CaseName());
