@@ -23,7 +23,12 @@
 #                       of compare_benchmark: one price in ten changed, one article in a
 #                       hundred new and as many gone)
 #       LINES           lines of each list, default 1000000; RUNS default 5
-# Needs Xvfb, xdotool, ImageMagick's import and a C compiler with Xlib's headers (libx11-dev),
+# Beside it, the time until the compared grid can be used: Ctrl+C is pressed again and again
+# from the Return on, and the clipboard read back (xclip), until the copy of the current row
+# carries "Vorher" in its caption line. The clipboard is the program's to answer, so this
+# also waits for whatever the window does after the repaint.
+#
+# Needs Xvfb, xdotool, xclip, ImageMagick's import and a C compiler with Xlib's headers (libx11-dev),
 # all of which scripts/packages.sh installs for the tests; with libxext-dev as well x_watch
 # fetches through shared memory, which costs the polled window far less.
 set -euo pipefail
@@ -67,6 +72,22 @@ cmp -s "$scratch/before.raw" "$reference" && { echo "the comparison changed noth
 import -window "$main" /tmp/x-compare-reference.png 2>/dev/null || true
 x_quit_viewer
 
+# Prints the time at which a copy first carried the comparison's columns.
+copy_watch() {
+    local deadline=$(($(now_ms) + 300000))
+    while [ "$(now_ms)" -lt "$deadline" ]; do
+        # With no window manager on the server, nothing gives the main window the keyboard
+        # back when the dialog goes, as a desktop would: without it the window's shortcuts
+        # do not answer, and Ctrl+C copies the current cell alone.
+        xdotool windowfocus "$main" key --clearmodifiers ctrl+c 2>/dev/null || true
+        if timeout 10 xclip -o -selection clipboard 2>/dev/null | head -n 1 | grep -q 'Vorher'; then
+            now_ms
+            return 0
+        fi
+    done
+    return 1
+}
+
 for run in $(seq "$runs"); do
     for attempt in 1 2 3; do
         ready_to_compare
@@ -74,12 +95,15 @@ for run in $(seq "$runs"); do
         shown_watch=$!
         "$x_watch" gone "$older_dialog" 60 >"$scratch/gone" &
         gone_watch=$!
+        echo -n "vor dem Vergleich" | xclip -selection clipboard
         sleep 0.2
         start=$(now_ms)
         xdotool key Return
+        copy_watch >"$scratch/copied" &
+        copied_watch=$!
         x_dialog_went "$older_dialog" && break
-        kill "$shown_watch" "$gone_watch" 2>/dev/null
-        wait "$shown_watch" "$gone_watch" 2>/dev/null || true
+        kill "$shown_watch" "$gone_watch" "$copied_watch" 2>/dev/null
+        wait "$shown_watch" "$gone_watch" "$copied_watch" 2>/dev/null || true
         echo "run $run: the Return did not choose the file, once more" >&2
         [ "$attempt" -eq 3 ] && { echo "run $run: the dialog did not take the Return three times" >&2; exit 1; }
     done
@@ -90,13 +114,16 @@ for run in $(seq "$runs"); do
     fi
     [ "$run" -eq 1 ] && { import -window "$main" /tmp/x-compare-window.png 2>/dev/null || true; }
     wait "$gone_watch"
+    wait "$copied_watch" || { echo "run $run: no copy carried the comparison within 300 s" >&2; exit 1; }
     x_add "dialog gone" "$(($(cat "$scratch/gone") - start))"
     x_add "compared grid on the screen" "$(($(cat "$scratch/shown") - start))"
-    echo "run $run: $(($(cat "$scratch/shown") - start)) ms" >&2
+    x_add "a copy carries the comparison" "$(($(cat "$scratch/copied") - start))"
+    echo "run $run: $(($(cat "$scratch/shown") - start)) ms on the screen," \
+        "$(($(cat "$scratch/copied") - start)) ms copied" >&2
     x_quit_viewer
 done
 
 echo "$lines lines compared with $lines older ones, $runs runs; milliseconds from the Return in the dialog, min / median / max"
-for name in "dialog gone" "compared grid on the screen"; do
+for name in "dialog gone" "compared grid on the screen" "a copy carries the comparison"; do
     printf '  %-40s %s\n' "$name" "$(x_min_median_max "$name")"
 done

@@ -37,10 +37,17 @@ std::unique_ptr<LoadWorker::SecondHalf> LoadWorker::splitOff(LineSource &file, l
 
 bool LoadWorker::supplyBlocks()
 {
-    m_table.setBlockSupply([this]() -> std::optional<PriceTable::Block> {
+    const auto supply = [this]() -> std::optional<PriceTable::Block> {
         const std::lock_guard taking(m_mutex);
-        return std::exchange(m_readyBlock, std::nullopt);
-    });
+        if (m_readyBlocks.empty())
+            return std::nullopt;
+        PriceTable::Block block = std::move(m_readyBlocks.back());
+        m_readyBlocks.pop_back();
+        return block;
+    };
+    m_table.setBlockSupply(supply);
+    if (m_second)
+        m_second->table.setBlockSupply(supply);
     return true;
 }
 
@@ -60,6 +67,8 @@ void LoadWorker::stop()
         if (thread->joinable())
             thread->join();
     m_table.setBlockSupply({});
+    if (m_second)
+        m_second->table.setBlockSupply({});
 }
 
 LoadWorker::Progress LoadWorker::progress() const
@@ -181,16 +190,17 @@ void LoadWorker::measureRows(std::stop_token stop)
             break;
         // The pages of the table's next block are provided here, where there is time for it,
         // rather than when the writer first writes into them.
-        bool blockReady = false;
-        {
-            const std::lock_guard lock(m_mutex);
-            blockReady = m_readyBlock.has_value();
-        }
-        if (!blockReady) {
+        for (;;) {
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_readyBlocks.size() >= ReadyBlocks)
+                    break;
+            }
             PriceTable::Block block(PriceTable::BlockSize);
             block.touch();
             const std::lock_guard lock(m_mutex);
-            m_readyBlock.emplace(std::move(block));
+            m_readyBlocks.reserve(ReadyBlocks);
+            m_readyBlocks.push_back(std::move(block));
         }
         // Rows are looked for every millisecond rather than announced one by one; the end of
         // the reading is announced.
@@ -306,11 +316,28 @@ LoadWorker::End LoadWorker::read(const std::stop_token &stop)
 {
     Reading reading{m_file, m_table, m_record, true, CaptionRow};
     int published = -1;
-    const End end = readLines(reading, stop, [&](const Reading &done) {
+    const auto publish = [&](const Reading &done) {
         if (done.lastRow != published)
             m_lastRow.store(published = done.lastRow, std::memory_order_release);
         lineDone(done.linesRead, done.lastRow);
-    });
+    };
+    // Running freely, the reading tells of every 64th line and of the last: each telling is a
+    // store to what the window's thread reads, which at every line cost a tenth of the reading.
+    constexpr long long ToldEvery = 64;
+    const bool freeRunning = m_linesAhead == Unlimited;
+    End end = End::Failed;
+    try {
+        end = readLines(reading, stop, [&](const Reading &done) {
+            if (!freeRunning || done.linesRead % ToldEvery == 0)
+                publish(done);
+        });
+    } catch (...) {
+        if (freeRunning)
+            publish(reading); // the rows before what was thrown stay
+        throw;
+    }
+    if (freeRunning)
+        publish(reading);
     if (end != End::EndOfFile || !m_second || m_file.endMarkMet())
         return end;
     return joinSecondHalf(reading, stop);

@@ -184,19 +184,22 @@ private:
     std::condition_variable_any m_mayRead; // the worker waits here for takeLines()
     std::condition_variable m_progressed;  // the window waits here in waitUntilRead()
     std::condition_variable_any m_written; // the measuring thread waits here for rows
-    std::optional<PriceTable::Block> m_readyBlock; // under m_mutex: the table's next block
+    // Under m_mutex: the tables' next blocks, provided ahead by the measuring thread.
+    std::vector<PriceTable::Block> m_readyBlocks;
+    // As many as both halves' writers take while the measuring thread waits for rows.
+    static constexpr std::size_t ReadyBlocks = 3;
     long long m_linesAllowed;              // under m_mutex
     long long m_linesAllowedSeen = 0;      // the worker's copy
     std::atomic<long long> m_wakeAt{Unlimited}; // the window asks to hear at this many lines
     std::atomic<long long> m_waitAt{Unlimited}; // the window waits for this many lines
 
-    // The table takes its blocks from m_readyBlock from before the threads start.
-    bool supplyBlocks();
-    const bool m_supplyingBlocks = supplyBlocks();
-
     std::condition_variable_any m_secondDone; // the first half's reader waits here for the second
     std::unique_ptr<SecondHalf> m_second;
     bool m_secondMeasured = false; // the measuring thread's
+
+    // Both halves' tables take their blocks from m_readyBlocks from before the threads start.
+    bool supplyBlocks();
+    const bool m_supplyingBlocks = supplyBlocks();
 
     // Last: started once everything above is there, and stopped before it goes.
     std::jthread m_thread;

@@ -161,6 +161,13 @@ void PriceTable::dropLastPlacePage()
     m_placePages.pop_back();
 }
 
+PriceTable::Block PriceTable::newBlock()
+{
+    if (std::optional<Block> supplied = m_blockSupply ? m_blockSupply() : std::nullopt)
+        return std::move(*supplied);
+    return Block(BlockSize); // mapped anew, so all zero
+}
+
 char *PriceTable::allocate(std::size_t bytes)
 {
     // Rows start at even addresses: the lowest bit of a row's place is free for WideHeader.
@@ -175,10 +182,7 @@ char *PriceTable::allocate(std::size_t bytes)
             return m_blocks.back().get();
         }
         m_blocks.reserve(m_blocks.size() + 1);
-        if (std::optional<Block> supplied = m_blockSupply ? m_blockSupply() : std::nullopt)
-            m_blocks.push_back(std::move(*supplied));
-        else
-            m_blocks.emplace_back(BlockSize);
+        m_blocks.push_back(newBlock());
         m_bytesReserved += BlockSize;
         m_free = m_blocks.back().get();
         m_freeBytes = BlockSize;
@@ -207,7 +211,7 @@ bool PriceTable::setRow(int row, const RowTexts &values, const RowTexts &tails, 
 
     const std::size_t page = static_cast<std::size_t>(row) / PlacesPerPage;
     while (m_placePages.size() <= page)
-        addPlacePage(Block(BlockSize)); // mapped anew, so all zero: no row written
+        addPlacePage(newBlock()); // all zero: no row written
     // The texts may be views into this table's own rows (setCell): they are copied before the
     // row is pointed at its new bytes, and the old bytes stay where they are.
     const bool wide = total > std::numeric_limits<std::uint16_t>::max();

@@ -137,9 +137,10 @@ public:
     // Rows are gathered in blocks of this size; a larger row gets a block of its own.
     static constexpr std::size_t BlockSize = 2 << 20;
 
-    // Where the writer takes its next block of BlockSize from, when set: a thread with time
-    // to spare can have the pages provided ahead of the writer, whose time the system's
-    // clearing of fresh pages would otherwise take. Nothing means a block is mapped here.
+    // Where the writer takes its next block of BlockSize from, when set, for rows and for
+    // their places: a thread with time to spare can have the pages provided ahead of the
+    // writer, whose time the system's providing of fresh pages would otherwise take. A block
+    // supplied must be all zero. Nothing means a block is mapped here.
     using BlockSupply = std::function<std::optional<Block>()>;
     void setBlockSupply(BlockSupply supply) { m_blockSupply = std::move(supply); }
 
@@ -152,6 +153,7 @@ private:
 
     // Room for `bytes` bytes at an even address.
     char *allocate(std::size_t bytes);
+    Block newBlock(); // of BlockSize, all zero
 
     std::vector<Block> m_blocks;
     BlockSupply m_blockSupply;
