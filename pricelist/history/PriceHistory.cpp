@@ -634,6 +634,8 @@ SinceSort::SinceSort(const SinceColumn &column, const std::stop_token &stop) : m
     // The percentages with their rows, in row order; their range decides the passes below.
     std::vector<std::uint64_t> keys;
     std::vector<int> added;
+    keys.reserve(static_cast<std::size_t>(std::max(m_rowCount, 0)));
+    m_percentRows.reserve(keys.capacity());
     std::int64_t lowest = INT64_MAX;
     std::int64_t highest = INT64_MIN;
     for (int row = 1; row < m_rowCount; ++row) {
