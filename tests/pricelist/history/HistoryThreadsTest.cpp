@@ -58,15 +58,23 @@ TEST(PriceHistoryThreads, StoppedFromAnotherThread)
     for (int i = 1; i <= 4; ++i)
         older.push_back(pricelist::test::olderList(dir, "preise-2024-0" + std::to_string(i) + ".txt",
                                                    numberedArticles(40000, i)));
+    // The first report from a reading thread waits until another thread has asked for the stop.
     std::stop_source stop;
-    pricelist::HistoryProgress progress;
+    std::atomic<bool> reported{false};
     std::jthread stopper([&] {
-        while (progress.lines.load() == 0)
+        while (!reported.load())
             std::this_thread::yield();
         stop.request_stop();
     });
-    EXPECT_FALSE(PriceHistory::read(shown.table, shown.file, older, stop.get_token(), &progress).has_value());
-    EXPECT_LT(progress.listsDone.load(), 4);
+    pricelist::HistoryProgress progress;
+    const auto report = [&] {
+        reported.store(true);
+        while (!stop.stop_requested())
+            std::this_thread::yield();
+    };
+    EXPECT_FALSE(PriceHistory::read(shown.table, shown.file, older, stop.get_token(), &progress, report, 2).has_value());
+    EXPECT_LE(progress.listsDone.load(), 2) << "no list is begun once the stop is asked for";
+    EXPECT_LT(progress.lines.load(), 40000);
 }
 
 } // namespace
