@@ -8,8 +8,8 @@
 //
 // Pairing is the comparison's (ArticleKey.h): an article is known by its Artikelnr., else by
 // its Bezeichnung, and the k-th row of a repeated key in the shown list pairs with the k-th
-// row of that key in each older list. So with one older list the history says what the
-// comparison with it says.
+// row of that key in each older list. So with one older list, dated before the shown one, the
+// history says what the comparison with it says.
 //
 // Memory. The older lists' tables are never made: each older list is read line by line, and
 // of each line only what pairs it (its key, for as long as the line is read) and its two prices
@@ -120,8 +120,8 @@ public:
 
     // Reads the `older` lists and pairs their articles with grid rows 1 to rowCount() - 1 of
     // `shown` (grid row 0 holds the captions). `shown` must not change until this returns.
-    // `shownFile` places the shown list among the others by its date, and a chosen file that
-    // is the shown list's is left out. nullopt once `stop` is requested; the reading threads
+    // `shownFile` places the shown list among the others by its date; a chosen file that is
+    // the shown list's, or one chosen before, is left out. nullopt once `stop` is requested; the reading threads
     // look at it every few thousand lines and within every long line. `progress`, if given, is
     // kept up to date, and `progressed`, if given, is called on a reading thread whenever it
     // has moved, at most every PacedReport::Interval a thread.
