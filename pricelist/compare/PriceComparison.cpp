@@ -1,5 +1,6 @@
 #include "pricelist/compare/PriceComparison.h"
 
+#include "pricelist/compare/ArticleKey.h"
 #include "pricelist/table/GridColumns.h"
 #include "pricelist/table/LargePages.h"
 #include "pricelist/sort/ParallelSort.h"
@@ -94,6 +95,49 @@ std::optional<std::int64_t> scaledTo(const ExactAmount &amount, std::size_t scal
     return amount.negative ? -value : value;
 }
 
+// The same amount given as a whole number and its decimal places: its decimal places'
+// trailing zeros dropped, as exactAmount drops them from a text. nullopt past
+// MaxPercentDigits significant digits.
+std::optional<ExactAmount> exactAmount(ScaledAmount scaled)
+{
+    ExactAmount amount;
+    amount.negative = scaled.units < 0;
+    std::uint64_t digits = amount.negative ? 0 - static_cast<std::uint64_t>(scaled.units) : static_cast<std::uint64_t>(scaled.units);
+    std::size_t scale = static_cast<std::size_t>(std::max(scaled.scale, 0));
+    for (; digits != 0 && scale > 0 && digits % 10 == 0; --scale)
+        digits /= 10;
+    if (digits == 0)
+        return amount;
+    for (std::uint64_t rest = digits; rest != 0; rest /= 10) {
+        if (++amount.digitCount > MaxPercentDigits)
+            return std::nullopt;
+    }
+    amount.digits = static_cast<std::int64_t>(digits);
+    amount.scale = scale;
+    return amount;
+}
+
+// (new - old) / |old| in tenths of a percent, rounded half away from zero; nullopt for an old
+// amount of 0 or when lining up the decimal places takes more than MaxPercentDigits digits.
+std::optional<std::int64_t> percentChange(const ExactAmount &newAmount, const ExactAmount &oldAmount)
+{
+    if (oldAmount.digits == 0)
+        return std::nullopt;
+    const std::size_t scale = std::max(newAmount.scale, oldAmount.scale);
+    const std::optional<std::int64_t> newValue = scaledTo(newAmount, scale);
+    const std::optional<std::int64_t> oldValue = scaledTo(oldAmount, scale);
+    if (!newValue || !oldValue)
+        return std::nullopt;
+    // Both below 10^15: the difference times 1000 stays below 2 × 10^18.
+    const std::int64_t difference = *newValue - *oldValue;
+    const std::int64_t magnitude = (difference < 0 ? -difference : difference) * 1000;
+    const std::int64_t base = *oldValue < 0 ? -*oldValue : *oldValue;
+    std::int64_t tenths = magnitude / base;
+    if ((magnitude % base) * 2 >= base)
+        ++tenths;
+    return difference < 0 ? -tenths : tenths;
+}
+
 // A vector of `size` zeros, in large pages where the system has them: the index and its
 // arrays are tens of megabytes new to the process at every comparison, whose page faults
 // otherwise cost as much as filling them.
@@ -108,59 +152,6 @@ std::vector<T> zeroedVector(std::size_t size)
 }
 
 // ---- Pairing -------------------------------------------------------------------------------
-
-struct Key
-{
-    std::string_view bytes;
-    bool byName; // the Artikelnr. is empty: the Bezeichnung stands in
-};
-
-Key keyOf(const RowTexts &cells)
-{
-    const std::string_view number = cells[ArticleNumberColumn];
-    if (!number.empty())
-        return {number, false};
-    return {cells[NameColumn], true};
-}
-
-Key keyOf(const PriceTable &table, int row)
-{
-    return keyOf(table.row(row));
-}
-
-
-std::uint64_t load64(const char *bytes)
-{
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-std::uint64_t hashOf(const Key &key)
-{
-    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t hash = (key.bytes.size() * 2 + (key.byName ? 1 : 0)) * Multiplier;
-    const char *bytes = key.bytes.data();
-    std::size_t left = key.bytes.size();
-    for (; left >= 8; bytes += 8, left -= 8) {
-        hash = (hash ^ load64(bytes)) * Multiplier;
-        hash ^= hash >> 29;
-    }
-    if (left > 0) {
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes, left);
-        hash = (hash ^ tail) * Multiplier;
-    }
-    hash ^= hash >> 32;
-    hash *= 0xD6E8FEB86659FD93ULL;
-    hash ^= hash >> 32;
-    return hash;
-}
-
-bool sameKey(const Key &a, const Key &b)
-{
-    return a.byName == b.byName && a.bytes == b.bytes;
-}
 
 // The hash of every row's key, 0 for a row that is no article: one pass over the table in
 // its order, so that the lookups that follow need not read the rows again.
@@ -229,7 +220,7 @@ public:
     // most likely to be the one: the row after the one paired last, as two lists of one
     // supplier keep their order. When it is a key's first row not paired yet, it is taken
     // without a look at the slots.
-    int take(const Key &key, std::uint64_t hash, int guess)
+    int take(const ArticleKey &key, std::uint64_t hash, int guess)
     {
         const auto guessed = static_cast<std::size_t>(guess);
         if (guessed < m_hashes.size() && m_hashes[guessed] == hash && m_pending[guessed] == guessed
@@ -368,21 +359,18 @@ std::optional<std::int64_t> percentChangeTenths(std::string_view newerCell, std:
         return std::nullopt;
     const std::optional<ExactAmount> newAmount = exactAmount(newerCell);
     const std::optional<ExactAmount> oldAmount = exactAmount(olderCell);
-    if (!newAmount || !oldAmount || oldAmount->digits == 0)
+    if (!newAmount || !oldAmount)
         return std::nullopt;
-    const std::size_t scale = std::max(newAmount->scale, oldAmount->scale);
-    const std::optional<std::int64_t> newValue = scaledTo(*newAmount, scale);
-    const std::optional<std::int64_t> oldValue = scaledTo(*oldAmount, scale);
-    if (!newValue || !oldValue)
+    return percentChange(*newAmount, *oldAmount);
+}
+
+std::optional<std::int64_t> percentChangeTenths(ScaledAmount newer, ScaledAmount older)
+{
+    const std::optional<ExactAmount> newAmount = exactAmount(newer);
+    const std::optional<ExactAmount> oldAmount = exactAmount(older);
+    if (!newAmount || !oldAmount)
         return std::nullopt;
-    // Both below 10^15: the difference times 1000 stays below 2 × 10^18.
-    const std::int64_t difference = *newValue - *oldValue;
-    const std::int64_t magnitude = (difference < 0 ? -difference : difference) * 1000;
-    const std::int64_t base = *oldValue < 0 ? -*oldValue : *oldValue;
-    std::int64_t tenths = magnitude / base;
-    if ((magnitude % base) * 2 >= base)
-        ++tenths;
-    return difference < 0 ? -tenths : tenths;
+    return percentChange(*newAmount, *oldAmount);
 }
 
 void appendPercentText(std::int64_t tenths, std::string &out)

@@ -14,11 +14,12 @@
 // older row removedRows()[k]). Its columns are the six shown ones, then "Vorher" and
 // "Änderung" (PreviousPriceColumn, ChangeColumn).
 //
-// Pairing. An article is known by its Artikelnr. (column 1, exact bytes), one whose Artikelnr.
-// is empty by its Bezeichnung (column 0) instead; the two kinds of key never meet. The k-th
-// row of a key in the newer list pairs with the k-th row of that key in the older list. A row
-// without Bezeichnung is no article (the reader never makes one, but an empty grid shows an
-// empty row): it is neither paired, nor new, nor gone.
+// Pairing, by the rule of ArticleKey.h, which the price history shares: an article is known by
+// its Artikelnr. (column 1, exact bytes), one whose Artikelnr. is empty by its Bezeichnung
+// (column 0) instead; the two kinds of key never meet. The k-th row of a key in the newer list
+// pairs with the k-th row of that key in the older list. A row without Bezeichnung is no
+// article (the reader never makes one, but an empty grid shows an empty row): it is neither
+// paired, nor new, nor gone.
 //
 // What a paired row's "Änderung" says, the first rule that fits:
 //   Einkaufspreis (column 4) differs, with a percent (see percentChangeTenths) not 0:
@@ -101,6 +102,17 @@ std::string comparisonSummary(std::string_view fileName, const ChangeCounts &cou
 // no price list comes near: that is ten trillion euros in cents). A change that rounds to 0
 // gives 0.
 std::optional<std::int64_t> percentChangeTenths(std::string_view newerCell, std::string_view olderCell);
+
+// An amount exactly, as a whole number and its decimal places: "0,125" is 125 and 3, "-5,50"
+// -550 and 2 (or -55 and 1: trailing zeros of the decimal places do not count).
+struct ScaledAmount
+{
+    std::int64_t units = 0;
+    int scale = 0;
+};
+// The same for two amounts known exactly: equal to the cells' version for the cells that
+// write these amounts, limits and rounding included.
+std::optional<std::int64_t> percentChangeTenths(ScaledAmount newer, ScaledAmount older);
 
 // "+5,3 %" or "-9,1 %" for a change in tenths of a percent that is not 0, appended to `out`.
 void appendPercentText(std::int64_t tenths, std::string &out);
