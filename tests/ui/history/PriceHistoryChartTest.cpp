@@ -1,14 +1,16 @@
-// The price history chart: what a screen reader and a pointer are told, the amount axis, and
-// where a line breaks.
+// The price history chart and the sparkline: what a screen reader and a pointer are told, the
+// amount axis, where a line breaks, and the sparkline's colours.
 
 #include "app/Application.h"
 #include "history/PriceHistoryChart.h"
+#include "history/PriceSparkline.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QToolTip>
@@ -77,6 +79,8 @@ private slots:
     void aLineBreaksWhereAListGivesNoAmount();
     void everyMarkStaysInsideTheChartAtAnySize_data();
     void everyMarkStaysInsideTheChartAtAnySize();
+    void theSparklineColoursEachStep_data();
+    void theSparklineColoursEachStep();
 
 private:
     std::unique_ptr<PriceHistoryChart> m_chart;
@@ -306,6 +310,67 @@ void PriceHistoryChartTest::everyMarkStaysInsideTheChartAtAnySize()
     }
     for (int x = 0; x < size.width(); x += 7)
         m_chart->toolTipAt(QPoint(x, size.height() / 2));
+}
+
+void PriceHistoryChartTest::theSparklineColoursEachStep_data()
+{
+    QTest::addColumn<QList<double>>("amounts"); // NaN: no amount
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("middleBlank");
+
+    const double none = std::nan("");
+    QTest::newRow("a rise is red") << QList<double>{1, 2} << "rise" << "rise" << false;
+    QTest::newRow("a fall is green") << QList<double>{2, 1} << "fall" << "fall" << false;
+    QTest::newRow("a rise, then a fall back") << QList<double>{1, 2, 1} << "rise" << "fall" << false;
+    QTest::newRow("a level price") << QList<double>{3, 3} << "level" << "level" << false;
+    QTest::newRow("a list without an amount breaks the line")
+        << QList<double>{1, none, 2} << "level" << "level" << true;
+}
+
+// Painted on a clear picture, so that every painted pixel's colour is a line's own.
+void PriceHistoryChartTest::theSparklineColoursEachStep()
+{
+    QFETCH(QList<double>, amounts);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, middleBlank);
+
+    const QColor rise(255, 0, 0);
+    const QColor fall(0, 160, 0);
+    const QColor level(0, 0, 255);
+    QList<std::optional<double>> sparkline;
+    for (const double amount : amounts)
+        sparkline.append(std::isnan(amount) ? std::nullopt : std::optional<double>(amount));
+
+    QImage picture(80, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        paintPriceSparkline(&painter, picture.rect(), sparkline, rise, fall, level);
+    }
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+
+    // The colours seen, by name, in a range of columns.
+    const auto coloursIn = [&](int fromX, int toX) {
+        QStringList seen;
+        for (int x = fromX; x < toX; ++x) {
+            for (int y = 0; y < picture.height(); ++y) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) < 96)
+                    continue;
+                const QString name = near(pixel, rise, 60) ? "rise" : near(pixel, fall, 60) ? "fall"
+                                                                     : near(pixel, level, 60) ? "level" : "other";
+                if (!seen.contains(name))
+                    seen.append(name);
+            }
+        }
+        return seen;
+    };
+    const int width = picture.width();
+    QCOMPARE(coloursIn(0, width / 4), QStringList{left});
+    QCOMPARE(coloursIn(width - width / 4, width), QStringList{right});
+    QCOMPARE(coloursIn(width * 2 / 5, width * 3 / 5).isEmpty(), middleBlank);
 }
 
 int main(int argc, char *argv[])
