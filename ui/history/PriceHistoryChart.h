@@ -60,8 +60,10 @@ AmountAxis amountAxis(double minimum, double maximum, int maxTicks);
 
 // An article's prices over the supplier's lists: the Einkaufspreis as a solid line, the
 // Verkaufspreis as a dashed one, each with a mark for every list that gives an amount, over an
-// amount axis and the lists' dates spaced by date. A list that lacks the price, or gives no
-// amount ("auf Anfrage"), breaks the line; pointing at that date tells its text instead.
+// amount axis and the lists' dates spaced by date (evenly where a list has no date). The lines
+// take the colours of the grid's EK and VK columns. A list that lacks the price, or gives no
+// amount ("auf Anfrage"), breaks the line; pointing at that date tells its text instead. Where
+// no list gives an amount at all, the plot reads "Kein Preis als Betrag angegeben".
 //
 // Its accessible name is its title, "Dübel 8 mm (4711)", or the name alone for an article
 // without a number; without an article, "Kein Artikel gewählt", which it also shows. Its
