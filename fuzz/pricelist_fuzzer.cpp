@@ -6,7 +6,10 @@
 // that many bytes. The rest of the input is the file.
 //
 // The file's lines and values are also worked out here by a plain byte-by-byte reading of the
-// format, and the reader, the parser and the loader's table must agree with it exactly.
+// format, and the reader, the parser and the loader's table must agree with it exactly. The
+// reader cuts lines and values on each of its ways of finding the bytes that matter (AVX2,
+// SSE2 and the plain loop, each chosen in turn), so that all three are held to it on this
+// processor, whichever is its best.
 //
 // The list is also compared with an older one: the bytes after the file's first Ctrl-Z, which
 // the reader never gets to, or else the file's lines in reverse order. Pairing, every row's
