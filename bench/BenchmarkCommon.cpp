@@ -1,5 +1,7 @@
 #include "BenchmarkCommon.h"
 
+#include "pricelist/read/ByteClasses.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -60,6 +62,22 @@ int runBenchmarks(int argc, char **argv, ListOptions &options, long long fewestL
             }
         } else if (takeOption(argv[i], "--list-dir", value)) {
             options.listDir = value;
+        } else if (takeOption(argv[i], "--scan-path", value)) {
+            // The reader's way of finding the bytes that matter, instead of the best there is.
+            bool known = false;
+            for (const auto path : {bytescan::ScanPath::Plain, bytescan::ScanPath::Sse2, bytescan::ScanPath::Avx2}) {
+                if (value == bytescan::scanPathName(path)) {
+                    known = true;
+                    if (!bytescan::useScanPath(path)) {
+                        std::fprintf(stderr, "this processor has no %s\n", value.c_str());
+                        return 2;
+                    }
+                }
+            }
+            if (!known) {
+                std::fprintf(stderr, "--scan-path takes plain, SSE2 or AVX2\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;

@@ -16,6 +16,7 @@ struct ListOptions
 {
     long long lines = 1'000'000; // --lines=N
     std::string listDir;         // --list-dir=DIR, else $TMPDIR, else /tmp
+    // --scan-path=plain|SSE2|AVX2 has the reader find the bytes that matter that way.
 };
 
 // Initializes Google Benchmark, reads the options it leaves, then calls `registerBenchmarks`

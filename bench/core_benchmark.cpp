@@ -12,6 +12,7 @@
 // Extra options besides Google Benchmark's own:
 //   --lines=N         lines of the large list (default 1000000); the small one has N/10
 //   --list-dir=DIR    where the lists are generated (default $TMPDIR or /tmp); removed at exit
+//   --scan-path=WAY   plain, SSE2 or AVX2: the reader finds the bytes that matter that way
 
 #include "BenchmarkCommon.h"
 #include "PlainTableHost.h"
