@@ -99,10 +99,8 @@ LeftOut leftOut(const pricelist::PriceHistory &history)
 PriceHistoryController::PriceHistoryController(PriceGridView *grid, HistoryBar *bar, QDockWidget *dock,
                                                PriceHistoryChart *chart, QWidget *window)
     : QObject(window), m_grid(grid), m_model(grid->priceModel()), m_bar(bar), m_dock(dock), m_chart(chart),
-      m_dialog(new PriceListFileDialog(window))
+      m_window(window)
 {
-    m_dialog->setWindowTitle(QStringLiteral("Ältere Preislisten für den Verlauf wählen"));
-    m_dialog->setFileMode(QFileDialog::ExistingFiles);
     m_bar->hide();
     m_dock->hide();
     m_dock->installEventFilter(this);
@@ -131,6 +129,13 @@ void PriceHistoryController::chooseOlderLists()
 {
     if (!m_model->mayCompare())
         return;
+    // Made when first asked for: a file dialog starts watching a folder on a thread of its own
+    // as soon as it is made, and most sessions never look at a history.
+    if (!m_dialog) {
+        m_dialog = new PriceListFileDialog(m_window);
+        m_dialog->setWindowTitle(QStringLiteral("Ältere Preislisten für den Verlauf wählen"));
+        m_dialog->setFileMode(QFileDialog::ExistingFiles);
+    }
     m_dialog->setDirectory(QFileInfo(m_model->listPath()).absolutePath());
     if (m_dialog->exec() != QDialog::Accepted)
         return;

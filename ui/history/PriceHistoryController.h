@@ -70,7 +70,8 @@ private:
     HistoryBar *m_bar;
     QDockWidget *m_dock;
     PriceHistoryChart *m_chart;
-    PriceListFileDialog *m_dialog;
+    QWidget *m_window;
+    PriceListFileDialog *m_dialog = nullptr;
 
     int m_chosenLists = 0; // of the reading at work
     // The grid rows of the list itself, caption row included, as the reading at work began and
