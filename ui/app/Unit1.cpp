@@ -158,7 +158,7 @@ void TForm1::updateCompareCommand()
 
 bool TForm1::working() const
 {
-    return m_order->working() || m_selection->working() || m_model->olderListReading();
+    return m_order->working() || m_selection->working() || m_model->olderListReading() || m_history->reading();
 }
 
 void TForm1::stopWork()

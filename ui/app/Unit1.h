@@ -56,7 +56,7 @@ public:
     SelectionCommands *selectionCommands() const { return m_selection; }
     ComparisonController *comparisonController() const { return m_comparison; }
     PriceHistoryController *historyController() const { return m_history; }
-    // A sort, a copy or a comparison is still at work on another thread.
+    // A sort, a copy, a comparison or a price history is still at work on another thread.
     bool working() const;
     PrintController *printController() const { return m_printing; }
     ExportController *exportController() const { return m_export; }

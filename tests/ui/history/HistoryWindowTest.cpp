@@ -241,6 +241,7 @@ void HistoryWindowTest::barTellsWhatWasReadAndWhatNot()
     // The result is held until the window has shown the reading's progress.
     pricelist::ResultHold::hold();
     QVERIFY(readHistory(chosen, false));
+    QVERIFY(m_form->working());
     QVERIFY(m_bar->isVisible());
     QVERIFY(!m_dock->isVisible());
     QVERIFY2(QRegularExpression(QStringLiteral("^Verlauf: Liste [1-%1] von %1 wird gelesen …$").arg(chosen.size()))
@@ -248,7 +249,7 @@ void HistoryWindowTest::barTellsWhatWasReadAndWhatNot()
                  .hasMatch(),
              qPrintable(barText()));
     pricelist::ResultHold::release();
-    QTRY_VERIFY(!m_history->reading());
+    QTRY_VERIFY(!m_form->working());
 
     QCOMPARE(barText(), text);
     QTextDocument tip;
