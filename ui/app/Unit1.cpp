@@ -9,6 +9,9 @@
 #include "find/FindController.h"
 #include "grid/PriceCellPainter.h"
 #include "grid/PriceGridModel.h"
+#include "history/HistoryBar.h"
+#include "history/PriceHistoryChart.h"
+#include "history/PriceHistoryController.h"
 #include "print/PrintController.h"
 #include "sort/RowOrderController.h"
 #include "copy/SelectionCommands.h"
@@ -125,6 +128,7 @@ void TForm1::setUpCommands()
     m_find = new FindController(StringGrid1, FindBar1, this);
     m_selection = new SelectionCommands(StringGrid1, this);
     m_comparison = new ComparisonController(StringGrid1, ComparisonBar1, this);
+    m_history = new PriceHistoryController(StringGrid1, HistoryBar1, HistoryDock1, HistoryChart1, this);
     // A new order of the rows moves the current row among the find's matches: the order tells
     // once it has put the current row where it belongs.
     connect(m_order, &RowOrderController::orderChanged, m_find, &FindController::orderChanged);
@@ -137,6 +141,9 @@ void TForm1::setUpCommands()
     connect(CompareWithOlder, &QAction::triggered, this, [this] {
         runGuarded(this, [this] { m_comparison->compareWithOlderList(); });
     });
+    connect(HistoryFromOlder, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] { m_history->chooseOlderLists(); });
+    });
 
     connect(m_model, &PriceGridModel::commandsChanged, this, &TForm1::updateCompareCommand);
     updateCompareCommand();
@@ -145,16 +152,19 @@ void TForm1::setUpCommands()
 void TForm1::updateCompareCommand()
 {
     CompareWithOlder->setEnabled(m_model->mayCompare());
+    // The history pairs the same articles as the comparison, once the list is read whole.
+    HistoryFromOlder->setEnabled(m_model->mayCompare());
 }
 
 bool TForm1::working() const
 {
-    return m_order->working() || m_selection->working() || m_model->olderListReading();
+    return m_order->working() || m_selection->working() || m_model->olderListReading() || m_history->reading();
 }
 
 void TForm1::stopWork()
 {
     m_comparison->stopWork();
+    m_history->stopWork();
     m_order->stopWork();
 }
 

@@ -20,6 +20,7 @@ class ComparisonController;
 class ExportController;
 class FindController;
 class PriceGridModel;
+class PriceHistoryController;
 class PrintController;
 class RowOrderController;
 class SelectionCommands;
@@ -54,7 +55,8 @@ public:
     FindController *findController() const { return m_find; }
     SelectionCommands *selectionCommands() const { return m_selection; }
     ComparisonController *comparisonController() const { return m_comparison; }
-    // A sort, a copy or a comparison is still at work on another thread.
+    PriceHistoryController *historyController() const { return m_history; }
+    // A sort, a copy, a comparison or a price history is still at work on another thread.
     bool working() const;
     PrintController *printController() const { return m_printing; }
     ExportController *exportController() const { return m_export; }
@@ -90,6 +92,7 @@ private:
     FindController *m_find = nullptr;
     SelectionCommands *m_selection = nullptr;
     ComparisonController *m_comparison = nullptr;
+    PriceHistoryController *m_history = nullptr;
     LoadController *m_loads = nullptr;
     PrintController *m_printing = nullptr;
     ExportController *m_export = nullptr;

@@ -228,8 +228,8 @@ void MainWindowTest::designedWindow()
     for (QAction *item : form.Datei1->actions())
         if (!item->isSeparator())
             dateiItems << item;
-    QCOMPARE(dateiItems, (QList<QAction *>{form.LoadPreisliste, form.CompareWithOlder, form.ExportShown, form.Print,
-                                           form.PrintPreview, form.Exit}));
+    QCOMPARE(dateiItems, (QList<QAction *>{form.LoadPreisliste, form.CompareWithOlder, form.HistoryFromOlder,
+                                           form.ExportShown, form.Print, form.PrintPreview, form.Exit}));
     QCOMPARE(form.Info1->actions(), QList<QAction *>{form.Info});
 
     struct Command

@@ -248,7 +248,7 @@ void ExportTest::commandSitsInDateiAndWaitsLikePrinting()
     QVERIFY(command->shortcut().isEmpty());
     const QList<QAction *> items = form.Datei1->actions();
     const qsizetype at = items.indexOf(command);
-    QCOMPARE(items.indexOf(form.CompareWithOlder), at - 1);
+    QCOMPARE(items.indexOf(form.HistoryFromOlder), at - 1);
     QVERIFY(at < items.indexOf(form.Print));
 
     QVERIFY(!command->isEnabled()); // nothing to export
