@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using pricelist::ChosenFile;
@@ -353,17 +355,56 @@ TEST(LoadingOnAWorkerWithReadError, InTheSecondHalfKeepsTheRowsOfBothHalves)
     expectSame(loadWith(halves), expected);
 }
 
+// Bytes handed out a few hundred at a time and a little apart, so that a list is still being
+// read when a test's later turns come, however quick the machine or slow the waiting thread.
+class TricklingSource final : public pricelist::ByteSource
+{
+public:
+    explicit TricklingSource(std::unique_ptr<pricelist::ByteSource> bytes) : m_bytes(std::move(bytes)) { }
+    ssize_t read(char *buffer, std::size_t size) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        return m_bytes->read(buffer, std::min<std::size_t>(size, 256));
+    }
+    std::unique_ptr<pricelist::ByteSource> cutAtMiddleLine(std::size_t minimumBytes) override
+    {
+        std::unique_ptr<pricelist::ByteSource> second = m_bytes->cutAtMiddleLine(minimumBytes);
+        return second ? std::make_unique<TricklingSource>(std::move(second)) : nullptr;
+    }
+
+private:
+    std::unique_ptr<pricelist::ByteSource> m_bytes;
+};
+
 // A newer load chosen while the worker reads: the older stops silently and none of its rows
 // stay among the newer list's, whichever line the older had got to.
 TEST(LoadingOnAWorkerInTurn, NewerLoadTakesOverWithoutMixingRows)
 {
     testfiles::ScratchDir scratch;
-    const std::string older = scratch.file("alt.txt", manyArticles(200000));
+    const std::string olderBytes = manyArticles(200000);
+    const std::string older = scratch.file("alt.txt", olderBytes);
     const std::string newer = testfiles::fixture("basic.txt");
+    // The older list trickles in: read at full speed it could end before the turn that
+    // starts the newer one, on a machine where the waiting thread gets a core only now and then.
+    class Host final : public WorkerTableHost
+    {
+    public:
+        std::string olderPath;
+        std::string olderBytes;
+        std::unique_ptr<pricelist::LineSource> openPriceList(const std::string &path) override
+        {
+            if (path != olderPath)
+                return WorkerTableHost::openPriceList(path);
+            return std::make_unique<pricelist::TextLineReader>(
+                std::make_unique<TricklingSource>(std::make_unique<pricelist::MemoryByteSource>(olderBytes)));
+        }
+    };
     for (const bool linePerTurn : {false, true}) {
         for (const long long atPump : {1, 2, 5, 40}) {
             SCOPED_TRACE(std::to_string(atPump) + (linePerTurn ? ", a line a turn" : ", free running in halves"));
-            WorkerTableHost host;
+            Host host;
+            host.olderPath = older;
+            host.olderBytes = olderBytes;
             host.oneLinePerTurn = linePerTurn;
             host.halvesFromBytes = 1;
             host.dialogAnswers = {chosen(older), chosen(newer)};
