@@ -639,32 +639,38 @@ ChangeSort::ChangeSort(const PriceComparison &comparison, const std::stop_token 
     m_complete = true;
 }
 
-std::vector<int> ChangeSort::rows(SortDirection direction) const
+std::vector<int> percentsFirst(const std::vector<int> &percentRows, const std::vector<bool> &startsTieGroup,
+                               const std::vector<int> &rest, int rowCount, SortDirection direction)
 {
     std::vector<int> rows;
-    rows.reserve(m_percentRows.size() + m_rest.size());
+    rows.reserve(percentRows.size() + rest.size());
     switch (direction) {
     case SortDirection::FileOrder:
-        rows.resize(static_cast<std::size_t>(std::max(m_rowCount - 1, 0)));
+        rows.resize(static_cast<std::size_t>(std::max(rowCount - 1, 0)));
         std::iota(rows.begin(), rows.end(), 1);
         return rows;
     case SortDirection::Ascending:
-        rows = m_percentRows;
+        rows = percentRows;
         break;
     case SortDirection::Descending:
         // The tie groups in reverse, each keeping grid row order inside.
-        for (std::size_t end = m_percentRows.size(); end > 0;) {
+        for (std::size_t end = percentRows.size(); end > 0;) {
             std::size_t begin = end - 1;
-            while (!m_startsTieGroup[begin])
+            while (!startsTieGroup[begin])
                 --begin;
-            rows.insert(rows.end(), m_percentRows.begin() + static_cast<std::ptrdiff_t>(begin),
-                        m_percentRows.begin() + static_cast<std::ptrdiff_t>(end));
+            rows.insert(rows.end(), percentRows.begin() + static_cast<std::ptrdiff_t>(begin),
+                        percentRows.begin() + static_cast<std::ptrdiff_t>(end));
             end = begin;
         }
         break;
     }
-    rows.insert(rows.end(), m_rest.begin(), m_rest.end());
+    rows.insert(rows.end(), rest.begin(), rest.end());
     return rows;
+}
+
+std::vector<int> ChangeSort::rows(SortDirection direction) const
+{
+    return percentsFirst(m_percentRows, m_startsTieGroup, m_rest, m_rowCount, direction);
 }
 
 ColumnSort previousPriceSort(const PriceComparison &comparison, const std::stop_token &stop, unsigned threads)

@@ -186,6 +186,13 @@ private:
 // newerRowCount() ends that; their bytes stay in the table until its cells are cleared.
 void appendRemovedRows(PriceTable &grid, const PriceTable &older, const PriceComparison &comparison);
 
+// The rows of an order that puts the rows with a percent first: `percentRows` by percent,
+// ascending, `startsTieGroup` marking where each run of equal percents begins (the runs keep
+// grid row order in both directions), then `rest` as it is in both directions. FileOrder gives
+// grid rows 1 to rowCount - 1. The orders of "Änderung" and of "seit" share it.
+std::vector<int> percentsFirst(const std::vector<int> &percentRows, const std::vector<bool> &startsTieGroup,
+                               const std::vector<int> &rest, int rowCount, SortDirection direction);
+
 // The compared grid's rows in the order of "Änderung": the percentages by value in the given
 // direction, then the other texts in German order (the same in both directions), then the
 // empty cells; ties keep grid row order. The percentages are the rows the label counts as

@@ -688,30 +688,7 @@ SinceSort::SinceSort(const SinceColumn &column, const std::stop_token &stop) : m
 
 std::vector<int> SinceSort::rows(SortDirection direction) const
 {
-    std::vector<int> rows;
-    rows.reserve(m_percentRows.size() + m_rest.size());
-    switch (direction) {
-    case SortDirection::FileOrder:
-        rows.resize(static_cast<std::size_t>(std::max(m_rowCount - 1, 0)));
-        std::iota(rows.begin(), rows.end(), 1);
-        return rows;
-    case SortDirection::Ascending:
-        rows = m_percentRows;
-        break;
-    case SortDirection::Descending:
-        // The tie groups in reverse, each keeping grid row order inside.
-        for (std::size_t end = m_percentRows.size(); end > 0;) {
-            std::size_t begin = end - 1;
-            while (!m_startsTieGroup[begin])
-                --begin;
-            rows.insert(rows.end(), m_percentRows.begin() + static_cast<std::ptrdiff_t>(begin),
-                        m_percentRows.begin() + static_cast<std::ptrdiff_t>(end));
-            end = begin;
-        }
-        break;
-    }
-    rows.insert(rows.end(), m_rest.begin(), m_rest.end());
-    return rows;
+    return percentsFirst(m_percentRows, m_startsTieGroup, m_rest, m_rowCount, direction);
 }
 
 } // namespace pricelist

@@ -215,30 +215,17 @@ void ComparisonController::retireReading()
     if (!m_reading)
         return;
     m_readingReports.dropJob();
-    m_reading->requestStop();
-    // One that is done reads nothing any more, and its thread is ending.
-    if (m_reading->done())
-        m_release.release(std::move(m_reading));
-    else
-        m_stoppingReadings.push_back(std::move(m_reading));
+    m_stoppingReadings.retire(std::move(m_reading));
 }
 
 void ComparisonController::letGoOfEndedReadings()
 {
-    for (std::unique_ptr<pricelist::BackgroundComparison> &reading : m_stoppingReadings) {
-        if (reading->done())
-            m_release.release(std::move(reading)); // whose thread is ending
-    }
-    std::erase(m_stoppingReadings, nullptr);
+    m_stoppingReadings.letGoOfEnded();
 }
 
 void ComparisonController::waitForRetiredReadings()
 {
-    for (std::unique_ptr<pricelist::BackgroundComparison> &reading : m_stoppingReadings) {
-        reading->wait();
-        m_release.release(std::move(reading));
-    }
-    m_stoppingReadings.clear();
+    m_stoppingReadings.waitForAll();
 }
 
 void ComparisonController::loadStarted()

@@ -3,6 +3,7 @@
 #include "common/JobReports.h"
 
 #include "pricelist/BackgroundRelease.h"
+#include "pricelist/StoppingJobs.h"
 #include "pricelist/compare/BackgroundComparison.h"
 
 #include <QObject>
@@ -96,7 +97,7 @@ private:
     QString m_shownPath; // ... of the comparison shown
     QString m_lastMessage;
 
-    // Stopped before they were done: they may still read the grid's table until they end.
-    std::vector<std::unique_ptr<pricelist::BackgroundComparison>> m_stoppingReadings;
     pricelist::BackgroundRelease m_release;
+    // Stopped before they were done: they may still read the grid's table until they end.
+    pricelist::StoppingJobs<pricelist::BackgroundComparison> m_stoppingReadings{m_release};
 };

@@ -293,29 +293,17 @@ void PriceHistoryController::retireReading()
     if (!m_reading)
         return;
     m_readingReports.dropJob();
-    m_reading->requestStop();
-    if (m_reading->done())
-        m_release.release(std::move(m_reading));
-    else
-        m_stoppingReadings.push_back(std::move(m_reading));
+    m_stoppingReadings.retire(std::move(m_reading));
 }
 
 void PriceHistoryController::letGoOfEndedReadings()
 {
-    for (std::unique_ptr<pricelist::BackgroundHistory> &reading : m_stoppingReadings) {
-        if (reading->done())
-            m_release.release(std::move(reading)); // whose threads are ending
-    }
-    std::erase(m_stoppingReadings, nullptr);
+    m_stoppingReadings.letGoOfEnded();
 }
 
 void PriceHistoryController::waitForRetiredReadings()
 {
-    for (std::unique_ptr<pricelist::BackgroundHistory> &reading : m_stoppingReadings) {
-        reading->wait();
-        m_release.release(std::move(reading));
-    }
-    m_stoppingReadings.clear();
+    m_stoppingReadings.waitForAll();
 }
 
 void PriceHistoryController::stopWork()

@@ -3,6 +3,7 @@
 #include "common/JobReports.h"
 
 #include "pricelist/BackgroundRelease.h"
+#include "pricelist/StoppingJobs.h"
 #include "pricelist/history/BackgroundHistory.h"
 
 #include <QObject>
@@ -81,6 +82,6 @@ private:
     std::shared_ptr<const pricelist::PriceHistory> m_history;
     std::unique_ptr<pricelist::BackgroundHistory> m_reading;
     JobReports m_readingReports{this};
-    std::vector<std::unique_ptr<pricelist::BackgroundHistory>> m_stoppingReadings;
     pricelist::BackgroundRelease m_release;
+    pricelist::StoppingJobs<pricelist::BackgroundHistory> m_stoppingReadings{m_release};
 };
