@@ -5,6 +5,7 @@
 #include "pricelist/read/Loader.h"
 #include "pricelist/compare/PriceComparison.h"
 #include "pricelist/table/PriceTable.h"
+#include "pricelist/table/TextAdvances.h"
 #include "pricelist/sort/RowOrder.h"
 
 #include <array>
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace pricelist {
-
-// The advance of each Windows-1252 byte in the grid's font, in 1/64 pixels.
-using TextAdvances = std::array<std::int64_t, 256>;
 
 // A finished comparison and what a window needs to show it: the older list's table (for the
 // gone articles and the tooltips), the orders of the two added columns, the rows of
