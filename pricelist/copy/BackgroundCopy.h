@@ -2,6 +2,7 @@
 
 #include "pricelist/BackgroundJob.h"
 #include "pricelist/compare/PriceComparison.h"
+#include "pricelist/history/HistoryColumns.h"
 #include "pricelist/table/PriceTable.h"
 
 #include <memory>
@@ -20,12 +21,13 @@ class BackgroundCopy
 public:
     // `shownRanges`: the first and last shown row of each selected range, in any order and
     // overlapping as they may; `order`: the grid row of each shown row, empty for file order
-    // (shown row i is grid row i + 1); `comparison`, if any, adds its two columns. Going, it
+    // (shown row i is grid row i + 1); `comparison`, if any, adds its two columns, `history`
+    // (instead) its "seit". Going, it
     // stops the text where it is and waits for the thread, a few milliseconds at most.
     // `whenDone` is called on the thread once done() (see BackgroundJob).
     BackgroundCopy(std::shared_ptr<const PriceTable> table, std::vector<std::pair<int, int>> shownRanges,
                    std::vector<int> order, std::shared_ptr<const PriceComparison> comparison = nullptr,
-                   JobReport whenDone = {});
+                   JobReport whenDone = {}, std::shared_ptr<const HistoryColumns> history = nullptr);
     // A text made already.
     explicit BackgroundCopy(std::string madeText) : m_job(std::move(madeText)) { }
 

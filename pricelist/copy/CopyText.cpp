@@ -103,4 +103,12 @@ std::string copiedText(const PriceTable &grid, const PriceComparison &comparison
     });
 }
 
+std::string copiedText(const PriceTable &grid, const HistoryColumns &history, const std::vector<int> &gridRows,
+                       const std::stop_token &stop)
+{
+    return copiedColumns(grid, gridRows, ColumnCount + 1, stop, [&](int column, int row) {
+        return column < ColumnCount ? grid.cell(column, row) : history.addedCell(SinceChangeColumn, row);
+    });
+}
+
 } // namespace pricelist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pricelist/compare/PriceComparison.h"
+#include "pricelist/history/HistoryColumns.h"
 #include "pricelist/table/PriceTable.h"
 
 #include <stop_token>
@@ -19,6 +20,11 @@ std::string copiedText(const PriceTable &table, const std::vector<int> &gridRows
 // The same for the compared grid, eight columns: the six of `grid` (the newer table with the
 // gone articles appended, see appendRemovedRows), then "Vorher" and "Änderung".
 std::string copiedText(const PriceTable &grid, const PriceComparison &comparison, const std::vector<int> &gridRows,
+                       const std::stop_token &stop = {});
+
+// The same for a grid with a price history's columns, seven columns: the six of `grid`, then
+// "seit" as shown. "Verlauf" is a picture and has no text to copy.
+std::string copiedText(const PriceTable &grid, const HistoryColumns &history, const std::vector<int> &gridRows,
                        const std::stop_token &stop = {});
 
 } // namespace pricelist

@@ -20,7 +20,7 @@ public:
     // finishing() have moved, at most every PacedReport::Interval while rows are written.
     BackgroundExport(std::shared_ptr<const PriceTable> table, std::shared_ptr<const PriceComparison> comparison,
                      std::vector<int> gridRows, ExportTarget target, JobReport whenDone = {},
-                     JobReport whenProgressed = {});
+                     JobReport whenProgressed = {}, std::shared_ptr<const HistoryColumns> history = nullptr);
 
     // Leaves no file behind, however far the export has come.
     void stop() { m_job.requestStop(); }

@@ -73,13 +73,13 @@ private:
     std::map<std::tuple<Kind, int, lxw_color_t>, lxw_format *> m_formats;
 };
 
-lxw_color_t colourOf(int column, ChangeMark mark)
+lxw_color_t colourOf(ExportedColumn kind, ChangeMark mark)
 {
     if (mark == ChangeMark::Removed)
         return RemovedColour;
-    if (column == ChangeColumn && mark == ChangeMark::Rise)
+    if (kind == ExportedColumn::Change && mark == ChangeMark::Rise)
         return RiseColour;
-    if (column == ChangeColumn && mark == ChangeMark::Fall)
+    if (kind == ExportedColumn::Change && mark == ChangeMark::Fall)
         return FallColour;
     return LXW_COLOR_UNSET;
 }
@@ -230,6 +230,9 @@ std::optional<SheetNumber> sheetPercent(std::string_view cell)
     if (!cell.ends_with(" %"))
         return std::nullopt;
     cell.remove_suffix(2);
+    // A change is signed; only no change at all ("0,0 %" since a history's earliest list) is not.
+    if (cell == "0,0")
+        return SheetNumber{0, 1};
     if (cell.empty() || (cell.front() != '+' && cell.front() != '-'))
         return std::nullopt;
     const std::optional<PriceAmountReading> reading = readPriceAmount(cell);
@@ -305,16 +308,18 @@ int writeWorkbook(const ExportedRows &rows, const std::string &path, const std::
             const std::string_view cell = rows.cell(column, gridRow);
             if (cell.empty())
                 continue;
-            const lxw_color_t colour = colourOf(column, mark);
+            const ExportedColumn exported = rows.kind(column);
+            const lxw_color_t colour = colourOf(exported, mark);
             std::optional<SheetNumber> number;
             Formats::Kind kind = Formats::Kind::Text;
-            switch (ExportedRows::kind(column)) {
+            switch (exported) {
             case ExportedColumn::Price:
                 number = sheetAmount(cell);
                 kind = Formats::Kind::Amount;
                 break;
             case ExportedColumn::Change:
-                if (mark == ChangeMark::Rise || mark == ChangeMark::Fall)
+                // "neu", "Preis" and "VK +2,9 %" stay texts.
+                if (mark != ChangeMark::Other)
                     number = sheetPercent(cell);
                 kind = Formats::Kind::Percent;
                 break;

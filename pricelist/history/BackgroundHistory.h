@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pricelist/BackgroundJob.h"
+#include "pricelist/history/HistoryColumns.h"
 #include "pricelist/history/PriceHistory.h"
 #include "pricelist/table/PriceTable.h"
 
@@ -27,22 +28,24 @@ public:
     // done or gone (its rows beyond those of the list itself, a comparison's gone articles,
     // pair with nothing of the list's own rows, which come before them). Called on a reading
     // thread: `whenDone` once done() (see BackgroundJob), `whenProgressed` when listsDone() or
-    // the lines read have moved, paced. Going, it stops the reading and waits for its threads,
+    // the lines read have moved, paced. The grid's columns of the history are made on the same
+    // thread, their texts measured in `advances`. Going, it stops the reading and waits for its threads,
     // which look at the request every few thousand lines.
     BackgroundHistory(std::shared_ptr<const PriceTable> shown, Chosen shownFile, std::vector<Chosen> older,
-                      JobReport whenDone = {}, JobReport whenProgressed = {}, unsigned threads = 2);
+                      JobReport whenDone = {}, JobReport whenProgressed = {}, unsigned threads = 2,
+                      const TextAdvances &advances = {});
 
     void requestStop() { m_job.requestStop(); }
     bool done() const { return m_job.done(); }
     void wait() { m_job.wait(); }
     // The older lists read to their end or given up, of those chosen.
     int listsDone() const { return m_progress.listsDone.load(std::memory_order_relaxed); }
-    // The history once done(); nullptr when the reading was stopped.
-    std::shared_ptr<const PriceHistory> take() { return m_job.take(); }
+    // The history and its columns once done(); nullptr when the reading was stopped.
+    std::shared_ptr<const HistoryColumns> take() { return m_job.take(); }
 
 private:
     HistoryProgress m_progress;
-    BackgroundJob<std::shared_ptr<const PriceHistory>> m_job; // last: stopped and joined first
+    BackgroundJob<std::shared_ptr<const HistoryColumns>> m_job; // last: stopped and joined first
 };
 
 } // namespace pricelist

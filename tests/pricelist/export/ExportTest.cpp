@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"more places than a format shows stay text", "0," + std::string(30, '0') + "1", false, std::nullopt, 0},
                     NumberCase{"a rise", "+5,3 %", true, 0.053, 1},
                     NumberCase{"a fall", "-100,0 %", true, -1.0, 1},
+                    NumberCase{"no change at all", "0,0 %", true, 0.0, 1},
+                    NumberCase{"an unsigned change is no percent", "5,3 %", true, std::nullopt, 0},
                     NumberCase{"a huge percent a double holds", "+999999999999800,0 %", true, 9999999999998.0, 1},
                     NumberCase{"a percent a double cannot hold stays text", "+1234567890123456,7 %", true, std::nullopt, 0},
                     NumberCase{"the sales price's change stays text", "VK +2,9 %", true, std::nullopt, 0},

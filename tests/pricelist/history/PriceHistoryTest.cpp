@@ -1,5 +1,8 @@
 #include "pricelist/history/PriceHistory.h"
 #include "pricelist/compare/PriceComparison.h"
+#include "pricelist/copy/CopyText.h"
+#include "pricelist/export/ExportedRows.h"
+#include "pricelist/history/HistoryColumns.h"
 
 #include "CaseNames.h"
 #include "HistoryLists.h"
@@ -8,8 +11,10 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +250,76 @@ INSTANTIATE_TEST_SUITE_P(
         SinceCase{"EarliestListsWithoutAmountPassedOver", {"auf Anfrage", Missing, "10"}, "11", "+10,0 %"},
         SinceCase{"EarliestAmountZeroGivesNone", {"0", "10"}, "11", ""}),
     pricelist::test::CaseName());
+
+// ---- The grid's columns "Verlauf" and "seit" -----------------------------------------------
+
+TEST_F(KeyedHistory, GridColumnsShowTheChangeSinceAndTheTrend)
+{
+    using pricelist::ChangeMark;
+    const auto table = std::make_shared<const pricelist::PriceTable>(std::move(shown.table));
+    const auto columns = std::make_shared<const pricelist::HistoryColumns>(
+        std::make_shared<const PriceHistory>(std::move(*history)), *table);
+    ASSERT_TRUE(columns->complete());
+    EXPECT_EQ(columns->addedCell(pricelist::TrendColumn, 0), "Verlauf");
+    EXPECT_EQ(columns->addedCell(pricelist::SinceChangeColumn, 0), "seit 01.2023");
+
+    struct Row
+    {
+        int row;
+        std::string since;
+        ChangeMark mark;
+    };
+    for (const Row &row : {Row{1, "+10,9 %", ChangeMark::Rise}, // 4,95 in 01.2023
+                           Row{2, "+4,2 %", ChangeMark::Rise},  // 0,120 in 01.2023 to 0,125
+                           Row{5, "+1,7 %", ChangeMark::Rise},  // first held in 07.2023
+                           Row{6, "", ChangeMark::None},        // "auf Anfrage" now
+                           Row{7, "neu", ChangeMark::Other}}) {
+        EXPECT_EQ(columns->addedCell(pricelist::SinceChangeColumn, row.row), row.since) << "row " << row.row;
+        EXPECT_EQ(columns->mark(row.row), row.mark) << "row " << row.row;
+        EXPECT_EQ(columns->addedCell(pricelist::TrendColumn, row.row), "") << "a picture, no text";
+    }
+    // The Schraube is missing in 01.2024 and "auf Anfrage" in 07.2024: the line breaks twice.
+    EXPECT_EQ(columns->trend(*table, 1),
+              (std::vector<std::optional<double>>{4.95, 5.10, std::nullopt, std::nullopt, 5.49}));
+    EXPECT_TRUE(columns->trend(*table, 0).empty());
+    EXPECT_TRUE(columns->trend(*table, table->rowCount()).empty());
+
+    // Copied and exported, "seit" follows the six columns; "Verlauf" has no text to give.
+    std::istringstream copied(pricelist::copiedText(*table, *columns, {1, 7}));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(copied, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_TRUE(lines[0].ends_with("\tseit 01.2023")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("Schraube M4\t") && lines[1].ends_with("\t+10,9 %")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("\tneu")) << lines[2];
+    for (const std::string &line : lines)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 6) << line;
+
+    const pricelist::ExportedRows exported(table, nullptr, {1, 7}, columns);
+    EXPECT_EQ(exported.columnCount(), 7);
+    EXPECT_EQ(exported.cell(6, 0), "seit 01.2023");
+    EXPECT_EQ(exported.cell(6, 1), "+10,9 %");
+    EXPECT_EQ(exported.kind(6), pricelist::ExportedColumn::Change);
+    EXPECT_EQ(exported.kind(4), pricelist::ExportedColumn::Price);
+    EXPECT_EQ(exported.mark(1), ChangeMark::Rise);
+}
+
+TEST(HistoryColumns, FallAndNoChangeAreMarkedAsInAComparison)
+{
+    const testfiles::ScratchDir dir;
+    const pricelist::test::ShownList shown =
+        shownList(dir, "preise-2024-01.txt", {{"Kabel", "K-1", "4,00"}, {"Stecker", "S-1", "2,50"}});
+    const HistoryFile older = olderList(dir, "preise-2023-01.txt", {{"Kabel", "K-1", "5,00"}, {"Stecker", "S-1", "2,50"}});
+    const pricelist::HistoryColumns columns(std::make_shared<const PriceHistory>(historyOf(shown, {older})), shown.table);
+    EXPECT_EQ(columns.addedCell(pricelist::SinceChangeColumn, 1), "-20,0 %");
+    EXPECT_EQ(columns.mark(1), pricelist::ChangeMark::Fall);
+    EXPECT_EQ(columns.addedCell(pricelist::SinceChangeColumn, 2), "0,0 %");
+    EXPECT_EQ(columns.mark(2), pricelist::ChangeMark::None);
+
+    const pricelist::HistoryColumns alone(std::make_shared<const PriceHistory>(historyOf(shown, {})), shown.table);
+    EXPECT_EQ(alone.addedCell(pricelist::SinceChangeColumn, 0), "seit 01.2024") << "only the shown list";
+}
 
 TEST(Since, ListsDatedAfterTheShownOneCountByDate)
 {
