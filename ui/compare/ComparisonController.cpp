@@ -202,6 +202,10 @@ void ComparisonController::comparisonStarted(std::shared_ptr<const pricelist::Co
 void ComparisonController::comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended)
 {
     m_bar->setOnlyChanges(false);
+    // A price history may have taken the columns' places: the bar goes with the comparison,
+    // unless a newer one is being read.
+    if (!reading())
+        m_bar->hide();
     release(std::move(ended));
 }
 

@@ -68,13 +68,15 @@ void SelectionCommands::copySelection()
             m_model->catchUp();
         const std::vector<int> rows = pricelist::gridRowsOf(std::move(shownRanges), m_model->rowOrder().rows());
         const pricelist::PriceComparison *comparison = m_model->comparison();
+        const pricelist::HistoryColumns *history = m_model->historyColumns().get();
         std::string text = comparison ? pricelist::copiedText(m_model->table(), *comparison, rows)
+                           : history  ? pricelist::copiedText(m_model->table(), *history, rows)
                                       : pricelist::copiedText(m_model->table(), rows);
         if (text.empty())
             return; // an empty file: nothing to copy
         copy = std::make_shared<pricelist::BackgroundCopy>(std::move(text));
     } else {
-        // The copy holds the comparison it reads, as it holds the table.
+        // The copy holds the comparison or history it reads, as it holds the table.
         const std::shared_ptr<const pricelist::ComparedLists> &lists = m_model->comparedLists();
         std::shared_ptr<const pricelist::PriceComparison> comparison;
         if (lists)
@@ -82,7 +84,8 @@ void SelectionCommands::copySelection()
         m_copyReports.startJob();
         copy = std::make_shared<pricelist::BackgroundCopy>(m_model->sharedTable(), std::move(shownRanges),
                                                            m_model->rowOrder().rows(), std::move(comparison),
-                                                           m_copyReports.report([this] { copyDone(); }));
+                                                           m_copyReports.report([this] { copyDone(); }),
+                                                           m_model->historyColumns());
         m_copying = copy;
         m_busyPointer.show(true);
         emit workingChanged();

@@ -112,7 +112,7 @@ void ExportController::exportShownRowsTo(const QString &path, pricelist::ExportF
 
 void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget target)
 {
-    // The export holds the comparison it reads, as it holds the table.
+    // The export holds the comparison or history it reads, as it holds the table.
     const std::shared_ptr<const pricelist::ComparedLists> &lists = m_model->comparedLists();
     std::shared_ptr<const pricelist::PriceComparison> comparison;
     if (lists)
@@ -127,7 +127,7 @@ void ExportController::start(std::vector<int> gridRows, pricelist::ExportTarget 
             ended();
             looked();
         },
-        looked);
+        looked, m_model->historyColumns());
     if (m_export->waitFor(ShortExport)) {
         finish();
         return;

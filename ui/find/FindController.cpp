@@ -43,6 +43,8 @@ FindController::FindController(PriceGridView *grid, FindBar *bar, QObject *paren
     connect(m_model, &PriceGridModel::loadFinished, this, &FindController::loadFinished);
     connect(m_model, &PriceGridModel::comparisonStarted, this, &FindController::comparisonChanged);
     connect(m_model, &PriceGridModel::comparisonEnded, this, &FindController::comparisonChanged);
+    connect(m_model, &PriceGridModel::historyStarted, this, &FindController::comparisonChanged);
+    connect(m_model, &PriceGridModel::historyEnded, this, &FindController::comparisonChanged);
 }
 
 void FindController::orderChanged()
@@ -121,9 +123,8 @@ void FindController::textChanged(const QString &text)
                            && m_matches.size() <= std::min(std::size_t(readRows) / 4, RefineAtOnceRows);
         if (refining && known && matcher.needle().find(previousNeedle) != std::string::npos) {
             std::vector<int> inGrid = pricelist::matchingRowsAmong(m_model->table(), m_matches, matcher);
-            if (const pricelist::PriceComparison *comparison = m_model->comparison())
-                inGrid = pricelist::rowsInEither(
-                    inGrid, pricelist::matchingRowsAmong(comparison->addedColumns(), m_matches, matcher));
+            if (const pricelist::PriceTable *added = m_model->addedColumns())
+                inGrid = pricelist::rowsInEither(inGrid, pricelist::matchingRowsAmong(*added, m_matches, matcher));
             m_matches = std::move(inGrid);
             m_model->setFindText(std::move(matcher));
         } else {
@@ -144,7 +145,7 @@ void FindController::textChanged(const QString &text)
         const QModelIndex current = m_grid->currentIndex();
         const int from = current.isValid() ? current.row() : 0;
         bool wrapped = false;
-        const int found = m_model->comparison() || m_bar->onlyMatches()
+        const int found = m_model->addedColumns() || m_bar->onlyMatches()
                               ? -1
                               : pricelist::findShownRow(m_model->table(), m_model->rowOrder(), m_model->findText(), from, true,
                                                         wrapped, pricelist::NearRows);
@@ -269,11 +270,11 @@ bool FindController::updateMatches(Clock::time_point deadline)
 
 void FindController::addComparedColumnMatches()
 {
-    const pricelist::PriceComparison *comparison = m_model->comparison();
-    if (!comparison || m_comparedColumnsCounted)
+    const pricelist::PriceTable *added = m_model->addedColumns();
+    if (!added || m_comparedColumnsCounted)
         return;
     m_comparedColumnsCounted = true;
-    m_matches = pricelist::rowsInEither(m_matches, pricelist::matchingRows(comparison->addedColumns(), m_model->findText()));
+    m_matches = pricelist::rowsInEither(m_matches, pricelist::matchingRows(*added, m_model->findText()));
 }
 
 void FindController::goToFirstMatch()

@@ -3,6 +3,7 @@
 #include "grid/CellColours.h"
 #include "pricelist/table/GridGeometry.h"
 #include "grid/PriceGridModel.h"
+#include "history/PriceSparkline.h"
 
 #include "pricelist/Windows1252.h"
 
@@ -36,6 +37,10 @@ void PriceCellPainter::paint(int column, int gridRow, const QRect &rect, TGridDr
 {
     if (!m_model || gridRow <= 0 || column < 0 || column >= m_model->columnCount())
         return;
+    if (column == pricelist::TrendColumn && m_model->historyColumns()) {
+        paintTrend(gridRow, rect, state.testFlag(GridDrawFlag::gdSelected), painter);
+        return;
+    }
 
     const std::string_view text = m_model->cell(column, gridRow);
     if (text.empty())
@@ -77,9 +82,22 @@ void PriceCellPainter::paint(int column, int gridRow, const QRect &rect, TGridDr
 
 QColor PriceCellPainter::textColour(int column, int gridRow) const
 {
-    const pricelist::PriceComparison *comparison = m_model->comparison();
-    return cellTextColour(column, comparison ? comparison->mark(gridRow) : pricelist::ChangeMark::None,
-                          m_grid.palette().color(QPalette::Text));
+    return cellTextColour(column, m_model->mark(gridRow), m_grid.palette().color(QPalette::Text));
+}
+
+void PriceCellPainter::paintTrend(int gridRow, const QRect &rect, bool selected, QPainter &painter) const
+{
+    const std::vector<std::optional<double>> trend = m_model->historyColumns()->trend(m_model->table(), gridRow);
+    if (trend.empty())
+        return;
+    // On a selected row the line is drawn in the selection's text colour, where red and green
+    // could not be told from the highlight.
+    const QColor level = selected ? SelectedTextColour : m_grid.palette().color(QPalette::Text);
+    painter.save();
+    painter.setClipRect(rect.intersected(m_grid.viewport()->rect()), Qt::IntersectClip);
+    paintPriceSparkline(&painter, rect.adjusted(TextInset, 3, -TextInset, -3), QList(trend.begin(), trend.end()),
+                        selected ? level : RiseColour, selected ? level : FallColour, level);
+    painter.restore();
 }
 
 void PriceCellPainter::paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX,

@@ -24,7 +24,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TGridDrawState)
 
 // Draws a price cell's text on the background the grid has filled: in its column's colour, or
 // as a compared row's change says; white where the row is selected; what the find looks for
-// marked as a browser marks it. The cells, the comparison and the marks come from the grid's
+// marked as a browser marks it; a price history's "Verlauf" as a small line. The cells, the comparison and the marks come from the grid's
 // model; only the part of a cell's text that can be seen is decoded and drawn. It knows of
 // the grid only as a scrolled widget: its font, colours and visible part.
 class PriceCellPainter
@@ -39,6 +39,7 @@ public:
 
 private:
     QColor textColour(int column, int gridRow) const;
+    void paintTrend(int gridRow, const QRect &rect, bool selected, QPainter &painter) const;
     void paintMarks(std::string_view text, std::size_t first, std::size_t last, std::int64_t firstX, const QRect &rect,
                     bool selected, QPainter &painter) const;
 

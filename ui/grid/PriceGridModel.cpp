@@ -41,6 +41,7 @@ void PriceGridModel::clearCells()
     beginResetModel();
     m_order.reset();
     m_lists.reset();
+    m_history.reset();
     if (m_table.use_count() > 1)
         m_table = std::make_shared<pricelist::PriceTable>();
     else
@@ -61,8 +62,14 @@ void PriceGridModel::beginLoad(const QString &path)
     m_matchFilter.reset();
     m_changesOnly = false;
     if (m_lists) {
-        std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
+        std::shared_ptr<const pricelist::ComparedLists> ended = m_lists;
+        setAddedColumns(nullptr, nullptr);
         emit comparisonEnded(std::move(ended));
+    }
+    if (m_history) {
+        std::shared_ptr<const pricelist::HistoryColumns> ended = m_history;
+        setAddedColumns(nullptr, nullptr);
+        emit historyEnded(std::move(ended));
     }
     emit commandsChanged();
     emit loadStarted();
@@ -175,36 +182,46 @@ int PriceGridModel::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_lists ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
+    return m_lists || m_history ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
 }
 
-std::shared_ptr<const pricelist::ComparedLists>
-PriceGridModel::setComparedColumns(std::shared_ptr<const pricelist::ComparedLists> lists)
+void PriceGridModel::setAddedColumns(std::shared_ptr<const pricelist::ComparedLists> lists,
+                                     std::shared_ptr<const pricelist::HistoryColumns> history)
 {
-    std::shared_ptr<const pricelist::ComparedLists> previous = m_lists;
-    if (previous && !lists) {
+    const bool before = m_lists || m_history;
+    const bool after = lists || history;
+    if (before && !after) {
         beginRemoveColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
         m_lists.reset();
+        m_history.reset();
         endRemoveColumns();
-    } else if (!previous && lists) {
+    } else if (!before && after) {
         beginInsertColumns({}, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
         m_lists = std::move(lists);
+        m_history = std::move(history);
         endInsertColumns();
     } else {
         m_lists = std::move(lists);
+        m_history = std::move(history);
     }
-    return previous;
 }
 
 void PriceGridModel::showComparison(std::shared_ptr<const pricelist::ComparedLists> lists,
                                     pricelist::PriceTable::LentRows removedRows)
 {
     emit rowsAboutToChange();
+    if (m_history) {
+        // The two places of the added columns are the comparison's now.
+        std::shared_ptr<const pricelist::HistoryColumns> ended = m_history;
+        setAddedColumns(nullptr, nullptr);
+        emit historyEnded(std::move(ended));
+    }
     m_changesOnly = false;
     // An earlier comparison's gone articles are given back as these are shown.
     m_table->showLentRows(std::move(removedRows));
     const int newerRows = lists->comparison.newerRowCount();
-    std::shared_ptr<const pricelist::ComparedLists> replaced = setComparedColumns(std::move(lists));
+    std::shared_ptr<const pricelist::ComparedLists> replaced = m_lists;
+    setAddedColumns(std::move(lists), nullptr);
     // The gone articles are new rows, or rows that showed another comparison's.
     rowsWritten(newerRows, m_table->rowCount() - 1);
     publish();
@@ -215,20 +232,72 @@ void PriceGridModel::showComparison(std::shared_ptr<const pricelist::ComparedLis
     emit rowsChanged();
 }
 
+std::shared_ptr<const pricelist::ComparedLists> PriceGridModel::removeComparison()
+{
+    m_changesOnly = false;
+    const int newerRows = m_lists->comparison.newerRowCount();
+    std::shared_ptr<const pricelist::ComparedLists> ended = m_lists;
+    // The columns go first: the view asks for no cell of a row the table no longer has.
+    setAddedColumns(nullptr, nullptr);
+    m_table->returnLentRows();
+    m_table->setRowCount(newerRows);
+    publish();
+    return ended;
+}
+
 void PriceGridModel::endComparison()
 {
     if (!m_lists)
         return;
     emit rowsAboutToChange();
-    m_changesOnly = false;
-    const int newerRows = m_lists->comparison.newerRowCount();
-    // The columns go first: the view asks for no cell of a row the table no longer has.
-    std::shared_ptr<const pricelist::ComparedLists> ended = setComparedColumns(nullptr);
-    m_table->returnLentRows();
-    m_table->setRowCount(newerRows);
-    publish();
-    emit comparisonEnded(std::move(ended));
+    emit comparisonEnded(removeComparison());
     emit rowsChanged();
+}
+
+void PriceGridModel::showHistory(std::shared_ptr<const pricelist::HistoryColumns> columns)
+{
+    emit rowsAboutToChange();
+    // The comparison's two places are the history's now, and its gone articles are no article
+    // of the list's.
+    if (m_lists)
+        emit comparisonEnded(removeComparison());
+    std::shared_ptr<const pricelist::HistoryColumns> replaced = m_history;
+    setAddedColumns(nullptr, std::move(columns));
+    emit headerDataChanged(Qt::Horizontal, pricelist::ColumnCount, pricelist::ComparedColumnCount - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, pricelist::ColumnCount), index(rowCount() - 1, pricelist::ComparedColumnCount - 1),
+                         {Qt::DisplayRole});
+    emit historyStarted(std::move(replaced));
+    emit rowsChanged();
+}
+
+void PriceGridModel::endHistory()
+{
+    if (!m_history)
+        return;
+    emit rowsAboutToChange();
+    std::shared_ptr<const pricelist::HistoryColumns> ended = m_history;
+    setAddedColumns(nullptr, nullptr);
+    emit historyEnded(std::move(ended));
+    emit rowsChanged();
+}
+
+const pricelist::PriceTable *PriceGridModel::addedColumns() const
+{
+    if (m_lists)
+        return &m_lists->comparison.addedColumns();
+    if (m_history)
+        return &m_history->texts;
+    return nullptr;
+}
+
+pricelist::ChangeMark PriceGridModel::mark(int gridRow) const
+{
+    if (m_lists)
+        return m_lists->comparison.mark(gridRow);
+    if (m_history)
+        return m_history->mark(gridRow);
+    return pricelist::ChangeMark::None;
 }
 
 void PriceGridModel::setMatchFilter(std::shared_ptr<const std::vector<int>> gridRows)
@@ -276,8 +345,11 @@ void PriceGridModel::setOlderListReading(bool reading)
 
 std::string_view PriceGridModel::cell(int column, int gridRow) const
 {
-    if (column >= pricelist::ColumnCount)
-        return m_lists ? m_lists->comparison.addedCell(column, gridRow) : std::string_view();
+    if (column >= pricelist::ColumnCount) {
+        if (m_lists)
+            return m_lists->comparison.addedCell(column, gridRow);
+        return m_history ? m_history->addedCell(column, gridRow) : std::string_view();
+    }
     return m_table->cell(column, gridRow);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pricelist/compare/BackgroundComparison.h"
+#include "pricelist/history/HistoryColumns.h"
 #include "pricelist/table/PriceTable.h"
 #include "pricelist/sort/RowOrder.h"
 #include "pricelist/find/RowSearch.h"
@@ -12,7 +13,7 @@
 #include <vector>
 
 // What the price grid shows, and the one owner of it: the table, whether a list is being read,
-// the comparison, the rows the find marks and the rows the filters let through, the order of
+// the comparison or the price history's columns, the rows the find marks and the rows the filters let through, the order of
 // the shown rows, and when the view hears of changes. Everything that acts on the grid (find,
 // order, copy, comparison, print, export) reads it here and listens to its signals rather than
 // to each other, and only this class writes the table.
@@ -109,7 +110,21 @@ public:
     void endComparison();
     const pricelist::PriceComparison *comparison() const { return m_lists ? &m_lists->comparison : nullptr; }
     const std::shared_ptr<const pricelist::ComparedLists> &comparedLists() const { return m_lists; }
-    // The bytes of any shown cell, the two compared columns included.
+    // Shows the price history's two columns after the list's six, in place of a comparison
+    // (which ends) or an earlier history.
+    void showHistory(std::shared_ptr<const pricelist::HistoryColumns> columns);
+    // Takes them out again.
+    void endHistory();
+    const std::shared_ptr<const pricelist::HistoryColumns> &historyColumns() const { return m_history; }
+
+    // The two columns after the list's six as a table, a comparison's or a history's (see
+    // their addedColumns and texts), for the functions that work on tables; nullptr while
+    // the grid shows the list alone.
+    const pricelist::PriceTable *addedColumns() const;
+    // How a row is coloured: a comparison's change, or the rise or fall since a history's
+    // earliest list.
+    pricelist::ChangeMark mark(int gridRow) const;
+    // The bytes of any shown cell, the two added columns included.
     std::string_view cell(int column, int gridRow) const;
 
     // The filters on the shown rows: the find's matching rows ("Nur Treffer zeigen") and the
@@ -149,16 +164,21 @@ signals:
     void loadStarted();
     // The load has ended, in whichever way.
     void loadFinished();
-    // The grid's rows and columns are about to change (a comparison begins or ends): work that
-    // reads them stops or finishes now.
+    // The grid's rows and columns are about to change (a comparison or history begins or
+    // ends): work that reads them stops or finishes now.
     void rowsAboutToChange();
-    // They have changed; comparisonStarted() or comparisonEnded() came first.
+    // They have changed; comparisonStarted(), comparisonEnded(), historyStarted() or
+    // historyEnded() came first.
     void rowsChanged();
     // The grid shows a comparison; `replaced` is the one it showed before, if any, for whoever
     // frees it: freeing an older list's hundreds of megabytes takes a while.
     void comparisonStarted(std::shared_ptr<const pricelist::ComparedLists> replaced);
     // The grid no longer shows a comparison; `ended` is the one it showed, as above.
     void comparisonEnded(std::shared_ptr<const pricelist::ComparedLists> ended);
+    // The grid shows a history's columns; `replaced` is the one it showed before, if any.
+    void historyStarted(std::shared_ptr<const pricelist::HistoryColumns> replaced);
+    // The grid no longer shows them; `ended` the history that it showed, for whoever frees it.
+    void historyEnded(std::shared_ptr<const pricelist::HistoryColumns> ended);
     // A filter was set, changed or turned off.
     void filtersChanged();
     // The find's marks have changed: the cells show them.
@@ -170,14 +190,19 @@ signals:
 
 private:
     void changeOrder(pricelist::RowOrder order);
-    // Puts "Vorher" and "Änderung" in or takes them out, as `lists` asks; returns the
-    // comparison shown before.
-    std::shared_ptr<const pricelist::ComparedLists> setComparedColumns(std::shared_ptr<const pricelist::ComparedLists> lists);
+    // Puts the two added columns in or takes them out, as `lists` or `history` (at most one of
+    // them) ask.
+    void setAddedColumns(std::shared_ptr<const pricelist::ComparedLists> lists,
+                         std::shared_ptr<const pricelist::HistoryColumns> history);
+    // The compared grid goes back to the list alone: the added columns go, the gone articles'
+    // rows are given back. Returns the comparison for comparisonEnded().
+    std::shared_ptr<const pricelist::ComparedLists> removeComparison();
     // What a compared row was in the older list, for a tooltip; empty for other rows.
     QString olderRowText(int gridRow) const;
 
     std::shared_ptr<pricelist::PriceTable> m_table = std::make_shared<pricelist::PriceTable>();
     std::shared_ptr<const pricelist::ComparedLists> m_lists;
+    std::shared_ptr<const pricelist::HistoryColumns> m_history;
     pricelist::RowOrder m_order;
     int m_publishedGridRows = 0;
     int m_firstChangedRow = -1; // grid rows written since the last publish()

@@ -3,17 +3,20 @@
 #include "common/PriceListFileDialog.h"
 #include "grid/PriceGridModel.h"
 #include "grid/PriceGridView.h"
+#include "grid/TextWidths.h"
 #include "history/HistoryBar.h"
 #include "history/PriceHistoryChart.h"
 
 #include "pricelist/Windows1252.h"
 #include "pricelist/table/GridColumns.h"
+#include "pricelist/table/GridGeometry.h"
 
 #include <QDate>
 #include <QDockWidget>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -118,6 +121,19 @@ PriceHistoryController::PriceHistoryController(PriceGridView *grid, HistoryBar *
         end();
     });
     connect(m_model, &PriceGridModel::rowsAboutToChange, this, &PriceHistoryController::rowsAboutToChange);
+    connect(m_model, &PriceGridModel::historyStarted, this, &PriceHistoryController::historyStarted);
+    connect(m_model, &PriceGridModel::historyEnded, this, &PriceHistoryController::historyEnded);
+}
+
+bool PriceHistoryController::showing() const
+{
+    return m_model->historyColumns() != nullptr;
+}
+
+const pricelist::PriceHistory *PriceHistoryController::history() const
+{
+    const std::shared_ptr<const pricelist::HistoryColumns> &columns = m_model->historyColumns();
+    return columns ? columns->history.get() : nullptr;
 }
 
 PriceHistoryController::~PriceHistoryController()
@@ -171,7 +187,8 @@ void PriceHistoryController::readOlderLists(const QStringList &paths)
             ended();
             done();
         },
-        m_readingReports.report([this] { showReadingProgress(); }), ReadingThreads);
+        m_readingReports.report([this] { showReadingProgress(); }), ReadingThreads,
+        TextWidths(m_grid->font()).scaledAdvances());
     showReadingProgress();
     m_bar->show();
 }
@@ -188,36 +205,76 @@ void PriceHistoryController::readingDone()
 {
     if (!m_reading || !m_reading->done())
         return;
-    std::shared_ptr<const pricelist::PriceHistory> history = m_reading->take();
+    std::shared_ptr<const pricelist::HistoryColumns> columns = m_reading->take();
     retireReading(); // its threads are ending
-    if (!history) {
+    if (!columns) {
         m_bar->hide();
         return;
     }
-    const LeftOut failed = leftOut(*history);
+    const pricelist::PriceHistory &history = *columns->history;
+    const LeftOut failed = leftOut(history);
     const auto withFailures = [&failed](const QString &text) {
         return failed.text.isEmpty() ? text : text + QLatin1Char(' ') + failed.text;
     };
     const auto tipWithFailures = [&failed](const QString &text) {
         return failed.tip.isEmpty() ? text : text + QLatin1Char('\n') + failed.tip;
     };
-    if (history->lists().size() < 2) {
+    if (history.lists().size() < 2) {
         const QString text = QStringLiteral("Keine ältere Liste konnte gelesen werden.");
         m_bar->showText(withFailures(text), tipWithFailures(text));
-        m_release.release(std::move(history));
+        m_release.release(std::move(columns));
         return;
     }
-    const QString text = QStringLiteral("Verlauf über %1 Listen.").arg(history->lists().size());
+    const QString text = QStringLiteral("Verlauf über %1 Listen.").arg(history.lists().size());
+    show(std::move(columns));
     m_bar->showText(withFailures(text), tipWithFailures(text));
-    show(std::move(history));
+    m_bar->show();
 }
 
-void PriceHistoryController::show(std::shared_ptr<const pricelist::PriceHistory> history)
+void PriceHistoryController::show(std::shared_ptr<const pricelist::HistoryColumns> columns)
 {
-    m_release.release(std::exchange(m_history, std::move(history)));
     m_historyRows = m_readRows;
+    m_model->showHistory(std::move(columns));
     followCurrentRow();
     m_dock->show();
+}
+
+void PriceHistoryController::historyStarted(std::shared_ptr<const pricelist::HistoryColumns> replaced)
+{
+    fitColumns();
+    m_release.release(std::move(replaced));
+}
+
+void PriceHistoryController::historyEnded(std::shared_ptr<const pricelist::HistoryColumns> ended)
+{
+    // A comparison or a new list may have taken the columns' places: the dock and the bar go
+    // with them, unless a newer history is being read.
+    if (!m_reading)
+        m_bar->hide();
+    m_dock->hide();
+    m_chart->clear();
+    m_historyRows = 0;
+    // A dozen lists of a million articles are about 200 MB to give back.
+    m_release.release(std::move(ended));
+}
+
+void PriceHistoryController::fitColumns()
+{
+    const QFontMetrics metrics(m_grid->font());
+    const int margins = 2 * grid::CellTextInset + 2;
+    QHeaderView *captions = m_grid->horizontalHeader();
+    const pricelist::HistoryColumns &columns = *m_model->historyColumns();
+    // Room for a line over a dozen lists, or for the caption where that is wider.
+    const QString trendCaption = m_model->headerData(pricelist::TrendColumn, Qt::Horizontal).toString();
+    captions->resizeSection(pricelist::TrendColumn,
+                            std::max(metrics.horizontalAdvance(trendCaption), metrics.horizontalAdvance(QLatin1Char('0')) * 10)
+                                + margins);
+    const QString sinceCaption = m_model->headerData(pricelist::SinceChangeColumn, Qt::Horizontal).toString();
+    const long long widest = grid::widthShowing((columns.widestSince + TextWidths::Scale - 1) / TextWidths::Scale);
+    const long long width = std::max<long long>(
+        std::max(metrics.horizontalAdvance(sinceCaption), metrics.horizontalAdvance(QStringLiteral("-100,0 %"))) + margins,
+        widest);
+    captions->resizeSection(pricelist::SinceChangeColumn, int(std::min<long long>(width, grid::MaxColumnWidth)));
 }
 
 void PriceHistoryController::close()
@@ -236,14 +293,13 @@ void PriceHistoryController::end()
     m_bar->hide();
     m_dock->hide();
     m_chart->clear();
-    // A dozen lists of a million articles are about 200 MB to give back.
-    m_release.release(std::exchange(m_history, nullptr));
     m_historyRows = 0;
+    m_model->endHistory();
 }
 
 void PriceHistoryController::followCurrentRow()
 {
-    if (!m_history)
+    if (!showing())
         return;
     const int row = m_grid->currentGridRow();
     // Beyond the list's own rows are a comparison's gone articles, which the shown list lacks.
@@ -257,13 +313,14 @@ void PriceHistoryController::followCurrentRow()
 PriceHistorySeries PriceHistoryController::seriesOf(int gridRow) const
 {
     PriceHistorySeries series;
-    const std::vector<pricelist::HistoryPoint> points = m_history->points(m_model->table(), gridRow);
+    const pricelist::PriceHistory &history = *this->history();
+    const std::vector<pricelist::HistoryPoint> points = history.points(m_model->table(), gridRow);
     if (points.empty())
         return series;
     series.articleName = m_model->cellText(pricelist::NameColumn, gridRow);
     series.articleNumber = m_model->cellText(pricelist::ArticleNumberColumn, gridRow);
     for (const pricelist::HistoryPoint &point : points) {
-        const pricelist::ListDate &date = m_history->lists()[static_cast<std::size_t>(point.list)].date;
+        const pricelist::ListDate &date = history.lists()[static_cast<std::size_t>(point.list)].date;
         series.points.append(PriceHistoryPoint{screenText(point.label), QDate(date.year, date.month, date.day),
                                                utf8Text(point.name), chartPrice(point.purchase),
                                                chartPrice(point.sales)});
@@ -274,7 +331,7 @@ PriceHistorySeries PriceHistoryController::seriesOf(int gridRow) const
 bool PriceHistoryController::eventFilter(QObject *watched, QEvent *event)
 {
     // The dock's close button ends the history, as the bar's does.
-    if (watched == m_dock && event->type() == QEvent::Close && m_history)
+    if (watched == m_dock && event->type() == QEvent::Close && showing())
         end();
     return QObject::eventFilter(watched, event);
 }

@@ -23,8 +23,10 @@ struct PriceHistorySeries;
 
 // The price history of the shown list's articles over older lists of the supplier: choosing
 // the older lists, reading them on other threads with their progress in the history bar, then
-// the chart of the current article in its dock, which follows the grid's current row, until
-// the dock or the bar is closed or a new list is loaded.
+// the chart of the current article in its dock, which follows the grid's current row, and the
+// grid's columns "Verlauf" and "seit", until the dock or the bar is closed, a comparison takes
+// the columns' places, or a new list is loaded. The columns themselves are the grid's model's:
+// this hands them over and hears from it.
 class PriceHistoryController : public QObject
 {
     Q_OBJECT
@@ -42,9 +44,9 @@ public:
     void close();
 
     bool reading() const { return m_reading != nullptr; }
-    // A history is shown in the dock.
-    bool showing() const { return m_history != nullptr; }
-    const pricelist::PriceHistory *history() const { return m_history.get(); }
+    // A history is shown, in the dock and the grid.
+    bool showing() const;
+    const pricelist::PriceHistory *history() const;
 
     // The window is closing: reading stops at once.
     void stopWork();
@@ -52,9 +54,14 @@ public:
 private:
     void showReadingProgress();
     void readingDone();
-    void show(std::shared_ptr<const pricelist::PriceHistory> history);
-    // Hides the dock and the bar, and frees the history shown, if any.
+    void show(std::shared_ptr<const pricelist::HistoryColumns> columns);
+    // Hides the dock and the bar, and takes the history out of the grid, if it shows one.
     void end();
+    // What the model announces: a history shown in the grid, in place of `replaced`; one
+    // shown no more, whoever ended it.
+    void historyStarted(std::shared_ptr<const pricelist::HistoryColumns> replaced);
+    void historyEnded(std::shared_ptr<const pricelist::HistoryColumns> ended);
+    void fitColumns();
     void followCurrentRow();
     PriceHistorySeries seriesOf(int gridRow) const;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,7 +86,6 @@ private:
     // for the history shown: a comparison's gone articles follow them, and the list lacks those.
     int m_readRows = 0;
     int m_historyRows = 0;
-    std::shared_ptr<const pricelist::PriceHistory> m_history;
     std::unique_ptr<pricelist::BackgroundHistory> m_reading;
     JobReports m_readingReports{this};
     pricelist::BackgroundRelease m_release;

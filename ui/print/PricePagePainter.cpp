@@ -1,5 +1,7 @@
 #include "print/PricePagePainter.h"
 
+#include "history/PriceSparkline.h"
+
 #include "grid/CellColours.h"
 #include "pricelist/table/GridGeometry.h"
 
@@ -51,8 +53,9 @@ QFont printFont(const QFont &gridFont)
 PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows,
                                    const QFont &gridFont, const QPaintDevice *device, QString fileName, QDate date,
                                    const QPageLayout &pageLayout,
-                                   std::shared_ptr<const pricelist::ComparedLists> compared)
-    : m_table(table), m_compared(std::move(compared)), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
+                                   std::shared_ptr<const pricelist::ComparedLists> compared,
+                                   std::shared_ptr<const pricelist::HistoryColumns> history)
+    : m_table(table), m_compared(std::move(compared)), m_history(std::move(history)), m_rows(std::move(rows)), m_fileName(std::move(fileName)),
       m_date(date.toString(QStringLiteral("dd.MM.yyyy"))), m_font(printFont(gridFont)), m_widths(m_font, device),
       m_inset(grid::CellTextInset * Units / ScreenDpi),
       m_paper(pageLayout.fullRectPixels(Units)), m_printable(pageLayout.paintRectPixels(Units)),
@@ -74,6 +77,8 @@ PricePagePainter::PricePagePainter(const pricelist::PriceTable &table, pricelist
 
 std::string_view PricePagePainter::cell(int column, int gridRow) const
 {
+    if (m_history && column >= pricelist::ColumnCount)
+        return m_history->addedCell(column, gridRow);
     if (!m_compared)
         return m_table.cell(column, gridRow);
     const pricelist::PriceComparison &comparison = m_compared->comparison;
@@ -84,9 +89,28 @@ std::string_view PricePagePainter::cell(int column, int gridRow) const
     return m_table.cell(column, gridRow);
 }
 
+pricelist::ChangeMark PricePagePainter::mark(int gridRow) const
+{
+    if (m_compared)
+        return m_compared->comparison.mark(gridRow);
+    return m_history ? m_history->mark(gridRow) : pricelist::ChangeMark::None;
+}
+
+void PricePagePainter::paintTrend(QPainter &painter, int gridRow, const QRect &cell) const
+{
+    const std::vector<std::optional<double>> trend = m_history->trend(m_table, gridRow);
+    if (trend.empty())
+        return;
+    const QPen pen = painter.pen();
+    const int margin = std::max(1, m_rowHeight / 6);
+    paintPriceSparkline(&painter, cell.adjusted(m_inset, margin, -m_inset, -margin), QList(trend.begin(), trend.end()),
+                        RiseColour, FallColour, PlainTextColour);
+    painter.setPen(pen);
+}
+
 std::vector<pricelist::ColumnClaim> PricePagePainter::measureColumns() const
 {
-    const int columns = m_compared ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
+    const int columns = m_compared || m_history ? pricelist::ComparedColumnCount : pricelist::ColumnCount;
     const std::array<std::int64_t, 256> &advances = m_widths.scaledAdvances();
     // No column is wider than the page: a text need not be measured past it.
     const std::int64_t cap = std::int64_t(std::max(m_printable.width(), 0)) * TextWidths::Scale;
@@ -98,6 +122,9 @@ std::vector<pricelist::ColumnClaim> PricePagePainter::measureColumns() const
     for (int column = 0; column < columns; ++column)
         measure(column, cell(column, pricelist::CaptionRow));
     const std::vector<std::int64_t> captions = widest;
+    // "Verlauf" holds no text; its line gets the room of a price.
+    if (m_history)
+        measure(pricelist::TrendColumn, "9.999,99 \x80 ");
 
     const int count = m_rows.count();
     const int step = std::max(1, (count + MeasuredRows - 1) / MeasuredRows);
@@ -118,6 +145,8 @@ std::vector<pricelist::ColumnClaim> PricePagePainter::measureColumns() const
             if (m_compared)
                 measureLongest(m_compared->older, column, column);
         }
+        if (m_history)
+            measureLongest(m_history->texts, pricelist::HistoryColumns::SinceField, pricelist::SinceChangeColumn);
         if (m_compared) {
             const pricelist::PriceTable &added = m_compared->comparison.addedColumns();
             measureLongest(added, pricelist::PriceComparison::PreviousPriceField, pricelist::PreviousPriceColumn);
@@ -188,15 +217,20 @@ void PricePagePainter::paintPage(QPainter &painter, int page) const
 
     // The rows, each column in its colour.
     const std::vector<int> gridRows = pricelist::gridRowsOnPage(m_layout, m_rows, page);
-    const pricelist::PriceComparison *comparison = m_compared ? &m_compared->comparison : nullptr;
+    const bool marked = m_compared || m_history;
     for (int column = 0; column < columns; ++column) {
         painter.setPen(cellTextColour(column, pricelist::ChangeMark::None, PlainTextColour));
         int x = 0;
         for (int c = 0; c < column; ++c)
             x += m_columnWidths[std::size_t(c)];
         for (std::size_t i = 0; i < gridRows.size(); ++i) {
-            if (comparison)
-                painter.setPen(cellTextColour(column, comparison->mark(gridRows[i]), PlainTextColour));
+            if (m_history && column == pricelist::TrendColumn) {
+                paintTrend(painter, gridRows[i],
+                           QRect(x, m_layout.rowTop(int(i)), m_columnWidths[std::size_t(column)], m_rowHeight));
+                continue;
+            }
+            if (marked)
+                painter.setPen(cellTextColour(column, mark(gridRows[i]), PlainTextColour));
             paintCellText(painter, cell(column, gridRows[i]), x, m_columnWidths[std::size_t(column)],
                           m_layout.rowTop(int(i)));
         }

@@ -3,6 +3,7 @@
 #include "grid/TextWidths.h"
 
 #include "pricelist/compare/BackgroundComparison.h"
+#include "pricelist/history/HistoryColumns.h"
 #include "pricelist/print/PageLayout.h"
 #include "pricelist/table/PriceTable.h"
 
@@ -34,10 +35,12 @@ public:
     // out as `device` (the printer) lays it out, so that the columns are as wide as the texts
     // will be on its paper. With `compared`, the pages show the compared grid: its gone
     // articles (taken from the older list, so that a newer comparison in the grid meanwhile
-    // changes no page) and its two added columns.
+    // changes no page) and its two added columns. With `history` instead, the pages show a
+    // price history's two columns, "Verlauf" drawn as on the screen.
     PricePagePainter(const pricelist::PriceTable &table, pricelist::PrintedRows rows, const QFont &gridFont,
                      const QPaintDevice *device, QString fileName, QDate date, const QPageLayout &pageLayout,
-                     std::shared_ptr<const pricelist::ComparedLists> compared = nullptr);
+                     std::shared_ptr<const pricelist::ComparedLists> compared = nullptr,
+                     std::shared_ptr<const pricelist::HistoryColumns> history = nullptr);
 
     int pageCount() const { return m_layout.pageCount(); }
     // The sheet and the part of it that is printed on, in units.
@@ -57,10 +60,13 @@ public:
 private:
     void paintCellText(QPainter &painter, std::string_view windows1252, int left, int width, int top) const;
     std::string_view cell(int column, int gridRow) const;
+    pricelist::ChangeMark mark(int gridRow) const;
+    void paintTrend(QPainter &painter, int gridRow, const QRect &cell) const;
     std::vector<pricelist::ColumnClaim> measureColumns() const;
 
     const pricelist::PriceTable &m_table;
     std::shared_ptr<const pricelist::ComparedLists> m_compared;
+    std::shared_ptr<const pricelist::HistoryColumns> m_history;
     pricelist::PrintedRows m_rows;
     QString m_fileName;
     QString m_date;

@@ -154,7 +154,8 @@ std::unique_ptr<PricePagePainter> PrintController::document(bool selectionOnly)
     }
     QPrinter &printer = this->printer();
     return std::make_unique<PricePagePainter>(m_model->table(), std::move(rows), m_grid->font(), &printer, listFileName(),
-                                              QDate::currentDate(), printer.pageLayout(), m_model->comparedLists());
+                                              QDate::currentDate(), printer.pageLayout(), m_model->comparedLists(),
+                                              m_model->historyColumns());
 }
 
 void PrintController::chooseOrientation()

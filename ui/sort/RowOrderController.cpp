@@ -28,6 +28,16 @@ RowOrderController::RowOrderController(PriceGridView *grid, QObject *parent)
     connect(m_model, &PriceGridModel::filtersChanged, this, &RowOrderController::filtersChanged);
     connect(m_model, &PriceGridModel::rowsAboutToChange, this, &RowOrderController::rowsChanging);
     connect(m_model, &PriceGridModel::rowsChanged, this, &RowOrderController::rowsChanged);
+    // The added columns mean something else once a comparison or a history leaves them: a
+    // sort by one of them ends with it, even where the other takes the places at once.
+    const auto addedColumnsEnded = [this] {
+        if (m_sortColumn >= pricelist::ColumnCount) {
+            m_sortColumn = -1;
+            m_sortDirection = SortDirection::FileOrder;
+        }
+    };
+    connect(m_model, &PriceGridModel::comparisonEnded, this, addedColumnsEnded);
+    connect(m_model, &PriceGridModel::historyEnded, this, addedColumnsEnded);
 }
 
 RowOrderController::~RowOrderController()
@@ -49,6 +59,7 @@ pricelist::BackgroundOrder::Compose RowOrderController::composer(std::optional<p
     // now. The find's matches are the model's snapshot, shared; the changed rows belong to the
     // comparison, which is kept.
     std::shared_ptr<const pricelist::ComparedLists> lists = m_model->comparedLists();
+    std::shared_ptr<const pricelist::HistoryColumns> history = m_model->historyColumns();
     std::shared_ptr<const pricelist::ColumnSort> sort;
     if (direction != SortDirection::FileOrder && !ready && column >= 0 && column < pricelist::ColumnCount)
         sort = m_sorts[std::size_t(column)];
@@ -58,7 +69,7 @@ pricelist::BackgroundOrder::Compose RowOrderController::composer(std::optional<p
     std::shared_ptr<const std::vector<int>> match = m_model->matchFilter();
     const std::vector<int> *change = lists ? m_model->changeFilter() : nullptr;
 
-    return [column, direction, lists, sort, readyOrder, match,
+    return [column, direction, lists, history, sort, readyOrder, match,
             change](const std::stop_token &stop) -> std::optional<std::vector<int>> {
         const bool filtering = match || change;
         std::vector<int> rows;
@@ -74,6 +85,8 @@ pricelist::BackgroundOrder::Compose RowOrderController::composer(std::optional<p
         const std::vector<int> *order = &sorted;
         if (readyOrder)
             order = &readyOrder->rows();
+        else if (history && column >= pricelist::ColumnCount)
+            sorted = history->sinceSort->rows(direction); // "Verlauf" sorts as "seit"
         else if (column == pricelist::ChangeColumn)
             sorted = lists->changeSort.rows(direction);
         else if (column == pricelist::PreviousPriceColumn)

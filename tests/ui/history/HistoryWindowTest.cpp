@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "compare/ComparisonController.h"
+#include "sort/RowOrderController.h"
 #include "history/HistoryBar.h"
 #include "history/PriceHistoryChart.h"
 #include "history/PriceHistoryController.h"
@@ -56,7 +57,8 @@ private slots:
     void stoppingWhileReadingLeavesTheGrid();
     void endingTheHistory_data();
     void endingTheHistory();
-    void historyBesideAComparison();
+    void columnsShowTheTrendAndTheChangeSince();
+    void historyAndComparisonTakeTurnsInTheAddedColumns();
 
 private:
     QString write(const QByteArray &articles, const QString &name);
@@ -359,23 +361,70 @@ void HistoryWindowTest::endingTheHistory()
 // A comparison's gone articles follow the list's rows in the grid; the list lacks them, and
 // their older rows must not count as its own. The grid's rows change as a comparison ends,
 // which a reading at work must not see.
-void HistoryWindowTest::historyBesideAComparison()
+void HistoryWindowTest::columnsShowTheTrendAndTheChangeSince()
+{
+    QVERIFY(loadShown());
+    QVERIFY(readHistory({"preise-2023-01.txt", "preise-2024-01.txt"}));
+    QAbstractItemModel *model = m_form->StringGrid1->model();
+    QCOMPARE(model->columnCount(), 8);
+    QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Verlauf"));
+    QCOMPARE(model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("seit 01.2023"));
+    // Schraube from 4,95 in 2023; the Dübel's 2023 price is no amount, so from 2,10 in 2024.
+    const auto since = [model](int row) { return model->index(row, 7).data().toString(); };
+    QCOMPARE(since(0), QStringLiteral("+10,9 %"));
+    QCOMPARE(since(1), QStringLiteral("+4,8 %"));
+    QCOMPARE(model->index(0, 6).data().toString(), QString());
+
+    // Both sort by the change since, the least first.
+    for (const int column : {7, 6}) {
+        m_form->rowOrder()->sortByColumn(column);
+        QTRY_COMPARE(firstColumn(), (QStringList{"Dübel 8 mm", "Schraube"}));
+        m_form->rowOrder()->sortByColumn(column);
+        QTRY_COMPARE(firstColumn(), (QStringList{"Schraube", "Dübel 8 mm"}));
+    }
+
+    // The copy has "seit" as shown; "Verlauf" is a picture and stays behind.
+    m_form->activateWindow();
+    m_form->StringGrid1->setFocus();
+    QTRY_VERIFY(m_form->StringGrid1->hasFocus());
+    QTest::keyClick(m_form->StringGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_form->StringGrid1, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Bezeichnung\tNummer\tBeschreibung\tHinweis\tPreis\tBrutto\tseit 01.2023\n"
+                                "Schraube\t1\tStahl\t\t5,49 € \t7,95 € \t+10,9 %\n"
+                                "Dübel 8 mm\t2\tNylon\t\t2,20 € \t\t+4,8 %\n"));
+}
+
+void HistoryWindowTest::historyAndComparisonTakeTurnsInTheAddedColumns()
 {
     QVERIFY(loadShown());
     ComparisonController *comparison = m_form->comparisonController();
+    QWidget *comparisonBar = m_form->ComparisonBar1;
     const QByteArray gone = "Alter Artikel,9,Messing,,,,,,3\\,00,,\n";
     comparison->compareWith(write(OlderArticles2023 + gone, QStringLiteral("alt.txt")));
     QTRY_VERIFY(comparison->comparing());
     QCOMPARE(firstColumn(), (QStringList{"Schraube", "Dübel 8 mm", "Alter Artikel"}));
 
+    // The history takes the comparison's two places: the comparison ends, its gone article
+    // and its bar with it.
     QVERIFY(readHistory({"alt.txt", "preise-2024-01.txt"}));
+    QVERIFY(!comparison->comparing());
+    QVERIFY(!comparisonBar->isVisible());
     QVERIFY(m_dock->isVisible());
-    m_form->StringGrid1->makeRowCurrent(2);
-    QCOMPARE(m_chart->accessibleName(), QStringLiteral("Kein Artikel gewählt"));
+    QCOMPARE(firstColumn(), (QStringList{"Schraube", "Dübel 8 mm"}));
+    QCOMPARE(m_form->StringGrid1->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Verlauf"));
     m_form->StringGrid1->makeRowCurrent(0);
     QCOMPARE(m_chart->accessibleName(), QStringLiteral("Schraube (1)"));
 
-    // The comparison ends under a reading: it stops, and the history shown is gone with it.
+    // A comparison takes them back: the history ends, its dock and bar with it.
+    comparison->compareWith(m_dir->filePath(QStringLiteral("alt.txt")));
+    QTRY_VERIFY(comparison->comparing());
+    QVERIFY(!m_history->showing());
+    QVERIFY(!m_dock->isVisible());
+    QVERIFY(!m_bar->isVisible());
+    QCOMPARE(m_form->StringGrid1->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Änderung"));
+
+    // The comparison ends under a reading: the reading stops, and the grid is the list's.
     pricelist::ResultHold::hold();
     QVERIFY(readHistory({"preise-2023-01.txt"}, false));
     comparison->close();
@@ -383,17 +432,7 @@ void HistoryWindowTest::historyBesideAComparison()
     QVERIFY(!m_history->reading());
     QVERIFY(!m_bar->isVisible());
     QCOMPARE(firstColumn(), (QStringList{"Schraube", "Dübel 8 mm"}));
-
-    // Shown, a history outlasts the comparison: the list's own rows stay where they are.
-    pricelist::ResultHold::release();
-    comparison->compareWith(m_dir->filePath(QStringLiteral("alt.txt")));
-    QTRY_VERIFY(comparison->comparing());
-    QVERIFY(readHistory({"preise-2023-01.txt"}));
-    comparison->close();
-    QVERIFY(m_history->showing());
-    QCOMPARE(m_chart->accessibleName(), QStringLiteral("Schraube (1)"));
-    QCOMPARE(m_chart->accessibleDescription(),
-             QStringLiteral("01.2023: 4,95 €; 01.2025: 5,49 €. VK: 01.2023: 7,50 €; 01.2025: 7,95 €"));
+    QCOMPARE(m_form->StringGrid1->model()->columnCount(), 6);
 }
 
 int main(int argc, char *argv[])
