@@ -17,6 +17,7 @@
 
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -393,6 +394,15 @@ void HistoryWindowTest::columnsShowTheTrendAndTheChangeSince()
                  QStringLiteral("Bezeichnung\tNummer\tBeschreibung\tHinweis\tPreis\tBrutto\tseit 01.2023\n"
                                 "Schraube\t1\tStahl\t\t5,49 € \t7,95 € \t+10,9 %\n"
                                 "Dübel 8 mm\t2\tNylon\t\t2,20 € \t\t+4,8 %\n"));
+
+    // The find looks in "seit" as in the list's own columns.
+    m_form->StringGrid1->makeRowCurrent(0);
+    QCOMPARE(m_form->StringGrid1->currentGridRow(), 1);
+    QTest::keyClick(m_form->StringGrid1, Qt::Key_F, Qt::ControlModifier);
+    auto *findEdit = m_form->FindBar1->findChild<QLineEdit *>(QStringLiteral("FindEdit"));
+    QTRY_VERIFY(findEdit->hasFocus());
+    QTest::keyClicks(findEdit, QStringLiteral("+4,8"));
+    QTRY_COMPARE(m_form->StringGrid1->currentGridRow(), 2);
 }
 
 void HistoryWindowTest::historyAndComparisonTakeTurnsInTheAddedColumns()
