@@ -10,9 +10,6 @@
 
 namespace {
 
-// Thick enough to tell red from green at a cell's size, thin enough to leave the line's shape.
-constexpr qreal SparkWidth = 1.5;
-constexpr qreal SparkInset = 2;
 
 bool hasAmount(const std::optional<double> &amount)
 {
@@ -22,9 +19,11 @@ bool hasAmount(const std::optional<double> &amount)
 } // namespace
 
 void paintPriceSparkline(QPainter *painter, const QRect &rect, const QList<std::optional<double>> &amounts,
-                         const QColor &rise, const QColor &fall, const QColor &level)
+                         const QColor &rise, const QColor &fall, const QColor &level, qreal lineWidth)
 {
-    const QRectF area = QRectF(rect).adjusted(SparkInset, SparkInset, -SparkInset, -SparkInset);
+    // The line's ends and dots stay inside the rectangle.
+    const qreal inset = lineWidth * 4 / 3;
+    const QRectF area = QRectF(rect).adjusted(inset, inset, -inset, -inset);
     if (!painter || area.width() <= 0 || area.height() <= 0)
         return;
     double lowest = 0;
@@ -51,7 +50,7 @@ void paintPriceSparkline(QPainter *painter, const QRect &rect, const QList<std::
     painter->save();
     painter->setClipRect(rect, Qt::IntersectClip);
     painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(level, SparkWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(level, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     for (qsizetype list = 0; list < count; ++list) {
         if (!hasAmount(amounts[list]))
             continue;
@@ -60,7 +59,7 @@ void paintPriceSparkline(QPainter *painter, const QRect &rect, const QList<std::
         if (!joinedBefore && !joinedAfter) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(level);
-            painter->drawEllipse(at(list), SparkWidth, SparkWidth);
+            painter->drawEllipse(at(list), lineWidth, lineWidth);
             continue;
         }
         if (!joinedAfter)

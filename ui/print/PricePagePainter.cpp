@@ -102,9 +102,11 @@ void PricePagePainter::paintTrend(QPainter &painter, int gridRow, const QRect &c
     if (trend.empty())
         return;
     const QPen pen = painter.pen();
-    const int margin = std::max(1, m_rowHeight / 6);
+    const int margin = std::max(1, m_rowHeight / 8);
+    // About the thickness of the letters' strokes beside it.
+    const qreal lineWidth = std::max<qreal>(1, m_textHeight / 12);
     paintPriceSparkline(&painter, cell.adjusted(m_inset, margin, -m_inset, -margin), QList(trend.begin(), trend.end()),
-                        RiseColour, FallColour, PlainTextColour);
+                        RiseColour, FallColour, PlainTextColour, lineWidth);
     painter.setPen(pen);
 }
 

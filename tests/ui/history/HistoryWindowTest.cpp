@@ -8,6 +8,8 @@
 #include "history/HistoryBar.h"
 #include "history/PriceHistoryChart.h"
 #include "history/PriceHistoryController.h"
+#include "print/PricePagePainter.h"
+#include "print/PrintPreview.h"
 #include "ListBytes.h"
 #include "ModalAnswerer.h"
 #include "grid/PriceGridModel.h"
@@ -16,6 +18,8 @@
 #include "pricelist/BackgroundJob.h"
 
 #include <QDockWidget>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -60,6 +64,7 @@ private slots:
     void endingTheHistory();
     void columnsShowTheTrendAndTheChangeSince();
     void historyAndComparisonTakeTurnsInTheAddedColumns();
+    void printedPagesDrawTheTrend();
 
 private:
     QString write(const QByteArray &articles, const QString &name);
@@ -443,6 +448,46 @@ void HistoryWindowTest::historyAndComparisonTakeTurnsInTheAddedColumns()
     QVERIFY(!m_bar->isVisible());
     QCOMPARE(firstColumn(), (QStringList{"Schraube", "Dübel 8 mm"}));
     QCOMPARE(m_form->StringGrid1->model()->columnCount(), 6);
+}
+
+void HistoryWindowTest::printedPagesDrawTheTrend()
+{
+    QVERIFY(loadShown());
+    QVERIFY(readHistory({"preise-2023-01.txt", "preise-2024-01.txt"}));
+    int columns = 0;
+    QImage page;
+    int trendLeft = 0;
+    int trendRight = 0;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *preview = qobject_cast<PrintPreviewDialog *>(modal);
+        if (!preview)
+            return;
+        const PricePagePainter &pages = preview->pages();
+        columns = int(pages.columnWidths().size());
+        // A tenth of the painter's units: 120 dots an inch.
+        constexpr qreal Scale = 0.1;
+        page = QImage((QSizeF(pages.printableRect().size()) * Scale).toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.scale(Scale, Scale);
+        pages.paintPage(painter, 0);
+        painter.end();
+        for (int column = 0; column < 6; ++column)
+            trendLeft += pages.columnWidths()[std::size_t(column)];
+        trendRight = int((trendLeft + pages.columnWidths()[6]) * Scale);
+        trendLeft = int(trendLeft * Scale);
+        preview->reject();
+    });
+    m_form->PrintPreview->trigger();
+    QVERIFY(answerer.allAnswered());
+    QCOMPARE(columns, 8);
+    // Both articles' Einkaufspreis rose since 2023: red lines in "Verlauf", where no text is.
+    int risePixels = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = trendLeft; x < trendRight; ++x)
+            risePixels += page.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+    QVERIFY2(risePixels > 10, qPrintable(QString::number(risePixels)));
 }
 
 int main(int argc, char *argv[])
