@@ -372,6 +372,23 @@ QString PriceGridModel::olderRowText(int gridRow) const
     return plainToolTip(text);
 }
 
+QString PriceGridModel::trendText(int gridRow) const
+{
+    if (gridRow <= 0 || gridRow >= m_history->history->rowCount())
+        return {};
+    const std::vector<std::string> steps =
+        pricelist::priceSteps(m_history->history->points(*m_table, gridRow), pricelist::PurchasePriceColumn);
+    QString text;
+    for (const std::string &step : steps) {
+        if (!text.isEmpty())
+            text += QStringLiteral(" → ");
+        QString amount(static_cast<qsizetype>(step.size()), Qt::Uninitialized);
+        pricelist::decodeForScreen(step, reinterpret_cast<char16_t *>(amount.data()));
+        text += amount;
+    }
+    return text;
+}
+
 QString PriceGridModel::cellText(int column, int gridRow, std::size_t maxLength) const
 {
     const std::string_view bytes = cell(column, gridRow).substr(0, maxLength);
@@ -384,6 +401,11 @@ QVariant PriceGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (m_history && index.column() == pricelist::TrendColumn
+        && (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)) {
+        const QString steps = trendText(gridRow(index.row()));
+        return steps.isEmpty() ? QVariant() : QVariant(steps);
+    }
     if (role == Qt::ToolTipRole) {
         const QString older = olderRowText(gridRow(index.row()));
         return older.isEmpty() ? QVariant() : QVariant(older);

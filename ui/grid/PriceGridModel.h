@@ -199,6 +199,9 @@ private:
     std::shared_ptr<const pricelist::ComparedLists> removeComparison();
     // What a compared row was in the older list, for a tooltip; empty for other rows.
     QString olderRowText(int gridRow) const;
+    // What "Verlauf" draws, for its tooltip and for a screen reader: the Einkaufspreis's
+    // amounts in date order, "4,95 → 5,10 → 5,49".
+    QString trendText(int gridRow) const;
 
     std::shared_ptr<pricelist::PriceTable> m_table = std::make_shared<pricelist::PriceTable>();
     std::shared_ptr<const pricelist::ComparedLists> m_lists;

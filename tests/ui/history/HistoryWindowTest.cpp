@@ -380,6 +380,9 @@ void HistoryWindowTest::columnsShowTheTrendAndTheChangeSince()
     QCOMPARE(since(0), QStringLiteral("+10,9 %"));
     QCOMPARE(since(1), QStringLiteral("+4,8 %"));
     QCOMPARE(model->index(0, 6).data().toString(), QString());
+    // The line's amounts, for the eye in a tooltip and for a screen reader.
+    QCOMPARE(model->index(0, 6).data(Qt::ToolTipRole).toString(), QStringLiteral("4,95 → 5,10 → 5,49"));
+    QCOMPARE(model->index(1, 6).data(Qt::AccessibleTextRole).toString(), QStringLiteral("2,10 → 2,20"));
 
     // Both sort by the change since, the least first.
     for (const int column : {7, 6}) {
