@@ -207,15 +207,15 @@ public:
         std::vector<std::uint32_t> groupTaken(m_index.groupCount(), 0);
         m_lastRow = 0;
         LineValues values;
-        std::string_view line;
+        std::string_view longLine;
         long long lineIndex = 0;
         long long linesCounted = 0;
         long long bytesCounted = 0;
         long long bytesRead = 0;
         const auto count = [&] {
             m_progress.lines.fetch_add(lineIndex - linesCounted, std::memory_order_relaxed);
-            // A line's carriage return is not in it, and the last line may have no line feed:
-            // the bytes of the lines come near the file's, which are the whole once it is read.
+            // The bytes counted of the lines come near the file's, which are the whole once it
+            // is read.
             const long long bytes = std::min(bytesRead, fileBytes);
             m_progress.bytes.fetch_add(bytes - bytesCounted, std::memory_order_relaxed);
             linesCounted = lineIndex;
@@ -230,13 +230,22 @@ public:
             }
             // The values of the line before point into it until here.
             file->releaseLine();
-            const ReadStatus status = file->readLineInPlace(line);
+            // The values come cut from one pass over the read bytes, as the loader reads a
+            // list; a line too long for that comes whole.
+            const ReadStatus status = file->readLineValues(values, longLine);
             if (status == ReadStatus::EndOfFile)
                 break;
             if (status != ReadStatus::Line)
                 return HistoryListState::ReadError;
-            bytesRead += static_cast<long long>(line.size()) + 1;
-            values.split(line);
+            if (!longLine.empty()) {
+                values.split(longLine);
+                bytesRead += static_cast<long long>(longLine.size()) + 1;
+            } else {
+                // Near enough for a progress: the commas and what an escape took are not
+                // counted, and the exact count follows at the end of the list.
+                for (const std::string_view value : values.fields())
+                    bytesRead += static_cast<long long>(value.size()) + 1;
+            }
             if (lineIndex == 0) // the captions
                 continue;
             const std::string_view name = values[FieldOfColumn[NameColumn]];
