@@ -3,6 +3,7 @@
 # the file dialog, Enter, read the closing message, look at the About box, find an article
 # with Ctrl+F and copy its row with Ctrl+C, quit with F12. Prints the list to a PDF file
 # through the print dialog with Ctrl+P.
+# Reads a price history over three older lists with Alt+D, L and looks at its chart's marks.
 # Then closes the window during long loads, as a window manager does, at different moments,
 # and once after the dialog's name completion was open.
 # Usage: real_window_test.sh VIEWER FIXTURE ARTIFACT_DIR SEND_CLOSE_REQUEST
@@ -239,6 +240,150 @@ copied=$(copy_until "$expected" xdotool key ctrl+a ctrl+c)
 import -window "$main" "$artifacts/comparison.png"
 quit_with_f12 "after comparing"
 echo "real window: compared with an older list and copied all eight columns"
+
+# The price history through Alt+D, L: three older lists of the fixture's articles, dated by
+# their names, beside the shown list of 07.2024. Schraube's prices rise and fall; Mutter is
+# missing in 07.2023 and "auf Anfrage" in 01.2024; Dübel has no Einkaufspreis in the shown list.
+history_dir="$scratch/verlauf"
+mkdir -p "$history_dir"
+# NAME, then Schraube's, Mutter's (empty: the list lacks it) and Dübel's "EK,VK" as the list
+# writes them. The fixture's captions and Windows-1252 ü.
+older_list() {
+    {
+        head -n 1 "$fixture"
+        printf 'Schraube M4,A-100,Edelstahl,Packung 100,,,,,%s,,\n' "$2"
+        if [ -n "$3" ]; then printf 'Mutter M4,A-101,verzinkt,,,,,,%s,,\n' "$3"; fi
+        printf 'D\374bel 6mm,A-102,Nylon,,,,,,%s,,\n' "$4"
+    } >"$history_dir/$1"
+}
+older_list preise-2023-01.txt '4\,40,5\,30' '2\,40,2\,70' '1\,20,1\,80'
+older_list preise-2023-07.txt '5\,20,6\,10' '' '1\,30,1\,90'
+older_list preise-2024-01.txt '4\,60,5\,50' 'auf Anfrage,2\,60' '1\,25,1\,95'
+cp "$fixture" "$history_dir/preise-2024-07.txt"
+
+# Prints "x y" for each mark of colour R,G,B in FILE, left to right: the spots of at least 3×3
+# pixels of exactly that colour (a line or a letter is thinner), one a spot.
+marks() {
+    convert "$1" -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" -morphology Erode Square:1 \
+        -transparent black sparse-color:- | tr ' ' '\n' | awk -F, 'NF >= 2 {
+            for (m = 1; m <= n; m++)
+                if (($1 - fx[m]) ^ 2 <= 36 && ($2 - fy[m]) ^ 2 <= 36) break
+            if (m > n) { n = m; fx[m] = $1; fy[m] = $2 }
+            sx[m] += $1; sy[m] += $2; c[m]++
+        }
+        END { for (m = 1; m <= n; m++) printf "%d %d\n", sx[m] / c[m] + 0.5, sy[m] / c[m] + 0.5 }' | sort -n
+}
+# Whether the chart in FILE has a mark for each price of LISTS and nowhere else: LISTS names
+# each list as "DAYS:EK:VK", its days since the first list and its prices in euros, "-" for
+# none. The Einkaufspreis's marks are the grid's EK column's red, the Verkaufspreis's its VK
+# column's grey; the legend shows one of each, above the plot. The marks must be spaced as the
+# dates and stand as high as the prices, on one scale for both lines, within 2 pixels. Prints
+# what does not fit.
+chart_marks() {
+    { marks "$1" 255,0,0 | sed 's/^/EK /'; marks "$1" 128,128,128 | sed 's/^/VK /'; } | awk -v lists="$2" '
+        { kind = $1; found[kind, ++count[kind]] = $2 " " $3 }
+        END {
+            # The legend: the topmost mark of each kind, both on one line, EK first.
+            for (k = 1; k <= 2; k++) {
+                kind = k == 1 ? "EK" : "VK"
+                top[kind] = 0
+                for (i = 1; i <= count[kind]; i++) {
+                    split(found[kind, i], at, " ")
+                    if (!top[kind] || at[2] < legendY[kind]) { top[kind] = i; legendX[kind] = at[1]; legendY[kind] = at[2] }
+                }
+            }
+            if (!top["EK"] || !top["VK"] || (legendY["EK"] - legendY["VK"]) ^ 2 > 1 || legendX["EK"] >= legendX["VK"]) {
+                print "no legend with an EK and a VK mark"; exit
+            }
+            # The marks the lists call for, in date order as the found ones are left to right.
+            split(lists, list, " ")
+            for (l = 1; l in list; l++) {
+                split(list[l], part, ":")
+                for (k = 1; k <= 2; k++) {
+                    kind = k == 1 ? "EK" : "VK"
+                    if (part[k + 1] == "-") continue
+                    n = ++wanted[kind]
+                    days[kind, n] = part[1]; price[kind, n] = part[k + 1]
+                }
+            }
+            total = 0
+            for (k = 1; k <= 2; k++) {
+                kind = k == 1 ? "EK" : "VK"
+                if (count[kind] - 1 != wanted[kind]) { printf "%s: %d marks, not %d\n", kind, count[kind] - 1, wanted[kind]; exit }
+                n = 0
+                for (i = 1; i <= count[kind]; i++) {
+                    if (i == top[kind]) continue
+                    split(found[kind, i], at, " ")
+                    ++n; ++total
+                    d[total] = days[kind, n]; p[total] = price[kind, n]; x[total] = at[1]; y[total] = at[2]; what[total] = kind " " days[kind, n] ":" price[kind, n]
+                }
+            }
+            # The scales from the earliest and latest, the cheapest and dearest marks.
+            early = late = cheap = dear = 1
+            for (i = 2; i <= total; i++) {
+                if (d[i] < d[early]) early = i
+                if (d[i] > d[late]) late = i
+                if (p[i] < p[cheap]) cheap = i
+                if (p[i] > p[dear]) dear = i
+            }
+            for (i = 1; i <= total; i++) {
+                wantX = x[early] + (x[late] - x[early]) * (d[i] - d[early]) / (d[late] - d[early])
+                wantY = y[cheap] + (y[dear] - y[cheap]) * (p[i] - p[cheap]) / (p[dear] - p[cheap])
+                if ((x[i] - wantX) ^ 2 > 4 || (y[i] - wantY) ^ 2 > 4)
+                    printf "%s at %d,%d, not %.0f,%.0f\n", what[i], x[i], y[i], wantX, wantY
+            }
+        }'
+}
+# Takes pictures of the main window into FILE until its chart has the marks LISTS calls for
+# (see chart_marks), at most 10 s: the chart follows the current row once the grid has moved.
+chart_shows() {
+    local file=$1 lists=$2 misfit='' _
+    for _ in $(seq 50); do
+        import -window "$main" "$file"
+        misfit=$(chart_marks "$file" "$lists")
+        [ -z "$misfit" ] && return 0
+        sleep 0.2
+    done
+    fail "the chart in $file does not show $lists: $misfit"
+}
+
+"$viewer" "$history_dir/preise-2024-07.txt" &
+app=$!
+main=$(find_window '^Morvaly \| Preislisten Viewer by Tandrel 2003$') || fail "the main window did not appear"
+message=$(find_window "^${title}\$") || fail "no closing message appeared before the price history"
+xdotool windowfocus --sync "$message"
+xdotool key Return
+window_gone "^${title}\$" || fail "Return left the closing message open before the price history"
+# Room for the grid and the dock's chart side by side on the screen, for the pictures: nothing
+# manages windows here, so the window is moved to the screen's corner itself.
+xdotool windowmove "$main" 0 0 windowsize "$main" 800 540
+xdotool windowfocus --sync "$main"
+xdotool key alt+d
+sleep 0.3 # the menu opens and takes the keyboard
+xdotool key l
+history_dialog=$(find_window '^Ältere Preislisten für den Verlauf wählen$') || fail "Alt+D, L opened no file dialog"
+# Names alone: the dialog opens in the shown list's folder.
+type_into_dialog "$history_dialog" '"preise-2023-01.txt" "preise-2023-07.txt" "preise-2024-01.txt"'
+xdotool key Return
+window_gone '^Ältere Preislisten für den Verlauf wählen$' || fail "Return left the history's file dialog open"
+xdotool windowfocus --sync "$main"
+# The lists are read on other threads: the grid has "seit" once the bar has said the end.
+# From 4,40 to 4,95 is +12,5 %, from 2,40 to 2,10 -12,5 %; Dübel's shown EK is no amount.
+expected=$(printf '%s\n' 'Bezeichnung\tArtikelnr.\tBeschreibung\tHinweis\tPreis\tPreis brutto\tseit 01.2023' \
+    'Schraube M4\tA-100\tEdelstahl\tPackung 100\t4,95 € \t5,89 € \t+12,5 %%' \
+    'Mutter M4\tA-101\tverzinkt\t\t2,10 € \t2,50 € \t-12,5 %%' 'Dübel 6mm\tA-102\tNylon\t\t\t1,99 € \t')
+expected=$(printf "$expected")
+copied=$(copy_until "$expected" xdotool key ctrl+a ctrl+c)
+[ "$copied" = "$expected" ] || fail "the table with its price history copied: $copied"
+# End brings the added columns into view; the current row stays the first, Schraube, whose
+# chart has 01.2023, 07.2023, 01.2024 and 07.2024 181, 365 and 547 days apart.
+xdotool key End
+chart_shows "$artifacts/price-history.png" "0:4.40:5.30 181:5.20:6.10 365:4.60:5.50 547:4.95:5.89"
+# Mutter: no mark where the list lacks it or its price is "auf Anfrage".
+xdotool key Down
+chart_shows "$artifacts/price-history-gaps.png" "0:2.40:2.70 181:-:- 365:-:2.60 547:2.10:2.50"
+quit_with_f12 "after the price history"
+echo "real window: read a price history over three older lists; the grid copied \"seit\", the chart showed its marks"
 
 # The command line: --help and --version answer in German and exit 0, an unknown option gets
 # a short usage and 2; a list named on it loads as F1 loads it ("Öffnen mit" in a file manager).
