@@ -2,6 +2,7 @@
 # Builds the libFuzzer target with clang and fuzzes the price list core for a while.
 #
 #   bash fuzz/run-fuzzer.sh <build-dir> <seconds>
+#   bash fuzz/run-fuzzer.sh --build-only <build-dir>
 #
 # Every input in fuzz/regressions/ runs first, once each; then the fuzzer runs for <seconds>
 # over a scratch copy of fuzz/corpus/ plus the regressions, so the checked-in corpus is never
@@ -10,19 +11,31 @@
 #
 #   <build-dir>/fuzz/pricelist_fuzzer -minimize_crash=1 -runs=100000 <finding>
 #
+# --build-only builds the fuzzer and stops: scripts/test builds it beforehand, and then fuzzes
+# beside tests that leave a core free.
+#
 # CXX may name another clang++ (default: clang++).
 set -euo pipefail
 
-if [[ $# -ne 2 || ! $2 =~ ^[0-9]+$ ]]; then
+usage() {
     echo "usage: $0 <build-dir> <seconds>" >&2
+    echo "       $0 --build-only <build-dir>" >&2
     exit 2
+}
+if [[ ${1-} == --build-only ]]; then
+    build_only=true
+    shift
+    [[ $# -eq 1 ]] || usage
+else
+    build_only=false
+    [[ $# -eq 2 && $2 =~ ^[0-9]+$ ]] || usage
 fi
 
 fuzz_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(dirname "$fuzz_dir")
 mkdir -p "$1"
 build_dir=$(cd "$1" && pwd)
-seconds=$2
+seconds=${2-}
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja \
     -DCMAKE_CXX_COMPILER="${CXX:-clang++}" \
@@ -30,6 +43,7 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja \
     -DPRICELIST_BUILD_UI=OFF -DPRICELIST_BUILD_TESTS=OFF -DPRICELIST_BUILD_BENCH=OFF \
     -DPRICELIST_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build_dir" --target pricelist_fuzzer
+$build_only && exit 0
 fuzzer=$build_dir/fuzz/pricelist_fuzzer
 
 regressions=()

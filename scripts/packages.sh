@@ -22,12 +22,13 @@ ensure_packages() {
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n
                 fonts-dejavu-core fonts-liberation libxlsxwriter-dev)
 
-# What the tests need besides: GoogleTest, clang's libFuzzer for the fuzzer, an X server
+# What the tests need besides: GoogleTest, clang with its libFuzzer and LLVM's linker for the
+# sanitized build and the fuzzer, an X server
 # with a keyboard driver, a clipboard reader and Xlib (to ask windows to close) for the test
 # that runs the real program, Qt's platform interface to switch on its bridge to assistive
 # technology in a test, poppler's tools to read printed PDF files back, and Python's openpyxl to
 # read exported workbooks back.
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev lld
                xvfb xauth xdotool xclip x11-apps imagemagick libx11-dev qt6-base-private-dev
                poppler-utils python3 python3-openpyxl)
 

@@ -448,12 +448,13 @@ expected=$(printf '%s\n' 'Bezeichnung;Artikelnr.;Beschreibung;Hinweis;Preis;Prei
 quit_with_f12 "after a list from the command line and an export"
 echo "real window: loaded a list named on the command line and exported it with Alt+D, E"
 
-# A list that takes a while to load, even at a few hundred nanoseconds a line: eight million
-# short articles, all alike (written in a tenth of the time numbered ones take).
+# A list that takes a while to load, even at about a hundred nanoseconds a line: twenty-four
+# million short articles, all alike (written in a tenth of the time numbered ones take). Eight
+# million loaded in under a second on an idle machine, before the last close request came.
 long_list="$scratch/lange-liste.txt"
 {
     echo "Bezeichnung,Artikelnummer,Text,"
-    head -n 8000000 < <(yes "Artikel 1234567,A-1234567,Text,")
+    head -n 24000000 < <(yes "Artikel 1234567,A-1234567,Text,")
 } >"$long_list"
 
 # The load must stop, no closing message may come, and the program must end with 0.

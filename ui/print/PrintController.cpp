@@ -240,7 +240,7 @@ void PrintController::printPages(QWidget *parent)
     QPagedPaintDevice *device = &printer;
     if (toFile) {
         file = std::make_unique<PrintFile>(printer.outputFileName());
-        if (!file->open()) {
+        if (!file->create()) {
             showErrorDisplay(parent, failed(file->failure()));
             return;
         }

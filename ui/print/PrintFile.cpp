@@ -34,7 +34,7 @@ QString PrintFile::failure() const
     return fileWriteFailure(m_error, m_path);
 }
 
-bool PrintFile::open()
+bool PrintFile::create()
 {
     if (const int problem = problemWith(m_path)) {
         fail(problem);

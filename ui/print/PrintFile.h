@@ -24,8 +24,9 @@ public:
     // folder of that name, what is no regular file, no permission. Looks only; creates nothing.
     static int problemWith(const QString &path);
 
-    // Creates the file being written; false with error() set.
-    bool open();
+    // Creates the file being written and opens the device on it; false with error() set. Not
+    // named open(): that would hide QIODevice's open(OpenMode).
+    bool create();
     // Closes the file and gives it the final name; false with error() set if a write failed or
     // the file cannot be finished, and then no file is left.
     bool commit();
