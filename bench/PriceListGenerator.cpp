@@ -288,75 +288,139 @@ void writePriceList(const std::string &path, long long lines)
 
 void writeComparedPriceLists(const std::string &newerPath, const std::string &olderPath, long long lines)
 {
+    writeOlderPriceLists(newerPath, {olderPath}, lines);
+}
+
+void writeOlderPriceLists(const std::string &newerPath, const std::vector<std::string> &olderPaths, long long lines)
+{
+    // An older list as it is written beside the newer one: what differs in it is drawn apart
+    // from the articles, so that the newer list is the same however many older ones it has.
+    struct Older
+    {
+        std::string path;
+        std::unique_ptr<std::FILE, FileCloser> file;
+        std::string chunk;
+        SplitMix64 changes;
+        unsigned long long goneNumbers; // the last number given to one of its gone articles
+    };
+
     std::unique_ptr<std::FILE, FileCloser> newerFile(std::fopen(newerPath.c_str(), "wb"));
     if (!newerFile)
         fail("cannot create", newerPath);
-    std::unique_ptr<std::FILE, FileCloser> olderFile(std::fopen(olderPath.c_str(), "wb"));
-    if (!olderFile)
-        fail("cannot create", olderPath);
+    constexpr std::size_t ChunkSize = 1 << 20;
+    std::vector<Older> olders;
+    olders.reserve(olderPaths.size());
+    for (std::size_t i = 0; i < olderPaths.size(); ++i) {
+        Older older{olderPaths[i], std::unique_ptr<std::FILE, FileCloser>(std::fopen(olderPaths[i].c_str(), "wb")),
+                    {}, SplitMix64(ListSeed ^ 0x436F6D70617265ULL ^ (i * 0x9E3779B97F4A7C15ULL)),
+                    i * 100'000'000ULL};
+        if (!older.file)
+            fail("cannot create", older.path);
+        older.chunk.reserve(ChunkSize + 1024);
+        olders.push_back(std::move(older));
+    }
 
     const WordLists words;
     SplitMix64 random(ListSeed);
-    SplitMix64 changes(ListSeed ^ 0x436F6D70617265ULL); // what differs, drawn apart from the articles
     Article article;
+    Article changed;
     Article gone;
     unsigned long long serial = 0;
-    const auto renumber = [&serial](Article &a) {
-        char number[24];
-        std::snprintf(number, sizeof number, "MV-%07llu", ++serial);
-        a.number = number;
+    const auto number = [](Article &a, unsigned long long n) {
+        char text[24];
+        std::snprintf(text, sizeof text, "MV-%07llu", n);
+        a.number = text;
     };
     std::string newer;
-    std::string older;
-    constexpr std::size_t ChunkSize = 1 << 20;
     newer.reserve(ChunkSize + 1024);
-    older.reserve(ChunkSize + 1024);
     const auto flush = [](std::string &chunk, std::FILE *file, const std::string &path) {
         if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size())
             fail("cannot write", path);
         chunk.clear();
     };
 
-    if (lines > 0)
-        newer.append(CaptionLine), older.append(CaptionLine);
+    if (lines > 0) {
+        newer.append(CaptionLine);
+        for (Older &older : olders)
+            older.chunk.append(CaptionLine);
+    }
     for (long long line = 1; line < lines; ++line) {
         const long long slot = line % LinesPerRun;
         if (slot == BlankLineSlot) {
-            newer.append("\r\n"), older.append("\r\n");
+            newer.append("\r\n");
+            for (Older &older : olders)
+                older.chunk.append("\r\n");
         } else if (slot == CommentLineSlot) {
-            newer.append(words.comment).append("\r\n"), older.append(words.comment).append("\r\n");
+            newer.append(words.comment).append("\r\n");
+            for (Older &older : olders)
+                older.chunk.append(words.comment).append("\r\n");
         } else {
             drawArticle(article, random, words);
-            renumber(article);
+            number(article, ++serial);
             appendArticle(newer, article);
-            const unsigned kind = changes.below(1000);
-            if (kind < NewPerMille) {
-                // A new article here, and in the older list one that is gone in its place.
-                drawArticle(gone, random, words);
-                renumber(gone);
-                appendArticle(older, gone);
-            } else {
-                if (kind < NewPerMille + ChangedPricePerMille) {
+            for (std::size_t i = 0; i < olders.size(); ++i) {
+                Older &older = olders[i];
+                const unsigned kind = older.changes.below(1000);
+                if (kind < NewPerMille) {
+                    // A new article here, and in the older list one that is gone in its place.
+                    // The first older list draws it among the articles and numbers it among
+                    // them, as the comparison's lists always had it; the others draw and
+                    // number theirs apart.
+                    if (i == 0) {
+                        drawArticle(gone, random, words);
+                        number(gone, ++serial);
+                    } else {
+                        drawArticle(gone, older.changes, words);
+                        number(gone, ++older.goneNumbers);
+                    }
+                    appendArticle(older.chunk, gone);
+                } else if (kind < NewPerMille + ChangedPricePerMille) {
                     // The older price lay up to a fifth above or below.
-                    const unsigned long long step = 1 + changes.below(static_cast<unsigned>(article.net / 5 + 1));
-                    const bool wasHigher = changes.oneIn(2) || article.net <= step;
-                    article.net = wasHigher ? article.net + step : article.net - step;
-                    article.onRequest = false;
+                    changed = article;
+                    const unsigned long long step = 1 + older.changes.below(static_cast<unsigned>(changed.net / 5 + 1));
+                    const bool wasHigher = older.changes.oneIn(2) || changed.net <= step;
+                    changed.net = wasHigher ? changed.net + step : changed.net - step;
+                    changed.onRequest = false;
+                    appendArticle(older.chunk, changed);
+                } else {
+                    appendArticle(older.chunk, article);
                 }
-                appendArticle(older, article);
             }
         }
         if (newer.size() >= ChunkSize)
             flush(newer, newerFile.get(), newerPath);
-        if (older.size() >= ChunkSize)
-            flush(older, olderFile.get(), olderPath);
+        for (Older &older : olders) {
+            if (older.chunk.size() >= ChunkSize)
+                flush(older.chunk, older.file.get(), older.path);
+        }
     }
     flush(newer, newerFile.get(), newerPath);
-    flush(older, olderFile.get(), olderPath);
     if (std::fclose(newerFile.release()) != 0)
         fail("cannot write", newerPath);
-    if (std::fclose(olderFile.release()) != 0)
-        fail("cannot write", olderPath);
+    for (Older &older : olders) {
+        flush(older.chunk, older.file.get(), older.path);
+        if (std::fclose(older.file.release()) != 0)
+            fail("cannot write", older.path);
+    }
+}
+
+HistoryLists historyListPaths(const std::string &folder, int olderCount)
+{
+    const auto monthly = [&folder](int index) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/preise-%04d-%02d.txt", 2014 + index / 12, index % 12 + 1);
+        return folder + name;
+    };
+    HistoryLists lists;
+    for (int i = 0; i < olderCount; ++i)
+        lists.older.push_back(monthly(i));
+    lists.shown = monthly(olderCount);
+    return lists;
+}
+
+void writeHistoryPriceLists(const HistoryLists &lists, long long lines)
+{
+    writeOlderPriceLists(lists.shown, lists.older, lines);
 }
 
 void writeNumberedPriceList(const std::string &path, long long lines, unsigned long long firstNumber)

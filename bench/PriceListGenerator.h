@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pricelist::bench {
 
@@ -20,6 +21,25 @@ void writePriceList(const std::string &path, long long lines);
 inline constexpr unsigned NewPerMille = 10;
 inline constexpr unsigned ChangedPricePerMille = 100;
 void writeComparedPriceLists(const std::string &newerPath, const std::string &olderPath, long long lines);
+
+// The same with any number of older lists beside the newer one, written in one pass. Each older
+// list differs from the newer one as the older list of writeComparedPriceLists does, but in
+// articles and prices of its own: the first is that older list byte for byte, and the others'
+// gone articles have numbers no other list gives.
+void writeOlderPriceLists(const std::string &newerPath, const std::vector<std::string> &olderPaths, long long lines);
+
+// A supplier's lists as a customer keeps them for a price history: `olderCount` older lists
+// of a month each, "preise-2014-01.txt", "preise-2014-02.txt" and so on, whose names order
+// them by date, and the shown list of the month after the last ("preise-2015-01.txt" after
+// twelve), written by writeOlderPriceLists into `folder`. The paths, the older lists oldest
+// first.
+struct HistoryLists
+{
+    std::string shown;
+    std::vector<std::string> older;
+};
+HistoryLists historyListPaths(const std::string &folder, int olderCount);
+void writeHistoryPriceLists(const HistoryLists &lists, long long lines);
 
 // A list like the newer one of writeComparedPriceLists, but its article numbers counted from
 // `firstNumber` on: two lists whose ranges do not overlap share no article.
