@@ -77,4 +77,37 @@ inline double peakResidentMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
 }
 
+// Sets the process's peak resident memory back to what it holds now, so that a later peak is
+// that of what came after; false where the system does not allow it.
+inline bool resetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The peak resident memory since it was last reset, in MiB; the process's whole peak where the
+// system does not tell it.
+inline double peakSinceResetMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return peakResidentMiB();
+}
+
+// Processor time of all the process's threads so far, in seconds: on a machine whose cores are
+// shared, the figure that does not depend on what else runs.
+inline double processorSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace pricelist::bench

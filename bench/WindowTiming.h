@@ -80,6 +80,29 @@ inline StepTiming timeStep(const std::function<void()> &input, const std::functi
     return timing;
 }
 
+// Prints "STEP name milliseconds", the line in which a run tells its parent a step's time.
+inline void reportStep(const std::string &step, std::chrono::steady_clock::duration spent)
+{
+    std::printf("STEP %s %.3f\n", step.c_str(), std::chrono::duration<double, std::milli>(spent).count());
+    std::fflush(stdout);
+}
+
+// Times one step (timeStep) and reports its time and, apart, the longest gap between the ticks.
+inline void measureStep(const std::string &step, const std::function<void()> &input, const std::function<bool()> &done)
+{
+    const StepTiming timing = timeStep(input, done);
+    reportStep(step, timing.total);
+    reportStep(step + ", longest gap between " + std::to_string(tickMilliseconds) + " ms ticks", timing.longestGap);
+}
+
+// Lets the window handle events for `milliseconds`, as a person waits.
+inline void waitInWindow(double milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
+    while (std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
 // Loads `path` into the window as a drop would, closing the message at its end.
 inline void loadClosingTheMessage(TForm1 &form, const QString &path)
 {

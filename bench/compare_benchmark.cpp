@@ -65,18 +65,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void report(const std::string &step, Clock::duration spent)
-{
-    std::printf("STEP %s %.3f\n", step.c_str(), std::chrono::duration<double, std::milli>(spent).count());
-    std::fflush(stdout);
-}
-
-void measure(const std::string &step, const std::function<void()> &input, const std::function<bool()> &done)
-{
-    const pricelist::bench::StepTiming timing = pricelist::bench::timeStep(input, done);
-    report(step, timing.total);
-    report(step + ", longest gap between 1 ms ticks", timing.longestGap);
-}
+using pricelist::bench::measureStep;
+using pricelist::bench::reportStep;
 
 using pricelist::bench::residentMiB;
 
@@ -99,13 +89,7 @@ void reportMemory(const std::string &what, double mib)
     std::fflush(stdout);
 }
 
-// Lets the window handle events for `milliseconds`, as a person waits.
-void waitInWindow(double milliseconds)
-{
-    const auto until = Clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
-    while (Clock::now() < until)
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-}
+using pricelist::bench::waitInWindow;
 
 // Memory is measured this long after the step, as a person would look: what the window no
 // longer shows is given back on another thread.
@@ -123,7 +107,7 @@ void stopAfter(TForm1 &form, const std::string &older, double delayMs, const std
         return;
     }
     // What Escape and the bar's close button run.
-    measure(step, [&] { comparison->close(); }, [&] { return !comparison->reading(); });
+    measureStep(step, [&] { comparison->close(); }, [&] { return !comparison->reading(); });
     if (comparison->comparing())
         comparison->close();
 }
@@ -148,8 +132,8 @@ int runDisjoint(int argc, char **argv, const std::string &newer, const std::stri
     reportMemory("table before comparing", tableMiB());
 
     const auto start = Clock::now();
-    measure("compare", [&] { comparison->compareWith(QString::fromStdString(older)); },
-            [&] { return !comparison->reading(); });
+    measureStep("compare", [&] { comparison->compareWith(QString::fromStdString(older)); },
+                [&] { return !comparison->reading(); });
     const double compareMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (!comparison->comparing())
         return 1;
@@ -158,30 +142,30 @@ int runDisjoint(int argc, char **argv, const std::string &newer, const std::stri
     reportMemory("resident while comparing", residentMiB());
 
     const auto sorted = [&] { return !order->working(); };
-    measure("sort by Änderung, first", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
-    measure("sort by Änderung, other direction", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
-    measure("sort by Änderung, back to file order", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
+    measureStep("sort by Änderung, first", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
+    measureStep("sort by Änderung, other direction", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
+    measureStep("sort by Änderung, back to file order", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
     auto *onlyChanges = form->ComparisonBar1->findChild<QCheckBox *>(QStringLiteral("OnlyChangesBox"));
-    measure("Nur Änderungen on", [&] { onlyChanges->click(); }, sorted);
+    measureStep("Nur Änderungen on", [&] { onlyChanges->click(); }, sorted);
     std::printf("SHOWN_CHANGES %d\n", form->gridModel()->rowCount());
-    measure("Nur Änderungen off", [&] { onlyChanges->click(); }, sorted);
-    measure("close", [&] { comparison->close(); }, [] { return true; });
+    measureStep("Nur Änderungen off", [&] { onlyChanges->click(); }, sorted);
+    measureStep("close", [&] { comparison->close(); }, [] { return true; });
     waitInWindow(MemorySettles);
     reportMemory("resident after close 1", residentMiB());
     reportMemory("anonymous resident after close 1", anonymousResidentMiB());
     reportMemory("table after close 1", tableMiB());
     for (int round = 2; round <= 4; ++round) {
-        measure("compare again", [&] { comparison->compareWith(QString::fromStdString(older)); },
-                [&] { return !comparison->reading(); });
-        measure("close", [&] { comparison->close(); }, [] { return true; });
+        measureStep("compare again", [&] { comparison->compareWith(QString::fromStdString(older)); },
+                    [&] { return !comparison->reading(); });
+        measureStep("close", [&] { comparison->close(); }, [] { return true; });
         waitInWindow(MemorySettles);
         reportMemory("resident after close " + std::to_string(round), residentMiB());
         reportMemory("anonymous resident after close " + std::to_string(round), anonymousResidentMiB());
         reportMemory("table after close " + std::to_string(round), tableMiB());
     }
     for (int round = 1; round <= 4; ++round) {
-        measure("compare again", [&] { comparison->compareWith(QString::fromStdString(older)); },
-                [&] { return !comparison->reading(); });
+        measureStep("compare again", [&] { comparison->compareWith(QString::fromStdString(older)); },
+                    [&] { return !comparison->reading(); });
         waitInWindow(MemorySettles);
         reportMemory("resident after comparing without closing " + std::to_string(round), residentMiB());
         reportMemory("table after comparing without closing " + std::to_string(round), tableMiB());
@@ -197,10 +181,10 @@ int runDisjoint(int argc, char **argv, const std::string &newer, const std::stri
     waitInWindow(compareMs * 0.8);
     const auto closing = Clock::now();
     form->close();
-    report("window closed (F12) while comparing, at 80 %", Clock::now() - closing);
+    reportStep("window closed (F12) while comparing, at 80 %", Clock::now() - closing);
     const auto destroying = Clock::now();
     form.reset();
-    report("then the window destroyed, its lists freed", Clock::now() - destroying);
+    reportStep("then the window destroyed, its lists freed", Clock::now() - destroying);
     Form1 = nullptr;
     std::printf("PEAK %.1f\n", pricelist::bench::peakResidentMiB());
     return 0;
@@ -216,21 +200,21 @@ int runOnce(int argc, char **argv, const std::string &newer, const std::string &
 
     ComparisonController *comparison = form.comparisonController();
     RowOrderController *order = form.rowOrder();
-    measure("compare", [&] { comparison->compareWith(QString::fromStdString(older)); },
-            [&] { return !comparison->reading(); });
+    measureStep("compare", [&] { comparison->compareWith(QString::fromStdString(older)); },
+                [&] { return !comparison->reading(); });
     if (!comparison->comparing())
         return 1;
     std::printf("LABEL %s\n", qPrintable(form.ComparisonBar1->text()));
     std::printf("ROWS %d\n", form.gridModel()->rowCount());
 
     const auto sorted = [&] { return !order->working(); };
-    measure("sort by Änderung, first", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
-    measure("sort by Änderung, other direction", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
-    measure("sort by Änderung, back to file order", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
+    measureStep("sort by Änderung, first", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
+    measureStep("sort by Änderung, other direction", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
+    measureStep("sort by Änderung, back to file order", [&] { order->sortByColumn(pricelist::ChangeColumn); }, sorted);
     auto *onlyChanges = form.ComparisonBar1->findChild<QCheckBox *>(QStringLiteral("OnlyChangesBox"));
-    measure("Nur Änderungen on", [&] { onlyChanges->click(); }, sorted);
+    measureStep("Nur Änderungen on", [&] { onlyChanges->click(); }, sorted);
     std::printf("SHOWN_CHANGES %d\n", form.gridModel()->rowCount());
-    measure("Nur Änderungen off", [&] { onlyChanges->click(); }, sorted);
+    measureStep("Nur Änderungen off", [&] { onlyChanges->click(); }, sorted);
     std::printf("PEAK %.1f\n", pricelist::bench::peakResidentMiB());
     return 0;
 }

@@ -1,7 +1,7 @@
 // The price history in the core: a shown list of a million lines against 2, 6 and 12 older
-// lists of a million lines each (the older list of writeComparedPriceLists, copied under
-// dated names: 10 % of the prices changed, 1 % of the articles new and as many gone), read on
-// two threads.
+// lists of a million lines each (writeHistoryPriceLists: monthly names, each list with 10 % of
+// the prices changed, 1 % of the articles new and as many gone, in articles of its own), read
+// on two threads.
 //
 // Each measurement runs in a process of its own, which loads the shown list with the loader,
 // then takes its resident memory and resets its peak (/proc/self/clear_refs), so that the peak
@@ -26,7 +26,6 @@
 #include "pricelist/read/PriceRecord.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,12 +45,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int MaxOlderLists = 12;
 
-std::string olderName(int index)
+std::string fileName(const std::string &path)
 {
-    // Half-yearly lists from January 2019 on, the shown one after them all.
-    char name[40];
-    std::snprintf(name, sizeof name, "preise-%04d-%02d.txt", 2019 + index / 2, index % 2 == 0 ? 1 : 7);
-    return name;
+    return std::filesystem::path(path).filename().string();
 }
 
 double secondsSince(Clock::time_point start)
@@ -60,39 +55,13 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Processor time of all the process's threads so far: on a machine whose cores are shared, the
-// figure that does not depend on what else runs.
-double processorSeconds()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using pricelist::bench::peakSinceResetMiB;
+using pricelist::bench::processorSeconds;
 
-// The peak resident memory since it was last reset, in MiB; the process's whole peak where the
-// system does not tell it.
-double peakSinceResetMiB()
+// One run on the lists in `dir`, written for `written` older lists: the `count` latest are read.
+int runChild(int count, int written, const std::string &dir)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return pricelist::bench::peakResidentMiB();
-}
-
-bool resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
-int runChild(int count, const std::string &dir)
-{
+    const pricelist::bench::HistoryLists lists = pricelist::bench::historyListPaths(dir, written);
     auto host = std::make_unique<pricelist::PlainTableHost>();
     host->keepStatusHistory = false;
     host->oneLinePerTurn = false;
@@ -100,21 +69,22 @@ int runChild(int count, const std::string &dir)
     pricelist::PriceRecord record;
     {
         pricelist::PriceListLoader loader(*host, record);
-        const std::string shownPath = dir + "/preise-2025-03.txt";
-        const pricelist::LoadOutcome outcome = host->loadToEnd(loader, pricelist::ChosenFile{shownPath, shownPath});
+        const pricelist::LoadOutcome outcome = host->loadToEnd(loader, pricelist::ChosenFile{lists.shown, lists.shown});
         if (outcome.result != pricelist::LoadResult::Loaded)
             throw std::runtime_error("the shown list did not load");
     }
     record.releaseLargeBuffers();
     ::malloc_trim(0);
     const pricelist::PriceTable &table = host->table;
-    const pricelist::HistoryFile shown{dir + "/preise-2025-03.txt", "preise-2025-03.txt", {2025, 3, 1}};
+    const pricelist::HistoryFile shown = pricelist::HistoryFile::of(lists.shown, fileName(lists.shown));
     std::vector<pricelist::HistoryFile> older;
-    for (int i = 0; i < count; ++i)
-        older.push_back(pricelist::HistoryFile::of(dir + "/" + olderName(i), olderName(i)));
+    for (int i = written - count; i < written; ++i) {
+        const std::string &path = lists.older[static_cast<std::size_t>(i)];
+        older.push_back(pricelist::HistoryFile::of(path, fileName(path)));
+    }
 
     const double before = pricelist::bench::residentMiB();
-    const bool reset = resetPeak();
+    const bool reset = pricelist::bench::resetPeakResident();
     Clock::time_point start = Clock::now();
     const double processorStart = processorSeconds();
     pricelist::HistoryProgress progress;
@@ -176,8 +146,8 @@ bool takeOption(std::string_view argument, std::string_view name, std::string &v
 int main(int argc, char **argv)
 {
     try {
-        if (argc == 4 && std::string_view(argv[1]) == "--child")
-            return runChild(std::atoi(argv[2]), argv[3]);
+        if (argc == 5 && std::string_view(argv[1]) == "--child")
+            return runChild(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
 
         Options options;
         const char *tmp = std::getenv("TMPDIR");
@@ -210,16 +180,15 @@ int main(int argc, char **argv)
 
         std::printf("generating the lists (%lld lines each) in %s\n", options.lines, dir.c_str());
         std::fflush(stdout);
-        pricelist::bench::writeComparedPriceLists(dir + "/preise-2025-03.txt", dir + "/" + olderName(0), options.lines);
         const int most = *std::max_element(options.counts.begin(), options.counts.end());
-        for (int i = 1; i < most; ++i)
-            std::filesystem::copy_file(dir + "/" + olderName(0), dir + "/" + olderName(i));
+        pricelist::bench::writeHistoryPriceLists(pricelist::bench::historyListPaths(dir, most), options.lines);
 
         std::printf("articles of the shown list: %lld\n", pricelist::bench::articleCount(options.lines));
         for (const int count : options.counts) {
             pricelist::bench::NamedFigures figures;
             for (int run = 0; run < options.runs; ++run) {
-                const std::string command = std::string(argv[0]) + " --child " + std::to_string(count) + " " + dir;
+                const std::string command =
+                    std::string(argv[0]) + " --child " + std::to_string(count) + " " + std::to_string(most) + " " + dir;
                 const int status = pricelist::bench::runChild(command, [&figures](const std::string &line) {
                     if (!pricelist::bench::addKeyedFigure(line, "FIGURE", figures))
                         std::printf("  %s\n", line.c_str());
