@@ -111,6 +111,11 @@ int runOnce(int argc, char **argv, int count, int written, const std::string &di
     const double peak = peakSinceResetMiB();
     reportMemory("peak resident above the shown list", peak - before);
     reportMemory("resident above the shown list, the history shown", residentMiB() - before);
+    // Of that, what the grid's two columns hold beside the prices: the texts of "seit" as a
+    // table, and the column's values (eight bytes a row).
+    const pricelist::HistoryColumns &columns = *form.gridModel()->historyColumns();
+    reportMemory("  of it the columns' text table", double(columns.texts.bytesReserved()) / (1024.0 * 1024.0));
+    reportMemory("  of it the values of seit", double(columns.since->rowCount()) * 8.0 / (1024.0 * 1024.0));
     const double articles = double(rows - 1);
     std::printf("PER_ARTICLE %.2f\n", (peak - before) * 1024.0 * 1024.0 / articles / count);
     std::printf("PEAK_RESET %d\n", peakReset ? 1 : 0);
