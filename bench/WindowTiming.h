@@ -43,6 +43,7 @@ struct StepTiming
     std::chrono::steady_clock::duration total{};
     std::chrono::steady_clock::duration input{};      // how long the input itself held the window
     std::chrono::steady_clock::duration longestGap{}; // between the ticks of a timer: how long the window stopped
+    std::chrono::steady_clock::duration longestGapEnd{}; // when that gap ended, from the input on
 };
 
 // The ticks' interval in milliseconds. The ticks themselves take a share of the processor
@@ -61,13 +62,17 @@ inline StepTiming timeStep(const std::function<void()> &input, const std::functi
     ticker.setInterval(tickMilliseconds);
     Clock::time_point lastTick;
     StepTiming timing;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        timing.longestGap = std::max(timing.longestGap, now - lastTick);
+    Clock::time_point start;
+    const auto tick = [&](Clock::time_point now) {
+        if (now - lastTick > timing.longestGap) {
+            timing.longestGap = now - lastTick;
+            timing.longestGapEnd = now - start;
+        }
         lastTick = now;
-    });
+    };
+    QObject::connect(&ticker, &QTimer::timeout, [&] { tick(Clock::now()); });
     ticker.start();
-    const auto start = Clock::now();
+    start = Clock::now();
     lastTick = start;
     input();
     timing.input = Clock::now() - start;
@@ -75,7 +80,7 @@ inline StepTiming timeStep(const std::function<void()> &input, const std::functi
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
     const auto end = Clock::now();
-    timing.longestGap = std::max(timing.longestGap, end - lastTick);
+    tick(end);
     timing.total = end - start;
     return timing;
 }

@@ -12,7 +12,8 @@
 //                        article and is painted
 //
 // with the longest gap between the ticks of a 1 ms timer meanwhile (how long the window did not
-// answer), the processor time of all threads while the history was read, and memory: the peak
+// answer; for the history also when it ended, which tells the window's own part from the
+// reading's), the processor time of all threads while the history was read, and memory: the peak
 // resident memory above what the process had with the shown list loaded (the peak is reset
 // there, /proc/self/clear_refs), and what stays resident once the history is shown.
 //
@@ -100,8 +101,14 @@ int runOnce(int argc, char **argv, int count, int written, const std::string &di
     reportMemory("resident with the shown list loaded", before);
 
     const double processorStart = processorSeconds();
-    measureStep("history shown", [&] { history->readOlderLists(older); }, [&] { return !history->reading(); });
+    const pricelist::bench::StepTiming shown =
+        pricelist::bench::timeStep([&] { history->readOlderLists(older); }, [&] { return !history->reading(); });
     const double processorSpent = processorSeconds() - processorStart;
+    reportStep("history shown", shown.total);
+    reportStep("history shown, longest gap between 1 ms ticks", shown.longestGap);
+    // Near the whole time when the window's own part, showing the history, held it longest.
+    reportStep("history shown, when that gap ended", shown.longestGapEnd);
+    reportStep("history shown, the input itself", shown.input);
     if (!history->showing() || !form.HistoryDock1->isVisible() || !history->history()
         || history->history()->lists().size() != static_cast<std::size_t>(count) + 1) {
         std::fprintf(stderr, "the history of %d older lists is not shown\n", count);
