@@ -48,35 +48,31 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using pricelist::bench::residentMiB;
-
-constexpr const char *WrittenStamp = "history-lists-written.txt";
-
 using pricelist::bench::measureStep;
+using pricelist::bench::peakSinceResetMiB;
+using pricelist::bench::processorSeconds;
 using pricelist::bench::reportStep;
+using pricelist::bench::residentMiB;
+using pricelist::bench::waitInWindow;
+
+// Beside the lists in a kept folder: how many lines and older lists they were written for.
+constexpr const char *WrittenStamp = "history-lists-written.txt";
 
 void reportMemory(const std::string &what, double mib)
 {
     std::printf("MEMORY %s %.1f\n", what.c_str(), mib);
     std::fflush(stdout);
 }
-
-using pricelist::bench::peakSinceResetMiB;
-using pricelist::bench::processorSeconds;
-using pricelist::bench::waitInWindow;
 
 int runOnce(int argc, char **argv, int count, int written, const std::string &dir)
 {
